@@ -1,0 +1,28 @@
+# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+
+.PHONY: build test run bench install clean
+
+build:
+	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+run: build
+	sh tools/prepare_run.sh run
+	cd run && ORBECK_PRINTER="$${ORBECK_PRINTER:-$(CURDIR)/run/printer.txt}" ../$(BUILD)/orbeck
+
+bench:
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
+	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
+	$(BUILD)-bench/bench/orbeck_bench
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

@@ -1,0 +1,48 @@
+#include "core/address_record.h"
+
+#include <algorithm>
+
+namespace orbeck {
+
+std::string_view AddressRecord::Raw(Field field) const {
+  const FieldInfo& info = InfoOf(field);
+  return std::string_view(bytes.data() + info.offset, static_cast<std::size_t>(info.width));
+}
+
+std::string AddressRecord::Trimmed(Field field) const { return TrimTrailingBlanks(Raw(field)); }
+
+void AddressRecord::Store(Field field, std::string_view text) {
+  const FieldInfo& info = InfoOf(field);
+  auto width = static_cast<std::size_t>(info.width);
+  char* out = bytes.data() + info.offset;
+  std::size_t n = std::min(width, text.size());
+  std::copy_n(text.data(), n, out);
+  std::fill(out + n, out + width, ' ');
+}
+
+std::string FormatZip(std::string_view zip) {
+  std::string padded(zip);
+  padded.resize(9, ' ');
+  return padded.substr(0, 5) + "-" + padded.substr(5, 4);
+}
+
+std::string FormatPhone(std::string_view phone) {
+  std::string padded(phone);
+  padded.resize(10, ' ');
+  return "(" + padded.substr(0, 3) + ")" + padded.substr(3, 3) + "-" + padded.substr(6, 4);
+}
+
+std::string TrimTrailingBlanks(std::string_view text) {
+  auto last = text.find_last_not_of(' ');
+  return std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace orbeck

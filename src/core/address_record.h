@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/record_file.h"
+
+namespace orbeck {
+
+// The thirteen fields of a record, in the order they stand in its 256 bytes.
+enum class Field {
+  deleteMark,
+  category,
+  firstName,
+  lastName,
+  middleInitial,
+  address,
+  city,
+  state,
+  zipCode,
+  phone1,
+  phone2,
+  comment1,
+  comment2,
+};
+
+struct FieldInfo {
+  Field field;
+  std::string_view name;
+  int offset;
+  int width;
+};
+
+// The one table of the record's layout; forms, sort keys, export and import all read it.
+inline constexpr std::array<FieldInfo, 13> kFields = {{
+    {Field::deleteMark, "deleteMark", 0, 3},
+    {Field::category, "category", 3, 30},
+    {Field::firstName, "firstName", 33, 30},
+    {Field::lastName, "lastName", 63, 30},
+    {Field::middleInitial, "middleInitial", 93, 1},
+    {Field::address, "address", 94, 30},
+    {Field::city, "city", 124, 30},
+    {Field::state, "state", 154, 3},
+    {Field::zipCode, "zipCode", 157, 9},
+    {Field::phone1, "phone1", 166, 10},
+    {Field::phone2, "phone2", 176, 10},
+    {Field::comment1, "comment1", 186, 35},
+    {Field::comment2, "comment2", 221, 35},
+}};
+
+constexpr bool FieldsAreContiguous() {
+  int offset = 0;
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    if (kFields[i].offset != offset || static_cast<std::size_t>(kFields[i].field) != i) {
+      return false;
+    }
+    offset += kFields[i].width;
+  }
+  return offset == kRecordSize;
+}
+static_assert(FieldsAreContiguous(), "the fields must fill the 256-byte record in order");
+
+constexpr const FieldInfo& InfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
+
+// One address record: 256 bytes of code page 437 text, no separators.
+struct AddressRecord {
+  std::array<char, kRecordSize> bytes{};
+
+  // The field's bytes at full width (trailing blanks and zero bytes included).
+  std::string_view Raw(Field field) const;
+  // The field with its trailing blanks removed (zero bytes stay).
+  std::string Trimmed(Field field) const;
+  // Stores text left-aligned, padded with blanks or cut to the field's width.
+  void Store(Field field, std::string_view text);
+  // Only the exact bytes "***" mark a record for deletion.
+  bool IsMarked() const { return Raw(Field::deleteMark) == "***"; }
+
+  bool operator==(const AddressRecord&) const = default;
+};
+
+// 12345-6789 from the nine zip characters; (123)456-7890 from the ten phone characters. Both
+// are built from the raw field, whatever it holds.
+std::string FormatZip(std::string_view zip);
+std::string FormatPhone(std::string_view phone);
+
+// Text helpers shared by every Part: blanks (32) only are trailing blanks; only a to z are
+// upper-cased.
+std::string TrimTrailingBlanks(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
+}  // namespace orbeck

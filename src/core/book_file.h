@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "core/address_record.h"
+#include "platform/failure.h"
+#include "platform/record_file.h"
+
+namespace orbeck {
+
+// The counters are 16-bit signed: a book holds at most this many records.
+inline constexpr int kMaxRecords = 32767;
+
+// The book cannot be opened: another ORBECK holds it, or it is too large to count.
+class BookUnavailable : public PlatformFailure {
+ public:
+  using PlatformFailure::PlatformFailure;
+};
+
+// The open address book: a headerless file of 256-byte records, numbered from 1. The open
+// book holds an advisory lock, so a second ORBECK never works on the same file.
+class BookFile {
+ public:
+  // Opens the book (creating it empty when missing) and locks it. Throws BookUnavailable when
+  // another ORBECK holds it or it has more than kMaxRecords records; the file is not touched.
+  void Open(const std::string& name);
+  // Takes a file already locked, such as the committed replacement of a rewrite.
+  void Adopt(RecordFile file) { file_ = std::move(file); }
+  void Close() { file_.Close(); }
+  bool isOpen() const { return file_.isOpen(); }
+
+  // File length / 256: a partial record at the end is not counted.
+  int RecordCount() const { return static_cast<int>(file_.Length() / kRecordSize); }
+  AddressRecord Read(int number) const;
+  void Write(int number, const AddressRecord& record);
+
+ private:
+  RecordFile file_;
+};
+
+}  // namespace orbeck

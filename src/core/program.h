@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/address_record.h"
+#include "core/book_file.h"
+
+namespace orbeck {
+
+class Platform;
+
+// The values read once from ORBECK.CFG.
+struct Configuration {
+  std::string areaCode;
+  std::string commDevice;
+  std::string exportAllFields;
+};
+
+// The program-wide state, owned by the main loop. Commands are functions of it and the
+// platform; nothing is global.
+struct Program {
+  // Built at start-up.
+  std::string allowedChars;
+  std::vector<std::string> mainMenuItems;
+  std::vector<std::string> sortMenuItems;
+  Configuration config;
+
+  // The open book.
+  std::string bookFileName;
+  BookFile book;
+  int currentRecord = 0;  // 0 exactly when the book is empty
+  int totalRecords = 0;
+  AddressRecord recordBuffer;  // the current record, read afresh on every pass of the loop
+
+  // Values single commands keep for the whole run.
+  std::string searchFirstName;
+  std::string searchLastName;
+  std::string dialString;
+  std::string dialAnswer;
+  std::string asciiFileName;
+};
+
+// A Program with the start-up tables built (allowedChars, the menu texts) and no book open.
+Program NewProgram();
+
+// The whole program on a platform: start-up, title panel, main screen, main loop. args are the
+// command-line arguments after the program's name. Returns the exit status. Platform failures
+// propagate to the caller.
+int RunProgram(Platform& platform, const std::vector<std::string>& args);
+
+}  // namespace orbeck

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orbeck {
+
+// File names: ORBECK creates its files with the upper-case names it forms. When opening, the
+// exact name is tried first, then a single case-insensitive match in the same directory, since
+// books copied from DOS disks are often lower case. Returns the name to use (the given one
+// when nothing matches).
+std::string ResolveFileName(const std::string& name);
+
+// 0 when a file (or directory) of that name exists, -1 when it does not or the name is empty.
+// The name ends at its first zero byte, as the callers append one.
+int FileExists(std::string_view name);
+
+// Deletes a file; a missing file is not an error.
+void DeleteFile(const std::string& name);
+
+}  // namespace orbeck

@@ -1,0 +1,105 @@
+#include "platform/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/unique_fd.h"
+
+namespace orbeck {
+namespace {
+
+constexpr int kEnd = -1;
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+TextReader TextReader::Open(const std::string& name) {
+  UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) throw PlatformFailure("File not found");
+    throw PlatformFailure(std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw PlatformFailure("Path/File access error");
+  }
+  std::string contents;
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw PlatformFailure(std::strerror(errno));
+    if (n == 0) break;
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  return TextReader(std::move(contents));
+}
+
+TextReader::TextReader(std::string contents) : data_(std::move(contents)) {
+  // Everything from the first Ctrl-Z on is past the end of the file.
+  auto eof = data_.find(kCtrlZ);
+  if (eof != std::string::npos) data_.resize(eof);
+}
+
+bool TextReader::AtEnd() const { return pos_ >= data_.size(); }
+
+int TextReader::Peek() const {
+  std::size_t p = pos_;
+  while (p < data_.size() && data_[p] == '\0') ++p;
+  return p < data_.size() ? static_cast<unsigned char>(data_[p]) : kEnd;
+}
+
+int TextReader::Next() {
+  while (pos_ < data_.size() && data_[pos_] == '\0') ++pos_;
+  return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_++]) : kEnd;
+}
+
+std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
+  if (AtEnd()) throw PlatformFailure("Input past end of file");
+  while (Peek() == ' ' || Peek() == '\t' || Peek() == '\n') Next();
+
+  std::string item;
+  if (Peek() == '"') {
+    Next();
+    for (int c = Next(); c != kEnd; c = Next()) {
+      if (c == '"') {
+        if (Peek() != '"') break;
+        Next();
+      }
+      item += static_cast<char>(c);
+    }
+    while (Peek() == ' ') Next();
+    if (Peek() == ',') {
+      Next();
+    } else if (Peek() == '\r') {
+      Next();
+      if (Peek() == '\n') Next();
+    }
+    return item;
+  }
+
+  for (int c = Next(); c != kEnd; c = Next()) {
+    if (c == ',') break;
+    if (c == '\r') {
+      if (Peek() == '\n') Next();
+      break;
+    }
+    if (c == '\n') {
+      if (lineFeedEndsItem) break;
+      if (Peek() == '\r') Next();
+      continue;
+    }
+    item += static_cast<char>(c);
+  }
+  auto last = item.find_last_not_of(' ');
+  item.erase(last == std::string::npos ? 0 : last + 1);
+  return item;
+}
+
+}  // namespace orbeck

@@ -1,0 +1,87 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orbeck {
+namespace {
+
+TEST(Console, PrintKeepsColourAndWrapsPastColumn80) {
+  Console console;
+  console.SetColor(14, 1);
+  console.Locate(3, 78);
+  console.Print("abcde");
+  EXPECT_EQ(console.buffer().Text(3, 78, 3), "abc");
+  EXPECT_EQ(console.buffer().Text(4, 1, 2), "de");
+  EXPECT_EQ(console.buffer().at(4, 1).attr, 14 + 16 * 1);
+  EXPECT_EQ(console.cursor().row, 4);
+  EXPECT_EQ(console.cursor().col, 3);
+}
+
+TEST(Console, LineEndOnRow24ScrollsRows1To24Only) {
+  Console console;
+  console.Locate(1, 1);
+  console.Print("top");
+  console.Locate(25, 1);
+  console.Print("status");
+  console.SetColor(7, 1);
+  console.Locate(24, 1);
+  console.PrintLine("last");
+  EXPECT_EQ(console.buffer().Text(23, 1, 4), "last");
+  EXPECT_EQ(console.buffer().Text(24, 1, 4), "    ");
+  EXPECT_EQ(console.buffer().at(24, 1).attr, 7 + 16);  // the new row takes the current colour
+  EXPECT_EQ(console.buffer().Text(25, 1, 6), "status");
+  EXPECT_NE(console.buffer().Text(1, 1, 3), "top");
+  EXPECT_EQ(console.cursor().row, 24);
+  EXPECT_EQ(console.cursor().col, 1);
+}
+
+TEST(Console, EightyCharactersEndingOnRow24DoNotScrollUntilTheNextWrite) {
+  Console console;
+  console.Locate(24, 1);
+  console.Print(std::string(80, 'x'));
+  EXPECT_EQ(console.buffer().Text(24, 80, 1), "x");
+  console.Locate(24, 1);
+  console.Print("y");
+  EXPECT_EQ(console.buffer().Text(24, 1, 2), "yx");
+}
+
+TEST(Console, NumberFormHasSignBlankAndTrailingBlank) {
+  Console console;
+  console.Locate(1, 1);
+  console.PrintNumber(7);
+  console.PrintNumber(-12);
+  EXPECT_EQ(console.buffer().Text(1, 1, 8), " 7 -12  ");
+}
+
+TEST(Console, BlinkForegroundSetsBit7) {
+  Console console;
+  console.SetColor(28, 0);
+  EXPECT_EQ(console.currentAttr(), 0x80 | 12);
+}
+
+TEST(Console, CellWritesLeaveCursorAndCurrentColour) {
+  Console console;
+  console.SetColor(11, 0);
+  console.Locate(5, 10);
+  console.WriteCharAttr('=', 0x1E, 3);
+  EXPECT_EQ(console.buffer().Text(5, 10, 4), "=== ");
+  EXPECT_EQ(console.buffer().at(5, 12).attr, 0x1E);
+  EXPECT_EQ(console.cursor().col, 10);
+  console.Teletype('Q');
+  EXPECT_EQ(console.buffer().at(5, 10).attr, 0x1E);  // keeps the cell's attribute
+  EXPECT_EQ(console.cursor().col, 11);
+  EXPECT_EQ(console.currentAttr(), 11);
+}
+
+TEST(Console, ControlBytesAreGlyphs) {
+  Console console;
+  console.Locate(1, 1);
+  console.Print(std::string("\x07\x0d\x0a\x01", 4));
+  EXPECT_EQ(console.buffer().Text(1, 1, 4), "•♪◙☺");
+  EXPECT_EQ(console.beepCount(), 0);
+}
+
+}  // namespace
+}  // namespace orbeck
