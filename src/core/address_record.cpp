@@ -45,4 +45,10 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> ComparisonKey(std::string_view field) {
+  if (field.find_first_not_of('\0') == std::string_view::npos) return std::nullopt;
+  auto last = field.find_last_not_of(std::string_view(" \0", 2));
+  return UpperAscii(last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1));
+}
+
 }  // namespace orbeck

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,5 +90,11 @@ std::string FormatPhone(std::string_view phone);
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);
+
+// The form of a stored name or category that the search and the category selection compare
+// with what the user typed: upper-cased, with trailing blanks removed, and with the zero bytes
+// that follow text removed too, since the screen shows them as blanks. A field that holds
+// nothing but zero bytes was never filled and matches nothing: no key.
+std::optional<std::string> ComparisonKey(std::string_view field);
 
 }  // namespace orbeck
