@@ -119,4 +119,18 @@ void Presenter::AppendCursor(std::string& out, const Cursor& cursor) {
   }
 }
 
+std::string PlainScreenText(const VideoBuffer& buffer) {
+  std::string text;
+  std::size_t kept = 0;
+  for (int row = 1; row <= VideoBuffer::kRows; ++row) {
+    std::string line = buffer.RowText(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+    if (!line.empty()) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
 }  // namespace orbeck

@@ -58,4 +58,8 @@ class Presenter {
   int cursorStyle_ = -1;
 };
 
+// The screen as plain UTF-8 text for the normal screen after ORBECK ends: one line per row,
+// trailing blanks and trailing empty rows left out.
+std::string PlainScreenText(const VideoBuffer& buffer);
+
 }  // namespace orbeck
