@@ -1,0 +1,21 @@
+# SIGTERM ends ORBECK as any exit does: terminal restored, last screen printed, a message and
+# a non-zero status. A crash signal restores the terminal and ends with the signal's status.
+source "$(dirname "$0")/lib.sh"
+
+write_config
+start_orbeck
+wait_for "Press any key to continue"
+send_keys x
+wait_for " ORBECK  VERSION 6.1 "
+kill -TERM "$(orbeck_pid)"
+report=$(wait_for_exit)
+[ "$report" = "exit 1, terminal cooked" ] || fail "after SIGTERM: $report"
+expect_screen_has "ORBECK: Terminated"
+expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
+tm kill-server
+
+start_orbeck
+wait_for "Press any key to continue"
+kill -SEGV "$(orbeck_pid)"
+report=$(wait_for_exit)
+[ "$report" = "exit 139, terminal cooked" ] || fail "after SIGSEGV: $report"
