@@ -6,6 +6,8 @@
 
 #include "core/address_record.h"
 #include "core/program.h"
+#include "platform/headless_platform.h"
+#include "support/key_script.h"
 #include "support/temp_dir.h"
 
 namespace orbeck::test {
@@ -31,6 +33,23 @@ inline std::vector<AddressRecord> RecordsOf(const std::string& bytes) {
   }
   return records;
 }
+
+inline void Feed(HeadlessPlatform& platform, const KeyScript& keys) {
+  for (int key : keys) platform.AddKeys({key});
+}
+
+// Runs a command whose key script ends on purpose while it waits, so that the screen can be
+// read at that point. Fails when the command finishes instead.
+template <typename Command>
+void RunUntilScriptEnds(Command command) {
+  try {
+    command();
+    ADD_FAILURE() << "the command ended before its key script ran out";
+  } catch (const ScriptExhausted&) {
+  }
+}
+
+inline KeyScript Repeat(int key, int times) { return KeyScript(static_cast<std::size_t>(times), key); }
 
 // A test in a temporary directory with a Program whose book, bookFileName, is open.
 class BookTest : public InTempDir {
