@@ -205,5 +205,47 @@ TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 }
 
+TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
+  using test::KeyScript;
+  using test::operator+;
+  const std::vector<AddressRecord> records = {NamedRecord("Bob", "Cole"), NamedRecord("Ann", "Zed"),
+                                              NamedRecord("Cy", "Adams")};
+  const struct {
+    const char* name;
+    KeyScript keys;
+    std::vector<AddressRecord> after;
+    long beeps;
+  } kCases[] = {
+      {"first item, Enter", KeyScript{key::kEnter}, {records[1], records[0], records[2]}, 0},
+      {"second item, Enter", KeyScript{key::kDown, key::kEnter}, {records[2], records[0], records[1]}, 0},
+      {"Esc", KeyScript{key::kEsc}, records, 0},
+      {"Left", KeyScript{key::kLeft}, records, 1},
+      {"Right", KeyScript{key::kRight}, records, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    program_.book.Close();
+    OpenBook(records);
+    HeadlessPlatform platform;
+    test::Feed(platform, c.keys);
+    ShowSortMenu(program_, platform);
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(c.after));
+    EXPECT_EQ(platform.console().beepCount(), c.beeps);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+}
+
+TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
+  OpenBook({NamedRecord("A", "B")});
+  HeadlessPlatform platform;
+  test::RunUntilScriptEnds([&] { ShowSortMenu(program_, platform); });
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(2, 43, 23), "Select field to sort on");
+  EXPECT_EQ(screen.Text(5, 45, 20), " Sort by FIRST NAME ");
+  EXPECT_EQ(screen.Text(8, 45, 20), " Sort by CATEGORY   ");
+  EXPECT_EQ(screen.Text(16, 45, 20), " Sort by COMMENT #2 ");
+  EXPECT_EQ(screen.at(8, 45).attr, 0x30);  // black on cyan
+}
+
 }  // namespace
 }  // namespace orbeck
