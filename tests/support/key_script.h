@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_codes.h"
+
+namespace orbeck::test {
+
+// A key script: typed text and key codes joined with +, e.g. Typed("abc") + key::kLeft
+// (bring the operator in with `using test::operator+;`).
+using KeyScript = std::vector<int>;
+
+inline KeyScript Typed(std::string_view text) {
+  KeyScript keys;
+  for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+  return keys;
+}
+
+inline KeyScript operator+(KeyScript a, const KeyScript& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+inline KeyScript operator+(KeyScript a, int code) {
+  a.push_back(code);
+  return a;
+}
+
+// A readable name for a key code in test output, e.g. "-59 (F1)".
+std::string KeyName(int code);
+std::string ScriptText(const KeyScript& keys);
+
+}  // namespace orbeck::test

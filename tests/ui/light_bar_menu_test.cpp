@@ -1,0 +1,145 @@
+#include "ui/light_bar_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "core/program.h"
+#include "platform/headless_platform.h"
+#include "support/key_script.h"
+#include "ui/color_attr.h"
+
+namespace orbeck {
+namespace {
+
+using test::KeyScript;
+using test::Typed;
+using test::operator+;
+
+const std::vector<std::string>& MainItems() {
+  static const Program program = NewProgram();
+  return program.mainMenuItems;
+}
+
+const std::vector<std::string>& SortItems() {
+  static const Program program = NewProgram();
+  return program.sortMenuItems;
+}
+
+struct MenuCase {
+  const char* name;
+  KeyScript keys;
+  int result;
+  int beeps;
+};
+
+int RunMain(HeadlessPlatform& platform, const KeyScript& keys) {
+  for (int k : keys) platform.AddKeys({k});
+  return LightBarMenu(platform, MainItems(), 1, 1, ColorAttr(14, 1), ColorAttr(15, 1),
+                      ColorAttr(1, 3));
+}
+
+int RunPopup(HeadlessPlatform& platform, const KeyScript& keys) {
+  for (int k : keys) platform.AddKeys({k});
+  return PopupMenu(platform, SortItems(), 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
+                   ColorAttr(12, 0));
+}
+
+TEST(LightBarMenu, KeysAndResults) {
+  const std::vector<MenuCase> cases = {
+      {"Enter on the first item", {key::kEnter}, 1, 0},
+      {"Up on the first item beeps", KeyScript{key::kUp, key::kEnter}, 1, 1},
+      {"16 Downs reach Q, a 17th beeps",
+       KeyScript(16, key::kDown) + key::kDown + key::kEnter, 17, 1},
+      {"hot key e", Typed("e"), 5, 0},
+      {"hot key E", Typed("E"), 5, 0},
+      {"z beeps", Typed("z") + key::kEsc, 0, 1},
+      {"Esc", {key::kEsc}, 0, 0},
+      {"Left and Right beep", KeyScript{key::kLeft, key::kRight, key::kEnter}, 1, 2},
+      {"Home on first, End on last beep",
+       KeyScript{key::kHome, key::kEnd, key::kEnd, key::kEnter}, 17, 2},
+      {"PgUp, PgDn, Tab and F1 beep",
+       KeyScript{key::kPgUp, key::kPgDn, key::kTab, key::kF1, key::kEnter}, 1, 4},
+      // Alt+Right (-157) and Ctrl+keypad-plus (-144) have the low bytes of C and P: an
+      // extended key never selects an item.
+      {"extended keys never select", KeyScript{-157, -144, key::kEnter}, 1, 2},
+  };
+  for (const MenuCase& c : cases) {
+    HeadlessPlatform platform;
+    EXPECT_EQ(RunMain(platform, c.keys), c.result) << c.name << ": " << test::ScriptText(c.keys);
+    EXPECT_EQ(platform.console().beepCount(), c.beeps) << c.name;
+  }
+}
+
+TEST(LightBarMenu, DrawsItemsWithHotKeyAndLeavesBarOnChoice) {
+  HeadlessPlatform platform;
+  ASSERT_EQ(RunMain(platform, Typed("c")), 3);
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(2, 2, 27), "A - Add a new record       ");
+  EXPECT_EQ(screen.Text(18, 2, 27), "Q - Quit to DOS            ");
+  EXPECT_EQ(screen.at(2, 2).attr, ColorAttr(15, 1));  // hot-key letter
+  EXPECT_EQ(screen.at(2, 3).attr, ColorAttr(14, 1));
+  for (int col = 2; col <= 28; ++col) EXPECT_EQ(screen.at(4, col).attr, ColorAttr(1, 3));
+  EXPECT_EQ(screen.cursor.row, 4);
+  EXPECT_EQ(screen.cursor.col, 29);  // just after the last character written
+}
+
+TEST(LightBarMenu, EscLeavesNoBar) {
+  HeadlessPlatform platform;
+  ASSERT_EQ(RunMain(platform, KeyScript{key::kDown, key::kEsc}), 0);
+  for (int row = 2; row <= 18; ++row) {
+    EXPECT_EQ(platform.console().buffer().at(row, 10).attr, ColorAttr(14, 1)) << row;
+  }
+}
+
+TEST(LightBarMenu, HotKeysOffWithEmptyItemOrTooManyItems) {
+  for (const std::vector<std::string>& items :
+       {std::vector<std::string>{"Alpha", "", "Gamma"}, std::vector<std::string>(26, "Item")}) {
+    HeadlessPlatform platform;
+    platform.AddKeys({'a', 'i', key::kEnter});
+    EXPECT_EQ(LightBarMenu(platform, items, 1, 1, ColorAttr(14, 1), ColorAttr(15, 1),
+                           ColorAttr(1, 3)),
+              1);
+    EXPECT_EQ(platform.console().beepCount(), 2);
+    EXPECT_EQ(platform.console().buffer().at(4, 2).attr, ColorAttr(14, 1));  // item 3
+  }
+}
+
+TEST(LightBarMenu, SameLetterSelectsTheFirstItem) {
+  HeadlessPlatform platform;
+  platform.AddKeys("b");
+  EXPECT_EQ(LightBarMenu(platform, {"Alpha", "Beta", "Bravo"}, 1, 1, ColorAttr(14, 1),
+                         ColorAttr(15, 1), ColorAttr(1, 3)),
+            2);
+}
+
+TEST(PopupMenu, KeysAndResults) {
+  const std::vector<MenuCase> cases = {
+      {"Up on the first item goes to the last", KeyScript{key::kUp, key::kEnter}, 12, 0},
+      {"Down on the last goes to the first",
+       KeyScript{key::kEnd, key::kDown, key::kEnter}, 1, 0},
+      {"Left", {key::kLeft}, -1, 0},
+      {"Right", {key::kRight}, -2, 0},
+      {"Esc", {key::kEsc}, 0, 0},
+      {"Home on first beeps", KeyScript{key::kHome, key::kEnter}, 1, 1},
+      {"letters beep, no hot keys", Typed("sS") + key::kDown + key::kEnter, 2, 2},
+  };
+  for (const MenuCase& c : cases) {
+    HeadlessPlatform platform;
+    EXPECT_EQ(RunPopup(platform, c.keys), c.result) << c.name << ": " << test::ScriptText(c.keys);
+    EXPECT_EQ(platform.console().beepCount(), c.beeps) << c.name;
+  }
+}
+
+TEST(PopupMenu, DrawsBoxAndReversedBar) {
+  HeadlessPlatform platform;
+  ASSERT_EQ(RunPopup(platform, KeyScript{key::kDown, key::kEnter}), 2);
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(4, 44, 22), "┌────────────────────┐");
+  EXPECT_EQ(screen.Text(5, 44, 22), "│ Sort by FIRST NAME │");
+  EXPECT_EQ(screen.Text(17, 44, 22), "└────────────────────┘");
+  EXPECT_EQ(screen.at(4, 44).attr, ColorAttr(0, 3));
+  EXPECT_EQ(screen.at(5, 45).attr, ColorAttr(0, 3));  // no hot-key colour
+  EXPECT_EQ(screen.at(6, 45).attr, ColorAttr(0, 4));  // bar 12 shown as black on red
+}
+
+}  // namespace
+}  // namespace orbeck
