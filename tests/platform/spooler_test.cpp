@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/address_record.h"
 #include "core/program.h"
 #include "output/listings.h"
 #include "platform/headless_platform.h"
 #include "platform/system_printer.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
 
 using namespace std::string_literals;
+using test::ScopedEnv;
 
 // Scripted keys as on Headless, but the printer is the real one of the Terminal platform.
 class SpoolingPlatform : public HeadlessPlatform {
@@ -69,9 +72,10 @@ class Spooler : public test::InTempDir {
     started_ = true;
     ASSERT_TRUE(Shell("timeout 10 sh -c 'until [ -S cups.sock ]; do sleep 0.05; done'"))
         << ReadFile("cupsd.out") << ReadFile("error_log");
-    ::setenv("CUPS_SERVER", (dir + "/cups.sock").c_str(), 1);
-    ::setenv("LPDEST", "TEST", 1);
-    ::unsetenv("ORBECK_PRINTER");
+    const std::string socket = dir + "/cups.sock";
+    env_.emplace_back(std::make_unique<ScopedEnv>("CUPS_SERVER", socket.c_str()));
+    env_.emplace_back(std::make_unique<ScopedEnv>("LPDEST", "TEST"));
+    env_.emplace_back(std::make_unique<ScopedEnv>("ORBECK_PRINTER", nullptr));
     ASSERT_TRUE(Shell("timeout 10 lpadmin -p TEST -v capture:" + dir + "/out/printed -E"))
         << ReadFile("error_log");
   }
@@ -90,6 +94,7 @@ class Spooler : public test::InTempDir {
 
   std::string asRoot_;
   bool started_ = false;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 TEST_F(Spooler, ListingReachesTheQueueByteForByte) {

@@ -9,33 +9,14 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
 
 using namespace std::string_literals;
-
-// Sets an environment variable (or unsets it) for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // The message of the PlatformFailure that run throws, or "" when it throws none.
 std::string FailureOf(const std::function<void()>& run) {
@@ -57,7 +38,8 @@ using SystemPrinter = test::InTempDir;
 
 TEST_F(SystemPrinter, PathIsOpenedForAppending) {
   WriteFile("printer.out", "earlier\r\n");
-  ScopedEnv printer("ORBECK_PRINTER", (dir_ / "printer.out").string());
+  const std::string file = (dir_ / "printer.out").string();
+  ScopedEnv printer("ORBECK_PRINTER", file.c_str());
   PrintRun("first");
   PrintRun("second\0run"s);
   EXPECT_EQ(ReadFile("printer.out"), "earlier\r\nfirst\r\nsecond\0run\r\n"s);
@@ -80,8 +62,9 @@ TEST_F(SystemPrinter, SpoolerGetsTheRawBytesAsOneJobPerRun) {
   std::filesystem::create_directory("bin");
   WriteFile("bin/lp", "#!/bin/sh\necho \"$@\" >> lp.args\n/bin/cat >> lp.jobs\necho end >> lp.jobs\n");
   std::filesystem::permissions("bin/lp", std::filesystem::perms::owner_all);
-  ScopedEnv path("PATH", (dir_ / "bin").string());
-  for (const std::optional<std::string>& setting : {std::optional<std::string>{}, {""}}) {
+  const std::string bin = (dir_ / "bin").string();
+  ScopedEnv path("PATH", bin.c_str());
+  for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
     ScopedEnv printer("ORBECK_PRINTER", setting);
     std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
     job->PrintLine("a\0b"s);
@@ -107,8 +90,8 @@ TEST_F(SystemPrinter, FailingPrintersAreDeviceFaults) {
            Case{"/dev/full", path},
        }) {
     SCOPED_TRACE(c.printer.value_or("(unset)"));
-    ScopedEnv printer("ORBECK_PRINTER", c.printer);
-    ScopedEnv searchPath("PATH", c.path);
+    ScopedEnv printer("ORBECK_PRINTER", c.printer ? c.printer->c_str() : nullptr);
+    ScopedEnv searchPath("PATH", c.path.c_str());
     EXPECT_EQ(FailureOf([] { PrintRun(std::string(100, 'x')); }), "Device fault");
   }
 }
