@@ -88,7 +88,9 @@ class CommandPrinterJob : public PrinterJob {
 
  private:
   // Starts the command with input as its standard input. Its output and messages go to
-  // /dev/null: they would land on the program's screen.
+  // /dev/null, and it runs in a session of its own without a controlling terminal: anything it
+  // wrote to or read from the terminal (a password prompt, say) would land in ORBECK's screen
+  // and keys.
   static pid_t Spawn(const std::string& command, int input) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -104,7 +106,8 @@ class CommandPrinterJob : public PrinterJob {
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                               POSIX_SPAWN_SETSID);
 
     std::string shell = "/bin/sh";
     std::string name = "sh";
