@@ -36,11 +36,12 @@ class Spooler : public test::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    if (HasFatalFailure()) return;
     if (!Shell("{ command -v cupsd && command -v lpadmin && command -v lp; } >/dev/null")) {
       GTEST_SKIP() << "the print scheduler (cups, cups-client) is not installed";
     }
     if (!Shell("[ \"$(id -u)\" = 0 ]")) {
-      if (!Shell("sudo -n true")) GTEST_SKIP() << "a private scheduler needs root or sudo -n";
+      if (!Shell("sudo -n true 2>/dev/null")) GTEST_SKIP() << "a private scheduler needs root or sudo -n";
       asRoot_ = "sudo -n ";
     }
     const std::string dir = dir_.string();
@@ -88,7 +89,8 @@ class Spooler : public test::InTempDir {
             "! grep -q ') Z' /proc/$p/stat; do sleep 0.05; done\" || " +
             asRoot_ + "kill -9 $p");
     }
-    if (!asRoot_.empty()) Shell(asRoot_ + "rm -rf spool cache state bin out");
+    // What the scheduler made as root must go before the directory can.
+    if (!asRoot_.empty()) Shell(asRoot_ + "rm -rf -- '" + dir_.string() + "'/*");
     InTempDir::TearDown();
   }
 
