@@ -58,6 +58,15 @@ TEST_F(SystemPrinter, CommandGetsEachRunOnItsInput) {
   EXPECT_EQ(ReadFile("piped.out"), "one\r\ntwo\0zero\r\n"s);
 }
 
+TEST_F(SystemPrinter, AbandonedRunNeverReachesTheCommandsOutput) {
+  ScopedEnv printer("ORBECK_PRINTER", "|read text; echo \"$text\" >> abandoned.out");
+  {
+    std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
+    job->Print("half a line");
+  }
+  EXPECT_FALSE(std::filesystem::exists("abandoned.out")) << ReadFile("abandoned.out");
+}
+
 TEST_F(SystemPrinter, SpoolerGetsTheRawBytesAsOneJobPerRun) {
   std::filesystem::create_directory("bin");
   WriteFile("bin/lp", "#!/bin/sh\necho \"$@\" >> lp.args\n/bin/cat >> lp.jobs\necho end >> lp.jobs\n");
