@@ -5,41 +5,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/failure.h"
 #include "support/pty_modem.h"
+#include "support/scoped_env.h"
 
 namespace orbeck {
 namespace {
 
 using test::PtyModem;
-
-// Sets an environment variable for one test and puts back what it held.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(SerialDevicePath, MapsConfiguredNames) {
   ScopedEnv com1("ORBECK_COM1", "/run/modem");
