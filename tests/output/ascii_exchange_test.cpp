@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/book_file.h"
+#include "core/main_loop.h"
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "output/exchange_line.h"
 #include "platform/headless_platform.h"
@@ -392,6 +394,29 @@ TEST_F(AsciiExchangeTest, ImportStopsWhenTheBookIsFull) {
   EXPECT_EQ(program_.book.RecordCount(), kMaxRecords);
   EXPECT_EQ(Record(kMaxRecords).Trimmed(Field::firstName), "Ann");
   EXPECT_EQ(platform_.notices, std::vector<std::string>{"Book is full: 32767 records"});
+}
+
+// The commands from the main menu: M exports, N imports the same file, and the loop then
+// shows the first record of the grown book.
+TEST_F(AsciiExchangeTest, MenuExportThenImportDoublesTheBook) {
+  program_.book.Close();
+  WriteFile("FRIENDS.ORK", "");
+  program_.bookFileName = "FRIENDS.ORK";
+  OpenBook(program_);
+  Append(Person("Ann", "Lee", "3055551234"));
+  Append(Person("Bob", "Day", ""));
+  program_.currentRecord = 2;
+  DrawMainScreen(platform_.console());
+  platform_.AddKeys("mpair\rnpair\r");
+  EXPECT_THROW(RunMainLoop(program_, platform_), ScriptExhausted);
+  EXPECT_EQ(platform_.keysLeft(), 0u);
+  EXPECT_EQ(std::filesystem::file_size("FRIENDS.ORK"), 4u * kRecordSize);
+  EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Bob");
+  EXPECT_EQ(program_.currentRecord, 1);
+  EXPECT_EQ(platform_.console().buffer().Text(20, 48, 3), " 1 ");
+  EXPECT_EQ(platform_.console().buffer().Text(21, 48, 3), " 4 ");
+  EXPECT_EQ(platform_.console().buffer().Text(4, 43, 4), "Ann ");
 }
 
 }  // namespace
