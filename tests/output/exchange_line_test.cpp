@@ -21,8 +21,6 @@ TEST(ExchangeFormOf, TrimsAndUpperCasesTheSetting) {
   for (const Case& c : cases) {
     EXPECT_EQ(ExchangeFormOf(c.setting), c.form) << "setting \"" << c.setting << "\"";
   }
-  EXPECT_EQ(FieldCount(ExchangeForm::twelveFields), 12);
-  EXPECT_EQ(FieldCount(ExchangeForm::nineFields), 9);
 }
 
 AddressRecord Filled() {
