@@ -1,5 +1,6 @@
 #include "output/ascii_exchange.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,22 @@ bool AskFileName(Program& program, Platform& platform) {
   return true;
 }
 
-// A message in the work area for two seconds (a key ends it early), then a clear work area.
-void ShowNotice(Platform& platform, std::string_view text) {
+struct NoticePart {
+  int foreground;  // on black
+  std::string_view text;
+};
+
+// A message at row 10 of the work area for two seconds (a key ends it early), then a clear
+// work area.
+void ShowNotice(Platform& platform, std::initializer_list<NoticePart> parts) {
   Console& console = platform.console();
   ClearWorkArea(console);
   console.Locate(10, 40);
-  console.SetColor(15, 0);
-  console.PrintLine(text);
+  for (const NoticePart& part : parts) {
+    console.SetColor(part.foreground, 0);
+    console.Print(part.text);
+  }
+  console.PrintLine();
   platform.Pause(2);
   ClearWorkArea(console);
 }
@@ -53,22 +63,8 @@ void ShowNotice(Platform& platform, std::string_view text) {
 // The form the configuration asks for, or a notice and nothing when it asks for neither.
 std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
   auto form = ExchangeFormOf(program.config.exportAllFields);
-  if (!form) ShowNotice(platform, "ORBECK.CFG export setting not YES or NO");
+  if (!form) ShowNotice(platform, {{15, "ORBECK.CFG export setting not YES or NO"}});
   return form;
-}
-
-void ShowNotFound(const Program& program, Platform& platform) {
-  Console& console = platform.console();
-  ClearWorkArea(console);
-  console.Locate(10, 40);
-  console.SetColor(15, 0);
-  console.Print("ASCII File ");
-  console.SetColor(28, 0);
-  console.Print(program.asciiFileName);
-  console.SetColor(15, 0);
-  console.PrintLine(" not found");
-  platform.Pause(2);
-  ClearWorkArea(console);
 }
 
 void ShowCounter(Console& console, int row, int value) {
@@ -118,7 +114,8 @@ void ExportAscii(Program& program, Platform& platform) {
 void ImportAscii(Program& program, Platform& platform) {
   if (!AskFileName(program, platform)) return;
   if (FileExists(program.asciiFileName + '\0') == -1) {
-    ShowNotFound(program, platform);
+    // The name blinks in light red.
+    ShowNotice(platform, {{15, "ASCII File "}, {28, program.asciiFileName}, {15, " not found"}});
     return;
   }
   auto form = ConfiguredForm(program, platform);
@@ -145,7 +142,7 @@ void ImportAscii(Program& program, Platform& platform) {
     platform.ShowProgress();
   }
   if (notice) {
-    ShowNotice(platform, *notice);
+    ShowNotice(platform, {{15, *notice}});
   } else {
     ClearWorkArea(platform.console());
   }

@@ -38,12 +38,6 @@ bool Carries(ExchangeForm form, Field field) {
   return field != Field::category && field != Field::comment1 && field != Field::comment2;
 }
 
-int FieldCount(ExchangeForm form) {
-  return static_cast<int>(std::count_if(kFields.begin(), kFields.end(), [form](const FieldInfo& info) {
-    return Carries(form, info.field);
-  }));
-}
-
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
   bool first = true;
   for (const FieldInfo& info : kFields) {

@@ -18,7 +18,6 @@ std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields);
 
 // Whether the form carries the field; the fields it carries stand in the order of kFields.
 bool Carries(ExchangeForm form, Field field);
-int FieldCount(ExchangeForm form);
 
 // Appends the record's line: each carried field in double quotes, separated by commas, ended
 // by CR LF. Zero bytes are written as blanks (what the screen shows), text and zip fields lose

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/main_loop.h"
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "platform/serial_device.h"
+#include "support/book_builder.h"
 #include "support/key_script.h"
 #include "support/pty_modem.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
@@ -155,6 +159,36 @@ TEST(DialPhoneNumber, DialsAPseudoTerminalModemAndRedials) {
   EXPECT_TRUE(modem.closed());
   EXPECT_EQ(platform.openWhileWaiting, (std::vector<bool>{true, true}));
   EXPECT_EQ(platform.openWhilePausing, std::vector<bool>{false});
+}
+
+// K and L from the main menu dial the phones of the record shown; on an empty book they beep
+// and open nothing.
+class DialFromMenu : public test::InTempDir {
+ protected:
+  void RunWithBook(const std::vector<AddressRecord>& records, std::string_view keys) {
+    WriteFile("FRIENDS.ORK", test::BookBytes(records));
+    program.bookFileName = "FRIENDS.ORK";
+    OpenBook(program);
+    DrawMainScreen(platform.console());
+    platform.AddKeys(keys);
+    EXPECT_THROW(RunMainLoop(program, platform), ScriptExhausted);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+  HeadlessPlatform platform;
+  Program program = DialingProgram("");
+};
+
+TEST_F(DialFromMenu, KAndLDialPhoneOneAndTwo) {
+  RunWithBook({test::MakeRecord({{Field::phone1, "3055551234"}, {Field::phone2, "4155550000"}}),
+               test::MakeRecord({{Field::phone1, "9995551234"}})},
+              "kqlq");
+  EXPECT_EQ(platform.serialLog, OneDial("ATDT13055551234") + OneDial("ATDT14155550000"));
+}
+
+TEST_F(DialFromMenu, EmptyBookBeepsAndDialsNothing) {
+  RunWithBook({}, "kl");
+  EXPECT_EQ(platform.serialLog, "");
+  EXPECT_EQ(platform.console().beepCount(), 2);
 }
 
 }  // namespace

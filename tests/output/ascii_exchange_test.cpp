@@ -1,0 +1,423 @@
+#include "output/ascii_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/book_file.h"
+#include "core/main_loop.h"
+#include "core/main_screen.h"
+#include "core/program.h"
+#include "output/exchange_line.h"
+#include "platform/headless_platform.h"
+#include "platform/key_codes.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+// Keeps what row 10 of the work area showed at each pause: the notices of the commands.
+class NoticePlatform : public HeadlessPlatform {
+ public:
+  void Pause(int seconds) override {
+    notices.push_back(TrimTrailingBlanks(console().buffer().Text(10, 40, 41)));
+    HeadlessPlatform::Pause(seconds);
+  }
+  std::vector<std::string> notices;
+};
+
+AddressRecord Person(std::string_view first, std::string_view last, std::string_view phone) {
+  AddressRecord record;
+  record.Store(Field::deleteMark, "");
+  record.Store(Field::category, "Work");
+  record.Store(Field::firstName, first);
+  record.Store(Field::lastName, last);
+  record.Store(Field::middleInitial, "");
+  record.Store(Field::address, "");
+  record.Store(Field::city, "Miami");
+  record.Store(Field::state, "FL");
+  record.Store(Field::zipCode, "331011234");
+  record.Store(Field::phone1, phone);
+  record.Store(Field::phone2, "");
+  record.Store(Field::comment1, "");
+  record.Store(Field::comment2, "x");
+  return record;
+}
+
+class AsciiExchangeTest : public test::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    program_ = NewProgram();
+    program_.config.exportAllFields = "YES";
+    program_.book.Open("TEST.ORK");
+    program_.totalRecords = program_.book.RecordCount();
+  }
+
+  void Append(const AddressRecord& record) {
+    program_.book.Write(++program_.totalRecords, record);
+    program_.currentRecord = 1;
+  }
+  AddressRecord Record(int number) const { return program_.book.Read(number); }
+
+  void Export(std::string_view keys) {
+    platform_.AddKeys(keys);
+    ExportAscii(program_, platform_);
+  }
+  void Import(std::string_view keys) {
+    platform_.AddKeys(keys);
+    ImportAscii(program_, platform_);
+  }
+
+  std::vector<std::string> DirectoryEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string WorkArea() {
+    std::string text;
+    for (int row = 2; row <= 18; ++row) text += platform_.console().buffer().Text(row, 31, 50);
+    return text;
+  }
+
+  Program program_;
+  NoticePlatform platform_;
+};
+
+TEST_F(AsciiExchangeTest, ExportWritesOneQuotedLinePerRecord) {
+  Append(Person("Ann", "Lee", "3055551234"));
+  AddressRecord marked = Person("Bob", "Day", "");
+  marked.Store(Field::deleteMark, "***");
+  Append(marked);
+  Append(AddressRecord{});  // never filled: zero bytes
+  WriteFile("BOOK.ASC", "old contents");
+
+  Export("book\r");
+
+  EXPECT_EQ(program_.asciiFileName, "BOOK.ASC");
+  EXPECT_EQ(ReadFile("BOOK.ASC"),
+            "\"Work\",\"Ann\",\"Lee\",\"\",\"\",\"Miami\",\"FL\",\"331011234\",\"(305)555-1234\","
+            "\"(   )   -    \",\"\",\"x\"\r\n"
+            "\"Work\",\"Bob\",\"Day\",\"\",\"\",\"Miami\",\"FL\",\"331011234\",\"(   )   -    \","
+            "\"(   )   -    \",\"\",\"x\"\r\n"
+            "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"(   )   -    \",\"(   )   -    \",\"\",\"\"\r\n");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"BOOK.ASC", "TEST.ORK"}))
+      << "no temporary file is left";
+  EXPECT_EQ(platform_.console().buffer().Text(20, 48, 3), " 3 ");
+  EXPECT_EQ(platform_.console().buffer().at(20, 49).attr, 0x70);
+  EXPECT_EQ(WorkArea(), std::string(17 * 50, ' '));
+  EXPECT_GE(platform_.progressCalls, 3);
+  EXPECT_EQ(program_.totalRecords, 3) << "the export changes nothing in the book";
+}
+
+TEST_F(AsciiExchangeTest, ExportWithNoWritesNineFields) {
+  program_.config.exportAllFields = " no ";
+  Append(Person("Ann", "Lee", "3055551234"));
+  Export("nine\r");
+  EXPECT_EQ(ReadFile("NINE.ASC"),
+            "\"Ann\",\"Lee\",\"\",\"\",\"Miami\",\"FL\",\"331011234\",\"(305)555-1234\","
+            "\"(   )   -    \"\r\n");
+}
+
+TEST_F(AsciiExchangeTest, ExportOfAnEmptyBookLeavesAnEmptyFile) {
+  WriteFile("EMPTY.ASC", "old contents");
+  Export("empty\r");
+  EXPECT_EQ(ReadFile("EMPTY.ASC"), "");
+}
+
+TEST_F(AsciiExchangeTest, RefusedExportLeavesTheOldFileAlone) {
+  struct Case {
+    const char* name;
+    const char* setting;
+    std::vector<int> keys;
+    std::string asciiFileName;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"Esc at the name", "YES", {'o', 'l', 'd', key::kEsc}, "PREV.ASC", {}},
+      {"setting neither YES nor NO",
+       "MAYBE",
+       {'o', 'l', 'd', key::kEnter},
+       "OLD.ASC",
+       {"ORBECK.CFG export setting not YES or NO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Append(Person("Ann", "Lee", "3055551234"));
+    WriteFile("OLD.ASC", "old contents");
+    program_.config.exportAllFields = c.setting;
+    program_.asciiFileName = "PREV.ASC";
+    platform_.notices.clear();
+    for (int key : c.keys) platform_.AddKeys({key});
+    ExportAscii(program_, platform_);
+    EXPECT_EQ(ReadFile("OLD.ASC"), "old contents");
+    EXPECT_EQ(program_.asciiFileName, c.asciiFileName);
+    EXPECT_EQ(platform_.notices, c.notices);
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"OLD.ASC", "TEST.ORK"}));
+    EXPECT_EQ(WorkArea(), std::string(17 * 50, ' '));
+  }
+}
+
+// A record as it comes back from an export and import: zero bytes as blanks, unmarked.
+AddressRecord AsReimported(const AddressRecord& original, ExchangeForm form) {
+  AddressRecord expected;
+  for (const FieldInfo& info : kFields) {
+    std::string shown(original.Raw(info.field));
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    expected.Store(info.field, Carries(form, info.field) ? std::string_view(shown) : "");
+  }
+  return expected;
+}
+
+std::vector<AddressRecord> AwkwardRecords() {
+  std::vector<AddressRecord> records;
+  records.push_back(Person("Ann", "Lee", "3055551234"));
+
+  AddressRecord zeros;  // never filled, but for a name and a phone typed halfway
+  zeros.bytes[InfoOf(Field::firstName).offset] = 'Z';
+  zeros.bytes[InfoOf(Field::phone1).offset] = '3';
+  records.push_back(zeros);
+
+  AddressRecord punctuation = Person("  leading", "O\"Neil, \"\"Jr.\"", "212 555 12");
+  punctuation.Store(Field::address, "1, 2, 3 \"Main\" St.,");
+  punctuation.Store(Field::comment1, ",");
+  punctuation.Store(Field::comment2, "\"");
+  punctuation.Store(Field::deleteMark, "***");
+  records.push_back(punctuation);
+
+  AddressRecord full;
+  for (const FieldInfo& info : kFields) {
+    std::string value;
+    for (int i = 0; i < info.width; ++i) value += static_cast<char>('A' + (i + info.offset) % 26);
+    full.Store(info.field, value);
+  }
+  full.Store(Field::middleInitial, "M");
+  full.bytes[InfoOf(Field::city).offset + 5] = static_cast<char>(0x82);  // code page 437 e-acute
+  records.push_back(full);
+
+  AddressRecord blanks = Person("", "", "          ");
+  blanks.Store(Field::zipCode, "12345");
+  blanks.Store(Field::state, " ");
+  records.push_back(blanks);
+  return records;
+}
+
+TEST_F(AsciiExchangeTest, ExportThenImportGivesBackEveryField) {
+  for (const char* setting : {"YES", "NO"}) {
+    SCOPED_TRACE(setting);
+    ExchangeForm form = *ExchangeFormOf(setting);
+    program_.config.exportAllFields = setting;
+    program_.book.Close();
+    std::filesystem::remove("TEST.ORK");
+    program_.book.Open("TEST.ORK");
+    program_.totalRecords = 0;
+    std::vector<AddressRecord> records = AwkwardRecords();
+    for (const AddressRecord& record : records) Append(record);
+
+    Export("round\r");
+    Import("round\r");
+
+    const int count = static_cast<int>(records.size());
+    ASSERT_EQ(program_.totalRecords, 2 * count);
+    ASSERT_EQ(program_.book.RecordCount(), 2 * count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(Record(i + 1), records[i]) << "record " << i + 1 << " was changed";
+      AddressRecord back = Record(count + i + 1);
+      AddressRecord expected = AsReimported(records[i], form);
+      for (const FieldInfo& info : kFields) {
+        EXPECT_EQ(back.Raw(info.field), expected.Raw(info.field))
+            << "record " << i + 1 << ", field " << info.name;
+      }
+    }
+    EXPECT_EQ(program_.currentRecord, 1);
+    EXPECT_TRUE(platform_.notices.empty());
+  }
+}
+
+TEST_F(AsciiExchangeTest, PythonCsvReadsTheSameValues) {
+  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  std::vector<AddressRecord> records = AwkwardRecords();
+  for (const AddressRecord& record : records) Append(record);
+  Export("csv\r");
+
+  // Python prints each value followed by a zero byte and each row followed by byte 1.
+  FILE* pipe = ::popen(
+      "python3 -c \"import csv,sys\n"
+      "with open('CSV.ASC', newline='', encoding='latin-1') as f:\n"
+      "  for row in csv.reader(f):\n"
+      "    for v in row: sys.stdout.buffer.write(v.encode('latin-1') + b'\\0')\n"
+      "    sys.stdout.buffer.write(b'\\1')\"",
+      "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string fromPython;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) fromPython.append(chunk, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+
+  // The values a reader of the format must find: the text shown for each field.
+  std::string expected;
+  for (const AddressRecord& record : records) {
+    AddressRecord shown = AsReimported(record, ExchangeForm::twelveFields);
+    for (const FieldInfo& info : kFields) {
+      if (info.field == Field::deleteMark) continue;
+      bool phone = info.field == Field::phone1 || info.field == Field::phone2;
+      expected += phone ? FormatPhone(shown.Raw(info.field)) : shown.Trimmed(info.field);
+      expected += '\0';
+    }
+    expected += '\1';
+  }
+  EXPECT_EQ(fromPython, expected);
+}
+
+constexpr const char* kLine =
+    "\"Work\",\"Ann\",\"Lee\",\"Q\",\"1 Main\",\"Miami\",\"FL\",\"33101\",\"(305)555-1234\","
+    "\"(   )   -    \",\"c1\",\"c2\"";
+
+TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
+  const std::string line = kLine;
+  struct Case {
+    const char* name;
+    std::string contents;
+    int appended;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"two lines", line + "\r\n" + line + "\r\n", 2, {}},
+      {"no line end after the last field", line + "\r\n" + line, 2, {}},
+      {"Ctrl-Z at the end", line + "\r\n\x1a", 1, {}},
+      {"empty file", "", 0, {}},
+      {"extra empty line", line + "\r\n\r\n", 1, {"File ends inside a record: not imported"}},
+      {"blanks after the last record", line + "\r\n  ", 1,
+       {"File ends inside a record: not imported"}},
+      {"ends in the middle of a record", line + "\r\n\"Work\",\"Bob\",\"Day\"\r\n", 1,
+       {"File ends inside a record: not imported"}},
+      {"a nine-field line read as twelve", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"\r\n",
+       0, {"File ends inside a record: not imported"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_.book.Close();
+    std::filesystem::remove("TEST.ORK");
+    program_.book.Open("TEST.ORK");
+    program_.totalRecords = 0;
+    program_.currentRecord = 0;
+    platform_.notices.clear();
+    WriteFile("in.asc", c.contents);  // found under its lower-case name
+
+    Import("in\r");
+
+    EXPECT_EQ(program_.totalRecords, c.appended);
+    EXPECT_EQ(program_.book.RecordCount(), c.appended);
+    EXPECT_EQ(program_.currentRecord, c.appended > 0 ? 1 : 0);
+    EXPECT_EQ(platform_.notices, c.notices);
+    EXPECT_EQ(WorkArea(), std::string(17 * 50, ' '));
+    if (c.appended > 0) {
+      AddressRecord first = Record(1);
+      EXPECT_EQ(first.Raw(Field::deleteMark), "   ");
+      EXPECT_EQ(first.Trimmed(Field::category), "Work");
+      EXPECT_EQ(first.Raw(Field::phone1), "3055551234");
+      EXPECT_EQ(first.Raw(Field::phone2), "          ");
+      EXPECT_EQ(first.Trimmed(Field::comment2), "c2");
+    }
+  }
+}
+
+TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
+  Append(Person("Ann", "Lee", ""));
+  Append(Person("Bob", "Day", ""));
+  Append(Person("Cy", "Ode", ""));
+  program_.currentRecord = 2;
+  WriteFile("IN.ASC", std::string(kLine) + "\r\n" + kLine + "\r\n");
+  Import("in\r");
+  const VideoBuffer& screen = platform_.console().buffer();
+  EXPECT_EQ(screen.Text(20, 48, 3), " 4 ");
+  EXPECT_EQ(screen.Text(21, 48, 3), " 5 ");
+  EXPECT_EQ(screen.at(21, 49).attr, 0x70);
+  EXPECT_EQ(program_.totalRecords, 5);
+  EXPECT_EQ(program_.currentRecord, 1);
+  EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Cy");
+}
+
+TEST_F(AsciiExchangeTest, ImportOfAMissingFileSaysSoAndChangesNothing) {
+  Append(Person("Ann", "Lee", ""));
+  // The pause is where the message stands in full, in its colours.
+  class StopInPause : public HeadlessPlatform {
+   public:
+    void Pause(int seconds) override {
+      screen = console().buffer();
+      HeadlessPlatform::Pause(seconds);
+    }
+    VideoBuffer screen;
+  } platform;
+  platform.AddKeys("gone\r");
+  ImportAscii(program_, platform);
+  EXPECT_EQ(platform.screen.Text(10, 40, 30), "ASCII File GONE.ASC not found ");
+  EXPECT_EQ(platform.screen.at(10, 40).attr, 0x0F);
+  EXPECT_EQ(platform.screen.at(10, 51).attr, 0x8C) << "the name blinks in light red";
+  EXPECT_EQ(platform.screen.at(10, 59).attr, 0x0F);
+  EXPECT_EQ(platform.pauses, std::vector<int>{2});
+  EXPECT_EQ(program_.totalRecords, 1);
+  EXPECT_EQ(program_.book.RecordCount(), 1);
+  EXPECT_EQ(platform.console().buffer().Text(10, 40, 30), std::string(30, ' '));
+}
+
+TEST_F(AsciiExchangeTest, RefusedImportAppendsNothing) {
+  WriteFile("IN.ASC", std::string(kLine) + "\r\n");
+  program_.asciiFileName = "PREV.ASC";
+  platform_.AddKeys({'i', 'n', key::kEsc});
+  ImportAscii(program_, platform_);
+  EXPECT_EQ(program_.asciiFileName, "PREV.ASC");
+
+  program_.config.exportAllFields = "ALL";
+  Import("in\r");
+  EXPECT_EQ(platform_.notices, std::vector<std::string>{"ORBECK.CFG export setting not YES or NO"});
+  EXPECT_EQ(program_.totalRecords, 0);
+  EXPECT_EQ(program_.currentRecord, 0);
+  EXPECT_EQ(program_.book.RecordCount(), 0);
+}
+
+TEST_F(AsciiExchangeTest, ImportStopsWhenTheBookIsFull) {
+  program_.book.Close();
+  std::filesystem::resize_file("TEST.ORK", std::uintmax_t{kMaxRecords - 1} * kRecordSize);
+  program_.book.Open("TEST.ORK");
+  program_.totalRecords = program_.book.RecordCount();
+  program_.currentRecord = 1;
+  WriteFile("IN.ASC", std::string(kLine) + "\r\n" + kLine + "\r\n" + kLine + "\r\n");
+  Import("in\r");
+  EXPECT_EQ(program_.totalRecords, kMaxRecords);
+  EXPECT_EQ(program_.book.RecordCount(), kMaxRecords);
+  EXPECT_EQ(Record(kMaxRecords).Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(platform_.notices, std::vector<std::string>{"Book is full: 32767 records"});
+}
+
+// The commands from the main menu: M exports, N imports the same file, and the loop then
+// shows the first record of the grown book.
+TEST_F(AsciiExchangeTest, MenuExportThenImportDoublesTheBook) {
+  program_.book.Close();
+  WriteFile("FRIENDS.ORK", "");
+  program_.bookFileName = "FRIENDS.ORK";
+  OpenBook(program_);
+  Append(Person("Ann", "Lee", "3055551234"));
+  Append(Person("Bob", "Day", ""));
+  program_.currentRecord = 2;
+  DrawMainScreen(platform_.console());
+  platform_.AddKeys("mpair\rnpair\r");
+  EXPECT_THROW(RunMainLoop(program_, platform_), ScriptExhausted);
+  EXPECT_EQ(platform_.keysLeft(), 0u);
+  EXPECT_EQ(std::filesystem::file_size("FRIENDS.ORK"), 4u * kRecordSize);
+  EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Bob");
+  EXPECT_EQ(program_.currentRecord, 1);
+  EXPECT_EQ(platform_.console().buffer().Text(20, 48, 3), " 1 ");
+  EXPECT_EQ(platform_.console().buffer().Text(21, 48, 3), " 4 ");
+  EXPECT_EQ(platform_.console().buffer().Text(4, 43, 4), "Ann ");
+}
+
+}  // namespace
+}  // namespace orbeck

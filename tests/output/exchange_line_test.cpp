@@ -1,0 +1,99 @@
+#include "output/exchange_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orbeck {
+namespace {
+
+TEST(ExchangeFormOf, TrimsAndUpperCasesTheSetting) {
+  struct Case {
+    const char* setting;
+    std::optional<ExchangeForm> form;
+  } cases[] = {
+      {"YES", ExchangeForm::twelveFields}, {"yes", ExchangeForm::twelveFields},
+      {" Yes  ", ExchangeForm::twelveFields}, {"NO", ExchangeForm::nineFields},
+      {"no ", ExchangeForm::nineFields},     {"", std::nullopt},
+      {"Y", std::nullopt},                   {"YES NO", std::nullopt},
+      {"\tYES", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExchangeFormOf(c.setting), c.form) << "setting \"" << c.setting << "\"";
+  }
+}
+
+AddressRecord Filled() {
+  AddressRecord record;
+  record.Store(Field::deleteMark, "***");
+  record.Store(Field::category, "Friends");
+  record.Store(Field::firstName, "  Ann");
+  record.Store(Field::lastName, "Lee, Jr.");
+  record.Store(Field::middleInitial, "Q");
+  record.Store(Field::address, "1 \"Main\" St");
+  record.Store(Field::city, "Miami");
+  record.Store(Field::state, "FL");
+  record.Store(Field::zipCode, "33101");
+  record.Store(Field::phone1, "3055551234");
+  record.Store(Field::phone2, "");
+  record.Store(Field::comment1, "one");
+  record.Store(Field::comment2, "");
+  return record;
+}
+
+TEST(AppendExchangeLine, WritesQuotedFieldsInRecordOrder) {
+  std::string out;
+  AppendExchangeLine(out, Filled(), ExchangeForm::twelveFields);
+  EXPECT_EQ(out,
+            "\"Friends\",\"  Ann\",\"Lee, Jr.\",\"Q\",\"1 \"\"Main\"\" St\",\"Miami\",\"FL\","
+            "\"33101\",\"(305)555-1234\",\"(   )   -    \",\"one\",\"\"\r\n");
+  out.clear();
+  AppendExchangeLine(out, Filled(), ExchangeForm::nineFields);
+  EXPECT_EQ(out,
+            "\"  Ann\",\"Lee, Jr.\",\"Q\",\"1 \"\"Main\"\" St\",\"Miami\",\"FL\","
+            "\"33101\",\"(305)555-1234\",\"(   )   -    \"\r\n");
+}
+
+TEST(AppendExchangeLine, WritesZeroBytesAsBlanks) {
+  AddressRecord neverFilled;  // 256 zero bytes, as the add form leaves unfilled fields
+  neverFilled.bytes[InfoOf(Field::city).offset + 0] = 'R';
+  neverFilled.bytes[InfoOf(Field::city).offset + 2] = 'o';
+  std::string out;
+  AppendExchangeLine(out, neverFilled, ExchangeForm::twelveFields);
+  EXPECT_EQ(out,
+            "\"\",\"\",\"\",\"\",\"\",\"R o\",\"\",\"\",\"(   )   -    \",\"(   )   -    \","
+            "\"\",\"\"\r\n");
+}
+
+TEST(StoreExchangeItem, TakesPhoneTextsApartByPosition) {
+  struct Case {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"(305)555-1234", "3055551234"}, {"(   )   -    ", "          "},
+      // Without punctuation the text does not come back as it was.
+      {"3055551234", "0555121234"},
+      // Shorter texts: the missing positions are absent, the pieces joined and padded.
+      {"(305)555-12", "3055555-12"},   {"(305", "305(305   "}, {"", "          "},
+      {"(305)555-1234x9", "30555534x9"},
+  };
+  for (const Case& c : cases) {
+    AddressRecord record;
+    StoreExchangeItem(record, Field::phone2, c.text);
+    EXPECT_EQ(record.Raw(Field::phone2), c.stored) << "text \"" << c.text << "\"";
+    EXPECT_EQ(record.Raw(Field::phone1), std::string(10, '\0')) << "text \"" << c.text << "\"";
+  }
+}
+
+TEST(StoreExchangeItem, PadsOrCutsTextToTheFieldWidth) {
+  AddressRecord record;
+  StoreExchangeItem(record, Field::middleInitial, "AB");
+  StoreExchangeItem(record, Field::state, "N");
+  StoreExchangeItem(record, Field::zipCode, "1234567890");
+  EXPECT_EQ(record.Raw(Field::middleInitial), "A");
+  EXPECT_EQ(record.Raw(Field::state), "N  ");
+  EXPECT_EQ(record.Raw(Field::zipCode), "123456789");
+}
+
+}  // namespace
+}  // namespace orbeck
