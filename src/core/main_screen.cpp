@@ -1,13 +1,73 @@
 #include "core/main_screen.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/program.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace orbeck {
+namespace {
 
-void DrawMainScreen(Console&) {}
+// Code page 437 box drawing: 201 ╔ 187 ╗ 200 ╚ 188 ╝ 204 ╠ 185 ╣ 209 ╤ 207 ╧ 179 │, and 177 ▒.
+constexpr char kHorizontal = '\xCD';  // ═
+constexpr char kVertical = '\xBA';    // ║
+
+std::string DoubleLine(int count) { return std::string(static_cast<std::size_t>(count), kHorizontal); }
+
+void PrintAt(Console& console, int row, int col, std::string_view text) {
+  console.Locate(row, col);
+  console.Print(text);
+}
+
+// A never-filled field holds zero bytes; they show as blanks.
+std::string Shown(std::string_view raw) {
+  std::string text(raw);
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+}  // namespace
+
+void DrawMainScreen(Console& console) {
+  console.ShowCursor(false);
+  console.SetColor(7, 0);
+  console.ClearScreen();
+
+  console.SetColor(0, 1);
+  PrintAt(console, 1, 1, '\xC9' + DoubleLine(28) + '\xBB');
+  console.SetColor(7, 1);
+  PrintAt(console, 1, 31, std::string(48, '\xB1'));
+  console.SetColor(0, 7);
+  PrintAt(console, 1, 44, " ORBECK  VERSION 6.1 ");
+
+  console.SetColor(0, 1);
+  const std::string side = kVertical + std::string(28, ' ') + kVertical;
+  for (int row = 2; row <= 23; ++row) {
+    PrintAt(console, row, 1, row == 19 ? '\xCC' + DoubleLine(28) + '\xB9' : side);
+  }
+
+  console.SetColor(0, 7);
+  PrintAt(console, 19, 31, '\xC9' + DoubleLine(15) + '\xD1' + DoubleLine(30) + '\xBB');
+  const std::string statusRow =
+      kVertical + std::string(15, ' ') + '\xB3' + std::string(30, ' ') + kVertical;
+  for (int row = 20; row <= 22; ++row) PrintAt(console, row, 31, statusRow);
+
+  console.SetColor(0, 1);
+  PrintAt(console, 23, 1, '\xC8' + DoubleLine(28) + '\xBC');
+  console.SetColor(0, 7);
+  PrintAt(console, 23, 31, '\xC8' + DoubleLine(15) + '\xCF' + DoubleLine(30) + '\xBC');
+
+  PrintAt(console, 20, 32, "Current Record");
+  PrintAt(console, 21, 32, "Total Records ");
+  PrintAt(console, 22, 32, "Deleted Record");
+
+  console.SetColor(10, 1);
+  PrintAt(console, 20, 2, "  Press a letter, or move   ");
+  PrintAt(console, 21, 2, "  the bar and press Enter.  ");
+  PrintAt(console, 22, 2, "  Esc leaves the program.   ");
+}
 
 void DrawRecordLabels(Console& console) {
   static constexpr struct {
@@ -18,22 +78,61 @@ void DrawRecordLabels(Console& console) {
                  {12, "Phone #1  :"}, {13, "Phone #2  :"}, {15, "Comment 1 :"},
                  {16, "Comment 2 :"}};
   console.SetColor(0, 3);
-  for (const auto& label : kLabels) {
-    console.Locate(label.row, 31);
-    console.Print(label.label);
-  }
+  for (const auto& label : kLabels) PrintAt(console, label.row, 31, label.label);
 }
 
 void ClearWorkArea(Console& console) {
   console.SetColor(15, 0);
-  for (int row = 2; row <= 18; ++row) {
-    console.Locate(row, 31);
-    console.Print(std::string(50, ' '));
-  }
+  for (int row = 2; row <= 18; ++row) PrintAt(console, row, 31, std::string(50, ' '));
 }
 
-void RefreshMainScreen(Program&, Console&) {}
+void RefreshMainScreen(Program& program, Console& console) {
+  console.SetColor(0, 7);
+  PrintAt(console, 20, 48, std::string(10, ' '));
+  PrintAt(console, 21, 48, std::string(10, ' '));
+  console.Locate(20, 48);
+  console.PrintNumber(program.currentRecord);
+  console.Locate(21, 48);
+  console.PrintNumber(program.totalRecords);
+  // Padded to its 20 cells, so a shorter name never leaves the tail of a longer one.
+  std::string book = "Book: [" + program.bookFileName + "]";
+  if (book.size() < 20) book.resize(20, ' ');
+  PrintAt(console, 22, 58, book);
 
-void ShowTitlePanel(Platform&) {}
+  if (program.currentRecord == 0) {
+    PrintAt(console, 20, 48, "0    ");
+    PrintAt(console, 21, 48, "0    ");
+    // Nothing of a record removed or left behind stays beside counts of 0.
+    PrintAt(console, 22, 48, "   ");
+    ClearWorkArea(console);
+    return;
+  }
+
+  program.recordBuffer = program.book.Read(program.currentRecord);
+  const AddressRecord& record = program.recordBuffer;
+  DrawRecordLabels(console);
+  console.SetColor(0, 7);
+  PrintAt(console, 22, 48, record.IsMarked() ? "Yes" : "No ");
+
+  console.SetColor(11, 0);
+  const struct {
+    int row;
+    std::string text;
+  } values[] = {
+      {2, Shown(record.Raw(Field::category))},
+      {4, Shown(record.Raw(Field::firstName))},
+      {5, Shown(record.Raw(Field::lastName))},
+      {6, Shown(record.Raw(Field::middleInitial))},
+      {7, Shown(record.Raw(Field::address))},
+      {8, Shown(record.Raw(Field::city))},
+      {9, Shown(record.Raw(Field::state))},
+      {10, Shown(FormatZip(record.Raw(Field::zipCode)))},
+      {12, Shown(FormatPhone(record.Raw(Field::phone1)))},
+      {13, Shown(FormatPhone(record.Raw(Field::phone2)))},
+      {15, Shown(record.Raw(Field::comment1))},
+      {16, Shown(record.Raw(Field::comment2))},
+  };
+  for (const auto& value : values) PrintAt(console, value.row, 43, value.text);
+}
 
 }  // namespace orbeck

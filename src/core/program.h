@@ -44,6 +44,10 @@ struct Program {
 // A Program with the start-up tables built (allowedChars, the menu texts) and no book open.
 Program NewProgram();
 
+// Opens (or creates) the book bookFileName and sets totalRecords, and currentRecord to 1, or to
+// 0 when the book is empty. Throws BookUnavailable as BookFile::Open does.
+void OpenBook(Program& program);
+
 // The whole program on a platform: start-up, title panel, main screen, main loop. args are the
 // command-line arguments after the program's name. Returns the exit status. Platform failures
 // propagate to the caller.

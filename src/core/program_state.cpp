@@ -23,4 +23,10 @@ Program NewProgram() {
   return program;
 }
 
+void OpenBook(Program& program) {
+  program.book.Open(program.bookFileName);
+  program.totalRecords = program.book.RecordCount();
+  program.currentRecord = program.totalRecords > 0 ? 1 : 0;
+}
+
 }  // namespace orbeck

@@ -62,7 +62,8 @@ int TextReader::Next() {
 
 std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
   if (AtEnd()) throw PlatformFailure("Input past end of file");
-  while (Peek() == ' ' || Peek() == '\t' || Peek() == '\n') Next();
+  // When a LF ends items it is a line end, not space: an empty line still yields an empty item.
+  while (Peek() == ' ' || Peek() == '\t' || (Peek() == '\n' && !lineFeedEndsItem)) Next();
 
   std::string item;
   if (Peek() == '"') {
@@ -80,6 +81,8 @@ std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
     } else if (Peek() == '\r') {
       Next();
       if (Peek() == '\n') Next();
+    } else if (Peek() == '\n' && lineFeedEndsItem) {
+      Next();
     }
     return item;
   }

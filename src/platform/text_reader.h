@@ -21,8 +21,10 @@ class TextReader {
   //   doubled quote inside stands for one quote); blanks after it are skipped, then a comma, or
   //   a CR with its LF, ends it; any other character is left for the next item;
   // - any other item runs to the next comma (consumed) or CR (consumed with a following LF);
-  //   trailing blanks are removed; a LF inside it, and a CR right after such a LF, are dropped
-  //   (with lineFeedEndsItem, a LF ends the item instead, for files written on Linux);
+  //   trailing blanks are removed; a LF inside it, and a CR right after such a LF, are dropped;
+  // - with lineFeedEndsItem (ORBECK.CFG, which a Linux editor writes with LF line ends) a LF
+  //   is a line end as a CR is: it ends an item, follows a closing quote as a CR may, and is
+  //   not skipped before an item, so an empty line is an empty item;
   // - zero bytes are dropped everywhere;
   // - starting an item with no character left is the failure "Input past end of file".
   std::string ReadListItem(bool lineFeedEndsItem = false);

@@ -1,0 +1,73 @@
+#include "core/configuration.h"
+
+#include <algorithm>
+
+#include "core/address_record.h"
+#include "core/program.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+namespace {
+
+constexpr const char* kConfigFile = "ORBECK.CFG";
+constexpr std::size_t kMaxBookName = 8;
+
+}  // namespace
+
+std::string CommandLineText(const std::vector<std::string>& args) {
+  std::string text;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += args[i];
+  }
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  return UpperAscii(text);
+}
+
+void ReadConfiguration(Program& program, const std::string& commandLine) {
+  if (FileExists(std::string(kConfigFile) + '\0') != 0) {
+    throw ConfigurationError("Unable to locate config file ORBECK.CFG");
+  }
+  TextReader file = TextReader::Open(kConfigFile);
+  // A file written on Linux ends its lines with a line feed alone; that ends an item too.
+  std::string areaCode = file.ReadListItem(true);
+  std::string commDevice = file.ReadListItem(true);
+  std::string book = file.ReadListItem(true);
+  std::string exportAllFields = file.ReadListItem(true);
+
+  if (!commandLine.empty()) {
+    if (commandLine.size() > kMaxBookName) {
+      throw ConfigurationError("Name on command line was too long. 8 characters max!");
+    }
+    book = commandLine;
+  }
+  if (areaCode.size() != 3) {
+    throw ConfigurationError("First line in ORBECK.CFG should be 3 numbers");
+  }
+  if (commDevice.empty() || commDevice.back() != ':') {
+    throw ConfigurationError("Comm Port parameter in ORBECK.CFG missing colen");
+  }
+  if (book.size() > kMaxBookName) {
+    throw ConfigurationError("Name of default address book in ORBECK.CFG entered incorrectly");
+  }
+  if (book.find('.') != std::string::npos) {
+    throw ConfigurationError("Name of address book in ORBECK.CFG can't have a period");
+  }
+
+  program.config = {areaCode, commDevice, exportAllFields};
+  program.bookFileName = UpperAscii(book) + ".ORK";
+}
+
+void FatalError(Console& console, std::string_view message) {
+  console.ClearScreen();
+  console.Beep();
+  console.SetColor(4, 0);
+  console.Locate(10, 10);
+  console.Print("ERROR: ");
+  console.SetColor(11, 0);
+  console.PrintLine(message);
+}
+
+}  // namespace orbeck

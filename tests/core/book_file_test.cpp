@@ -1,0 +1,115 @@
+#include "core/book_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/program.h"
+#include "support/book_builder.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+using test::BookBytes;
+using test::NamedRecord;
+
+class Book : public test::InTempDir {};
+
+TEST_F(Book, MissingBookIsCreatedEmpty) {
+  Program program;
+  program.bookFileName = "NEW.ORK";
+  OpenBook(program);
+  EXPECT_EQ(program.totalRecords, 0);
+  EXPECT_EQ(program.currentRecord, 0);
+  ASSERT_TRUE(std::filesystem::exists("NEW.ORK"));
+  EXPECT_EQ(std::filesystem::file_size("NEW.ORK"), 0u);
+}
+
+TEST_F(Book, PartialTailIsNotCountedAndTheNextAppendOverwritesIt) {
+  std::string bytes = BookBytes({NamedRecord("One"), NamedRecord("Two")}) + std::string(88, 'z');
+  ASSERT_EQ(bytes.size(), 600u);
+  WriteFile("B.ORK", bytes);
+  Program program;
+  program.bookFileName = "B.ORK";
+  OpenBook(program);
+  EXPECT_EQ(program.totalRecords, 2);
+  EXPECT_EQ(program.currentRecord, 1);
+
+  // Record 3 reads what is there of it, then zeros; record 4 is all zeros, with no failure.
+  AddressRecord tail = program.book.Read(3);
+  EXPECT_EQ(std::string(tail.bytes.data(), 88), std::string(88, 'z'));
+  EXPECT_EQ(std::string(tail.bytes.data() + 88, 168), std::string(168, '\0'));
+  EXPECT_EQ(program.book.Read(4), AddressRecord{});
+
+  program.book.Write(program.totalRecords + 1, NamedRecord("Three"));
+  EXPECT_EQ(program.book.RecordCount(), 3);
+  EXPECT_EQ(ReadFile("B.ORK"),
+            BookBytes({NamedRecord("One"), NamedRecord("Two"), NamedRecord("Three")}));
+}
+
+TEST_F(Book, RecordNumbersBelowOneAreBadRecordNumbers) {
+  BookFile book;
+  book.Open("B.ORK");
+  for (int number : {0, -1}) {
+    SCOPED_TRACE(number);
+    try {
+      book.Read(number);
+      ADD_FAILURE() << "read record " << number;
+    } catch (const PlatformFailure& failure) {
+      EXPECT_STREQ(failure.what(), "Bad record number");
+    }
+    try {
+      book.Write(number, NamedRecord("X"));
+      ADD_FAILURE() << "wrote record " << number;
+    } catch (const PlatformFailure& failure) {
+      EXPECT_STREQ(failure.what(), "Bad record number");
+    }
+  }
+  EXPECT_EQ(std::filesystem::file_size("B.ORK"), 0u);
+}
+
+TEST_F(Book, SecondOpenOfALockedBookIsRefusedUntilTheFirstCloses) {
+  const std::string bytes = BookBytes({NamedRecord("Kept")});
+  WriteFile("FRIENDS.ORK", bytes);
+  BookFile first;
+  first.Open("FRIENDS.ORK");
+  BookFile second;
+  EXPECT_THROW(second.Open("FRIENDS.ORK"), BookUnavailable);
+  EXPECT_THROW(second.Open("friends.ork"), BookUnavailable);  // the same file by another case
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(ReadFile("FRIENDS.ORK"), bytes);
+
+  first.Close();
+  second.Open("FRIENDS.ORK");
+  EXPECT_EQ(second.RecordCount(), 1);
+}
+
+TEST_F(Book, OpensAtMost32767RecordsAndLeavesALargerBookUntouched) {
+  namespace fs = std::filesystem;
+  WriteFile("FULL.ORK", "");
+  fs::resize_file("FULL.ORK", 32767u * 256);
+  Program program;
+  program.bookFileName = "FULL.ORK";
+  OpenBook(program);
+  EXPECT_EQ(program.totalRecords, 32767);
+
+  const std::uintmax_t hugeSize = 32768u * 256 + 100;
+  WriteFile("HUGE.ORK", "");
+  fs::resize_file("HUGE.ORK", hugeSize);
+  const auto written = fs::last_write_time("HUGE.ORK");
+  BookFile book;
+  try {
+    book.Open("HUGE.ORK");
+    ADD_FAILURE() << "a book of 32768 records opened";
+  } catch (const BookUnavailable& failure) {
+    EXPECT_NE(std::string(failure.what()).find("32767"), std::string::npos) << failure.what();
+  }
+  EXPECT_FALSE(book.isOpen());
+  EXPECT_EQ(fs::file_size("HUGE.ORK"), hugeSize);
+  EXPECT_EQ(fs::last_write_time("HUGE.ORK"), written);
+}
+
+}  // namespace
+}  // namespace orbeck

@@ -1,0 +1,115 @@
+#include "platform/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+using namespace std::string_literals;
+
+struct ItemsCase {
+  std::string input;
+  bool lineFeedEndsItem;
+  std::vector<std::string> items;
+  bool endsAfter;  // no character is left after the items
+};
+
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\0') out += "\\0";
+    else if (c == 26) out += "^Z";
+    else out += c;
+  }
+  return out;
+}
+
+TEST(ReadListItem, ReadsItemsAsTheTableSays) {
+  const std::string longItem(5000, 'x');
+  const ItemsCase cases[] = {
+      {"305\r\nCOM1:\r\n", false, {"305", "COM1:"}, true},
+      {"a,b, c  ,d\r\n", false, {"a", "b", "c", "d"}, true},
+      {" \t\n  x", false, {"x"}, true},
+      {"abc   \r\nnext", false, {"abc", "next"}, true},
+      {"YES", false, {"YES"}, true},
+      // Quoted items keep commas, blanks and line ends; the quotes are not part of the value.
+      {"\"a, b\r\nc\",next", false, {"a, b\r\nc", "next"}, true},
+      {"\"FR \"\r\nYES", false, {"FR ", "YES"}, true},
+      {"\"q\"   ,r", false, {"q", "r"}, true},
+      {"\"q\"  \r\nr", false, {"q", "r"}, true},
+      {"\"q\"x,y", false, {"q", "x", "y"}, true},
+      {"\"say \"\"hi\"\"\",z", false, {"say \"hi\"", "z"}, true},
+      {"\"open to the end", false, {"open to the end"}, true},
+      // A LF inside an unquoted item, and a CR right after it, are dropped.
+      {"ab\ncd\r\n", false, {"abcd"}, true},
+      {"ab\n\rcd,e", false, {"abcd", "e"}, true},
+      {"a\r\n\r\nb", false, {"a", "", "b"}, true},
+      {"a,,b", false, {"a", "", "b"}, true},
+      {"a\0b,\"c\0d\""s, false, {"ab", "cd"}, true},
+      {"a,b\x1a,c", false, {"a", "b"}, true},
+      {"a,b\r\n\x1a", false, {"a", "b"}, true},
+      {"305,COM1:\r\nFRIENDS", false, {"305", "COM1:", "FRIENDS"}, true},
+      {"more,after", false, {"more"}, false},
+      {longItem + ",y", false, {longItem, "y"}, true},
+      // With LF line ends, a LF is a line end.
+      {"305\nCOM1:\nFRIENDS\nYES\n", true, {"305", "COM1:", "FRIENDS", "YES"}, true},
+      {"a\n\nb\n", true, {"a", "", "b"}, true},
+      {"\"a\"\n\"b\"\n", true, {"a", "b"}, true},
+      {"  x  \n,y", true, {"x", "", "y"}, true},
+      {"a\r\nb\r\n", true, {"a", "b"}, true},
+  };
+  for (const ItemsCase& c : cases) {
+    SCOPED_TRACE("input \"" + Shown(c.input) + "\"" + (c.lineFeedEndsItem ? " (LF ends)" : ""));
+    TextReader reader(c.input);
+    for (const std::string& item : c.items) {
+      ASSERT_FALSE(reader.AtEnd());
+      EXPECT_EQ(reader.ReadListItem(c.lineFeedEndsItem), item);
+    }
+    EXPECT_EQ(reader.AtEnd(), c.endsAfter);
+  }
+}
+
+TEST(ReadListItem, StartingAnItemWithNothingLeftIsAFailure) {
+  for (const std::string& input : {""s, "\x1a"s, "last\r\n"s, "last"s, "\"q\",\x1a junk"s}) {
+    SCOPED_TRACE("input \"" + Shown(input) + "\"");
+    TextReader reader(input);
+    for (int items = 0; !reader.AtEnd() && items < 3; ++items) reader.ReadListItem();
+    ASSERT_TRUE(reader.AtEnd());
+    try {
+      reader.ReadListItem();
+      ADD_FAILURE() << "an item was read past the end";
+    } catch (const PlatformFailure& failure) {
+      EXPECT_STREQ(failure.what(), "Input past end of file");
+    }
+  }
+}
+
+class TextReaderFile : public test::InTempDir {};
+
+TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectories) {
+  WriteFile("orbeck.cfg", "305,COM1:");
+  TextReader reader = TextReader::Open("ORBECK.CFG");
+  EXPECT_EQ(reader.ReadListItem(), "305");
+  EXPECT_EQ(reader.ReadListItem(), "COM1:");
+
+  try {
+    TextReader::Open("MISSING.ASC");
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const PlatformFailure& failure) {
+    EXPECT_STREQ(failure.what(), "File not found");
+  }
+  std::filesystem::create_directory("FOLDER.ASC");
+  EXPECT_THROW(TextReader::Open("FOLDER.ASC"), PlatformFailure);
+}
+
+}  // namespace
+}  // namespace orbeck
