@@ -13,7 +13,7 @@ namespace {
 
 using test::Feed;
 using test::KeyScript;
-using test::NamedRecord;
+using test::PersonRecord;
 using test::operator+;
 using test::Typed;
 
@@ -34,7 +34,7 @@ class ChangeBookTest : public test::BookTest {
  protected:
   void SetUp() override {
     test::BookTest::SetUp();
-    OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray")});
+    OpenBook({PersonRecord("Ann", "Lee"), PersonRecord("Bob", "Ray")});
     program_.currentRecord = 2;
   }
   void Change(const KeyScript& keys) {
@@ -96,7 +96,7 @@ TEST_F(ChangeBookTest, ADirectoryIsRefusedAndThePreviousBookReopened) {
 }
 
 TEST_F(ChangeBookTest, ABookHeldByAnotherOrbeckIsRefusedAndLeftAlone) {
-  const std::string held = test::BookBytes({NamedRecord("Cy", "Young")});
+  const std::string held = test::BookBytes({PersonRecord("Cy", "Young")});
   WriteFile("HELD.ORK", held);
   RecordFile other = RecordFile::Open("HELD.ORK");
   ASSERT_TRUE(other.TryLock());

@@ -43,7 +43,7 @@ TEST_F(AddRecordsTest, FirstFormLeftWithEscWritesZeroBytes) {
 }
 
 TEST_F(AddRecordsTest, EnteredFieldsAreBlankPaddedWithLeadingBlanksKept) {
-  OpenBook({test::NamedRecord("Old", "One")});
+  OpenBook({test::PersonRecord("Old", "One")});
   // category: Enter on the empty field; first name with a leading blank; zip of five digits.
   Add(KeyScript{kEnter} + Typed(" Ann") + kEnter + Repeat(kEsc, 5) + Typed("12345") + kEnter +
       Repeat(kEsc, 4) + kStop);
@@ -99,7 +99,7 @@ TEST_F(AddRecordsTest, OnlyAnAnswerOfNEndsTheCommand) {
 }
 
 TEST_F(AddRecordsTest, FormShowsEnteredValuesAndCountersBeforeTheQuestion) {
-  OpenBook({test::NamedRecord("Old", "One")});
+  OpenBook({test::PersonRecord("Old", "One")});
   for (int col = 43; col <= 72; ++col) {  // what a longer value left on the middle-initial row
     platform_.console().buffer().at(6, col).ch = 'X';
   }

@@ -36,7 +36,7 @@ namespace orbeck {
 namespace {
 
 using test::BookBytes;
-using test::NamedRecord;
+using test::PersonRecord;
 using test::RecordsOf;
 
 // The order the book's insertion sort gives: each record moves left past the records whose
@@ -138,8 +138,8 @@ class WatchedPlatform : public HeadlessPlatform {
 class SortBookTest : public test::BookTest {};
 
 TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
-  std::vector<AddressRecord> records = {NamedRecord("Ann", "Smith"), NamedRecord("Bob", "Adams"),
-                                        NamedRecord("Cy", "smith"), NamedRecord("Dee", "Adams")};
+  std::vector<AddressRecord> records = {PersonRecord("Ann", "Smith"), PersonRecord("Bob", "Adams"),
+                                        PersonRecord("Cy", "smith"), PersonRecord("Dee", "Adams")};
   records[2].Store(Field::deleteMark, "***");
   OpenBook(records);
   program_.currentRecord = 3;
@@ -157,12 +157,12 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   // The open book is the new file, and it is still held against a second ORBECK.
   RecordFile other = RecordFile::Open("WORK.ORK");
   EXPECT_FALSE(other.TryLock());
-  program_.book.Write(5, NamedRecord("Eve", "Zed"));
-  EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), NamedRecord("Eve", "Zed"));
+  program_.book.Write(5, PersonRecord("Eve", "Zed"));
+  EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), PersonRecord("Eve", "Zed"));
 }
 
 TEST_F(SortBookTest, ReplacesTheFileFoundInAnotherCaseThroughItsLinkWithItsPermissions) {
-  std::vector<AddressRecord> records = {NamedRecord("B", "x"), NamedRecord("A", "x")};
+  std::vector<AddressRecord> records = {PersonRecord("B", "x"), PersonRecord("A", "x")};
   std::filesystem::create_directory("books");
   WriteFile("books/work.ork", BookBytes(records));
   std::filesystem::permissions("books/work.ork", std::filesystem::perms::owner_read |
@@ -190,7 +190,7 @@ TEST_F(SortBookTest, LeavesAnEmptyBookAlone) {
 
 TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
   std::vector<AddressRecord> records;
-  for (int i = 200; i > 0; --i) records.push_back(NamedRecord(std::to_string(i), "x"));
+  for (int i = 200; i > 0; --i) records.push_back(PersonRecord(std::to_string(i), "x"));
   OpenBook(records);
   const std::string before = ReadFile("WORK.ORK");
   HeadlessPlatform platform;
@@ -208,8 +208,8 @@ TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
 TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
   using test::KeyScript;
   using test::operator+;
-  const std::vector<AddressRecord> records = {NamedRecord("Bob", "Cole"), NamedRecord("Ann", "Zed"),
-                                              NamedRecord("Cy", "Adams")};
+  const std::vector<AddressRecord> records = {PersonRecord("Bob", "Cole"), PersonRecord("Ann", "Zed"),
+                                              PersonRecord("Cy", "Adams")};
   const struct {
     const char* name;
     KeyScript keys;
@@ -236,7 +236,7 @@ TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
 }
 
 TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
-  OpenBook({NamedRecord("A", "B")});
+  OpenBook({PersonRecord("A", "B")});
   HeadlessPlatform platform;
   test::RunUntilScriptEnds([&] { ShowSortMenu(program_, platform); });
   const VideoBuffer& screen = platform.console().buffer();
