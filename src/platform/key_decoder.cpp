@@ -1,0 +1,372 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
+
+namespace orbeck {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// The keys that terminals send as escape sequences.
+enum class BaseKey {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kTab,
+};
+
+enum Modifier { kPlain = 0, kShift = 1, kCtrl = 2, kAlt = 3 };
+
+struct KeyCodes {
+  BaseKey key;
+  const char* name;
+  std::array<int, 4> codes;  // indexed by Modifier
+};
+
+// The codes a PC keyboard gives for each key alone and with Shift, Ctrl or Alt. Shift leaves
+// the grey cursor keys as they are; Ctrl/Alt with them are the enhanced keyboard's codes.
+constexpr std::array<KeyCodes, 23> kKeyTable = {{
+    {BaseKey::kUp, "Up", {-72, -72, -141, -152}},
+    {BaseKey::kDown, "Down", {-80, -80, -145, -160}},
+    {BaseKey::kLeft, "Left", {-75, -75, -115, -155}},
+    {BaseKey::kRight, "Right", {-77, -77, -116, -157}},
+    {BaseKey::kHome, "Home", {-71, -71, -119, -151}},
+    {BaseKey::kEnd, "End", {-79, -79, -117, -159}},
+    {BaseKey::kPgUp, "PgUp", {-73, -73, -132, -153}},
+    {BaseKey::kPgDn, "PgDn", {-81, -81, -118, -161}},
+    {BaseKey::kIns, "Ins", {-82, -82, -146, -162}},
+    {BaseKey::kDel, "Del", {-83, -83, -147, -163}},
+    {BaseKey::kF1, "F1", {-59, -84, -94, -104}},
+    {BaseKey::kF2, "F2", {-60, -85, -95, -105}},
+    {BaseKey::kF3, "F3", {-61, -86, -96, -106}},
+    {BaseKey::kF4, "F4", {-62, -87, -97, -107}},
+    {BaseKey::kF5, "F5", {-63, -88, -98, -108}},
+    {BaseKey::kF6, "F6", {-64, -89, -99, -109}},
+    {BaseKey::kF7, "F7", {-65, -90, -100, -110}},
+    {BaseKey::kF8, "F8", {-66, -91, -101, -111}},
+    {BaseKey::kF9, "F9", {-67, -92, -102, -112}},
+    {BaseKey::kF10, "F10", {-68, -93, -103, -113}},
+    {BaseKey::kF11, "F11", {-133, -135, -137, -139}},
+    {BaseKey::kF12, "F12", {-134, -136, -138, -140}},
+    {BaseKey::kTab, "Tab", {key::kTab, key::kShiftTab, -148, -165}},
+}};
+
+int CodeOf(BaseKey key, Modifier modifier) {
+  return kKeyTable[static_cast<std::size_t>(key)].codes[modifier];
+}
+
+// Alt with an ordinary key gives that key's scan code. Shifted symbols are the same key as
+// their unshifted one (on the PC's US layout Alt+! is Alt+1).
+struct AltKey {
+  const char* chars;
+  int code;
+};
+constexpr std::array<AltKey, 47> kAltTable = {{
+    {"qQ", -16}, {"wW", -17}, {"eE", -18}, {"rR", -19}, {"tT", -20}, {"yY", -21},
+    {"uU", -22}, {"iI", -23}, {"oO", -24}, {"pP", -25}, {"[{", -26}, {"]}", -27},
+    {"aA", -30}, {"sS", -31}, {"dD", -32}, {"fF", -33}, {"gG", -34}, {"hH", -35},
+    {"jJ", -36}, {"kK", -37}, {"lL", -38}, {";:", -39}, {"'\"", -40}, {"`~", -41},
+    {"\\|", -43}, {"zZ", -44}, {"xX", -45}, {"cC", -46}, {"vV", -47}, {"bB", -48},
+    {"nN", -49}, {"mM", -50}, {",<", -51}, {".>", -52}, {"/?", -53}, {"1!", -120},
+    {"2@", -121}, {"3#", -122}, {"4$", -123}, {"5%", -124}, {"6^", -125}, {"7&", -126},
+    {"8*", -127}, {"9(", -128}, {"0)", -129}, {"-_", -130}, {"=+", -131},
+}};
+
+// Each terminal family's names for the keys, reduced to one base key. Sequences are
+// "ESC [ parameters final" (CSI) or "ESC O final" (SS3); modifiers come separately.
+struct Alias {
+  char introducer;  // '[' or 'O'
+  int number;       // first CSI parameter, 0 when none is sent
+  char final;
+  BaseKey key;
+  Modifier modifier;
+};
+constexpr Alias kAliases[] = {
+    // xterm and most others, normal cursor mode; with "1;m" parameters when modified.
+    {'[', 0, 'A', BaseKey::kUp, kPlain}, {'[', 0, 'B', BaseKey::kDown, kPlain},
+    {'[', 0, 'C', BaseKey::kRight, kPlain}, {'[', 0, 'D', BaseKey::kLeft, kPlain},
+    {'[', 0, 'H', BaseKey::kHome, kPlain}, {'[', 0, 'F', BaseKey::kEnd, kPlain},
+    {'[', 0, 'Z', BaseKey::kTab, kShift},
+    // xterm's modified F1-F4: ESC [ 1 ; m P.
+    {'[', 1, 'P', BaseKey::kF1, kPlain}, {'[', 1, 'Q', BaseKey::kF2, kPlain},
+    {'[', 1, 'R', BaseKey::kF3, kPlain}, {'[', 1, 'S', BaseKey::kF4, kPlain},
+    // Application cursor mode, and F1-F4 of xterm, tmux and screen.
+    {'O', 0, 'A', BaseKey::kUp, kPlain}, {'O', 0, 'B', BaseKey::kDown, kPlain},
+    {'O', 0, 'C', BaseKey::kRight, kPlain}, {'O', 0, 'D', BaseKey::kLeft, kPlain},
+    {'O', 0, 'H', BaseKey::kHome, kPlain}, {'O', 0, 'F', BaseKey::kEnd, kPlain},
+    {'O', 0, 'P', BaseKey::kF1, kPlain}, {'O', 0, 'Q', BaseKey::kF2, kPlain},
+    {'O', 0, 'R', BaseKey::kF3, kPlain}, {'O', 0, 'S', BaseKey::kF4, kPlain},
+    // rxvt: Shift+arrows as ESC [ a-d, Ctrl+arrows as ESC O a-d.
+    {'[', 0, 'a', BaseKey::kUp, kShift}, {'[', 0, 'b', BaseKey::kDown, kShift},
+    {'[', 0, 'c', BaseKey::kRight, kShift}, {'[', 0, 'd', BaseKey::kLeft, kShift},
+    {'O', 0, 'a', BaseKey::kUp, kCtrl}, {'O', 0, 'b', BaseKey::kDown, kCtrl},
+    {'O', 0, 'c', BaseKey::kRight, kCtrl}, {'O', 0, 'd', BaseKey::kLeft, kCtrl},
+};
+
+// The "ESC [ n ~" keys. 1 and 4 are Home and End on tmux, screen and the Linux console, 7 and
+// 8 on rxvt; 11-15 are F1-F5 of rxvt and old xterm.
+std::optional<BaseKey> TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return BaseKey::kHome;
+    case 2: return BaseKey::kIns;
+    case 3: return BaseKey::kDel;
+    case 4: case 8: return BaseKey::kEnd;
+    case 5: return BaseKey::kPgUp;
+    case 6: return BaseKey::kPgDn;
+    case 11: case 12: case 13: case 14: case 15:
+      return static_cast<BaseKey>(static_cast<int>(BaseKey::kF1) + number - 11);
+    case 17: case 18: case 19: case 20: case 21:
+      return static_cast<BaseKey>(static_cast<int>(BaseKey::kF6) + number - 17);
+    case 23: return BaseKey::kF11;
+    case 24: return BaseKey::kF12;
+    default: return std::nullopt;
+  }
+}
+
+// xterm's modifier parameter is 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8). The PC BIOS looks at
+// Alt first, then Ctrl, then Shift; Meta counts as Alt.
+Modifier FromXtermModifier(int parameter) {
+  int bits = parameter - 1;
+  if (bits <= 0) return kPlain;
+  if (bits & (2 | 8)) return kAlt;
+  if (bits & 4) return kCtrl;
+  return kShift;
+}
+
+Modifier Strongest(Modifier a, Modifier b) { return a > b ? a : b; }
+
+bool IsCsiParameter(char c) { return c >= 0x30 && c <= 0x3f; }
+bool IsCsiIntermediate(char c) { return c >= 0x20 && c <= 0x2f && c != '$'; }
+// rxvt ends modified keys with '$' (Shift), '^' (Ctrl) or '@' (Ctrl+Shift) in place of '~'.
+bool IsCsiFinal(char c) { return (c >= 0x40 && c <= 0x7e) || c == '$'; }
+
+struct Sequence {
+  char introducer;
+  std::vector<int> numbers;
+  char final;
+};
+
+std::optional<int> KeyOfSequence(const Sequence& seq, Modifier extra) {
+  int first = seq.numbers.empty() ? 0 : seq.numbers[0];
+  Modifier modifier =
+      seq.numbers.size() >= 2 ? FromXtermModifier(seq.numbers[1]) : kPlain;
+  // Old xterm sends SS3 with the modifier as its only parameter: ESC O 5 A.
+  if (seq.introducer == 'O' && seq.numbers.size() == 1) modifier = FromXtermModifier(first);
+  modifier = Strongest(modifier, extra);
+
+  if (seq.introducer == '[') {
+    std::optional<BaseKey> tilde;
+    switch (seq.final) {
+      case '~': tilde = TildeKey(first); break;
+      case '$': tilde = TildeKey(first); modifier = Strongest(modifier, kShift); break;
+      case '^': case '@': tilde = TildeKey(first); modifier = Strongest(modifier, kCtrl); break;
+      default: break;
+    }
+    if (tilde) return CodeOf(*tilde, modifier);
+  }
+  int number = seq.introducer == '[' && first == 1 ? 1 : 0;
+  for (const Alias& alias : kAliases) {
+    if (alias.introducer != seq.introducer || alias.final != seq.final) continue;
+    // "ESC [ 1 ; 5 A" is the modified form of "ESC [ A"; "ESC [ 1 ; 5 P" exists only modified.
+    if (alias.number != number && !(alias.number == 0 && number == 1)) continue;
+    return CodeOf(alias.key, Strongest(alias.modifier, modifier));
+  }
+  return std::nullopt;
+}
+
+int AltCode(unsigned char c, int plain) {
+  for (const AltKey& entry : kAltTable) {
+    for (const char* p = entry.chars; *p; ++p) {
+      if (static_cast<unsigned char>(*p) == c) return entry.code;
+    }
+  }
+  switch (plain) {
+    case key::kBackspace: case key::kCtrlBackspace: return -14;
+    case key::kEnter: return -28;
+    case key::kTab: return CodeOf(BaseKey::kTab, kAlt);
+    default: return plain;  // no Alt code: the key as if Alt were not held
+  }
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(unsigned char eraseChar) : erase_(eraseChar == 8 ? 8 : 127) {}
+
+void KeyDecoder::Add(std::string_view bytes) {
+  pending_.append(bytes);
+  while (!pending_.empty() && DecodeOne(false)) {
+  }
+}
+
+void KeyDecoder::Idle(int elapsedMs) {
+  if (elapsedMs < kEscDelayMs) return;
+  while (!pending_.empty()) DecodeOne(true);
+}
+
+int KeyDecoder::TakeKey() {
+  int code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+int KeyDecoder::PlainByte(unsigned char byte) const {
+  if (byte == 0) return -3;  // Ctrl+@ is Ctrl+2 on the PC
+  if (byte == 8 || byte == 127) return byte == erase_ ? key::kBackspace : key::kCtrlBackspace;
+  return byte;
+}
+
+bool KeyDecoder::DecodeOne(bool final) {
+  std::size_t used = 0;
+  auto first = static_cast<unsigned char>(pending_[0]);
+  if (first == kEsc) {
+    used = DecodeEscape(final);
+  } else if (first >= 0x80) {
+    used = DecodeUtf8(final);
+  } else {
+    keys_.push_back(PlainByte(first));
+    used = 1;
+  }
+  if (used == 0) return false;
+  pending_.erase(0, used);
+  return true;
+}
+
+std::size_t KeyDecoder::DecodeEscape(bool final) {
+  const std::string& p = pending_;
+  if (p.size() == 1) {
+    if (!final) return 0;
+    keys_.push_back(key::kEsc);
+    return 1;
+  }
+  // rxvt sends Alt+key as ESC followed by the key's own sequence.
+  std::size_t start = 1;
+  Modifier extra = kPlain;
+  if (p[1] == kEsc) {
+    if (p.size() == 2 && !final) return 0;
+    if (p.size() == 2 || (p[2] != '[' && p[2] != 'O')) {
+      keys_.push_back(key::kEsc);  // Esc pressed twice
+      return 1;
+    }
+    start = 2;
+    extra = kAlt;
+  }
+  char introducer = p[start];
+  if (introducer != '[' && introducer != 'O') {
+    auto c = static_cast<unsigned char>(introducer);
+    // Alt with a character beyond ASCII has no PC code: the character alone.
+    if (c >= 0x80) return 1;
+    keys_.push_back(AltCode(c, PlainByte(c)));
+    return 2;
+  }
+  std::size_t i = start + 1;
+  if (i == p.size()) {
+    if (!final) return 0;
+    // A quiet Esc [ or Esc O is Alt+[ or Alt+O.
+    keys_.push_back(AltCode(static_cast<unsigned char>(introducer), introducer));
+    return p.size();
+  }
+  // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+  if (introducer == '[' && p[i] == '[') {
+    if (i + 1 == p.size()) return final ? p.size() : 0;
+    char letter = p[i + 1];
+    if (letter >= 'A' && letter <= 'E') {
+      auto fkey = static_cast<BaseKey>(static_cast<int>(BaseKey::kF1) + (letter - 'A'));
+      keys_.push_back(CodeOf(fkey, extra));
+    }
+    return i + 2;
+  }
+  Sequence seq{introducer, {}, 0};
+  bool inNumber = false;
+  for (; i < p.size(); ++i) {
+    char c = p[i];
+    if (IsCsiParameter(c)) {
+      if (c >= '0' && c <= '9') {
+        if (!inNumber) seq.numbers.push_back(0);
+        inNumber = true;
+        int& n = seq.numbers.back();
+        if (n < 10000) n = n * 10 + (c - '0');
+      } else {
+        if (!inNumber) seq.numbers.push_back(0);
+        inNumber = false;
+      }
+    } else if (IsCsiIntermediate(c)) {
+      // Not part of any key sequence; keep scanning for the final byte.
+    } else if (IsCsiFinal(c)) {
+      seq.final = c;
+      if (std::optional<int> code = KeyOfSequence(seq, extra)) keys_.push_back(*code);
+      return i + 1;  // unknown sequences (focus, mouse reports ...) are dropped
+    } else {
+      return i;  // broken off by a control or non-ASCII byte: drop what came before
+    }
+  }
+  return final ? p.size() : 0;
+}
+
+std::size_t KeyDecoder::DecodeUtf8(bool final) {
+  const std::string& p = pending_;
+  auto lead = static_cast<unsigned char>(p[0]);
+  std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                       : lead >= 0xe0 && lead <= 0xef ? 3
+                       : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                      : 0;
+  if (length == 0) {
+    keys_.push_back(kRejected);
+    return 1;
+  }
+  char32_t code = lead & (0x7f >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == p.size()) {
+      if (!final) return 0;
+      keys_.push_back(kRejected);
+      return i;
+    }
+    auto c = static_cast<unsigned char>(p[i]);
+    if ((c & 0xc0) != 0x80) {
+      keys_.push_back(kRejected);
+      return i;
+    }
+    code = (code << 6) | (c & 0x3f);
+  }
+  // Only the upper half: a typed symbol must not become a control key (☺ is byte 1, Ctrl+A).
+  std::optional<std::uint8_t> byte = UnicodeToCp437(code);
+  keys_.push_back(byte && *byte >= 0x80 ? *byte : kRejected);
+  return length;
+}
+
+std::string KeyName(int code) {
+  std::string number = std::to_string(code);
+  auto named = [&](const std::string& name) { return number + " (" + name + ")"; };
+  if (code == KeyDecoder::kRejected) return named("rejected");
+  if (code < 0) {
+    static constexpr const char* kPrefixes[] = {"", "Shift+", "Ctrl+", "Alt+"};
+    for (const KeyCodes& entry : kKeyTable) {
+      for (int m = 0; m < 4; ++m) {
+        if (entry.codes[m] == code) return named(std::string(kPrefixes[m]) + entry.name);
+      }
+    }
+    for (const AltKey& entry : kAltTable) {
+      if (entry.code == code) return named(std::string("Alt+") + entry.chars[0]);
+    }
+    if (code == -3) return named("Ctrl+@");
+    if (code == -14) return named("Alt+Backspace");
+    if (code == -28) return named("Alt+Enter");
+    return named("scan code " + std::to_string(-code));
+  }
+  switch (code) {
+    case key::kBackspace: return named("Backspace");
+    case key::kTab: return named("Tab");
+    case key::kCtrlEnter: return named("Ctrl+Enter");
+    case key::kEnter: return named("Enter");
+    case key::kEsc: return named("Esc");
+    case key::kCtrlBackspace: return named("Ctrl+Backspace");
+    default: break;
+  }
+  if (code < 32) return named(std::string("Ctrl+") + static_cast<char>('A' + code - 1));
+  if (code < 127) return named(std::string("'") + static_cast<char>(code) + "'");
+  return named("byte " + number);
+}
+
+}  // namespace orbeck

@@ -1,0 +1,120 @@
+#include "platform/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/failure.h"
+
+namespace orbeck {
+namespace {
+
+// Signal handlers can only reach the state they need through globals.
+volatile std::sig_atomic_t gTermination = 0;
+volatile std::sig_atomic_t gResized = 0;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+
+constexpr std::array<int, 3> kWatched = {SIGTERM, SIGHUP, SIGWINCH};
+std::array<struct sigaction, kWatched.size()> gWatchedPrevious;
+
+int gCrashIn = -1;
+int gCrashOut = -1;
+termios gCrashSaved;
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kCrashSignals.size()> gCrashPrevious;
+
+void OnWatchedSignal(int signal) {
+  int savedErrno = errno;
+  if (signal == SIGWINCH) {
+    gResized = 1;
+  } else {
+    gTermination = signal;
+  }
+  char byte = 0;
+  // A full pipe already wakes the loop, so a failed write loses nothing.
+  [[maybe_unused]] ssize_t written = write(gWakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void OnCrash(int signal) {
+  [[maybe_unused]] ssize_t written = write(gCrashOut, kTerminalRestore, sizeof kTerminalRestore - 1);
+  tcsetattr(gCrashIn, TCSANOW, &gCrashSaved);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    if (kCrashSignals[i] == signal) sigaction(signal, &gCrashPrevious[i], nullptr);
+  }
+  // Installed with SA_NODEFER, so the signal is delivered again inside raise(). Should the
+  // previous action return (a handler, or an ignored signal), end the process all the same.
+  raise(signal);
+  _exit(128 + signal);
+}
+
+struct sigaction ActionFor(void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  return action;
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw PlatformFailure("Cannot create a pipe");
+  gWakeRead = fds[0];
+  gWakeWrite = fds[1];
+  gTermination = 0;
+  gResized = 0;
+  // SA_RESTART is left out on purpose: the key wait's poll must return when a signal arrives.
+  struct sigaction action = ActionFor(OnWatchedSignal, 0);
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    sigaction(kWatched[i], &action, &gWatchedPrevious[i]);
+  }
+}
+
+SignalWatch::~SignalWatch() {
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    sigaction(kWatched[i], &gWatchedPrevious[i], nullptr);
+  }
+  close(gWakeRead);
+  close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+}
+
+int SignalWatch::wakeFd() const { return gWakeRead; }
+
+void SignalWatch::Drain() {
+  char bytes[64];
+  while (read(gWakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
+int SignalWatch::terminationSignal() const { return gTermination; }
+
+bool SignalWatch::TakeResize() {
+  if (!gResized) return false;
+  gResized = 0;
+  return true;
+}
+
+void InstallCrashRestore(int inFd, int outFd, const termios& saved) {
+  gCrashIn = inFd;
+  gCrashOut = outFd;
+  gCrashSaved = saved;
+  struct sigaction action = ActionFor(OnCrash, SA_NODEFER);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    sigaction(kCrashSignals[i], &action, &gCrashPrevious[i]);
+  }
+}
+
+void RemoveCrashRestore() {
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    sigaction(kCrashSignals[i], &gCrashPrevious[i], nullptr);
+  }
+}
+
+}  // namespace orbeck

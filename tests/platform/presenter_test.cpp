@@ -1,0 +1,155 @@
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orbeck {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A presenter writing into a list of frames, with a clock the test moves.
+struct PresenterFixture {
+  explicit PresenterFixture(int colours = 256)
+      : presenter([this](std::string_view bytes) { frames.emplace_back(bytes); }, colours,
+                  [this] { return now; }) {
+    presenter.Resize(25, 80);
+  }
+  // The frames sent by one Present call: "" when nothing was written.
+  std::string Present(const VideoBuffer& buffer, long beeps = 0) {
+    frames.clear();
+    presenter.Present(buffer, beeps);
+    EXPECT_LE(frames.size(), 1u) << "a frame goes out in one write";
+    return frames.empty() ? "" : frames[0];
+  }
+
+  std::vector<std::string> frames;
+  std::chrono::steady_clock::time_point now{};
+  Presenter presenter;
+};
+
+TEST(Presenter, SendsOnlyWhatChanged) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  for (Cell& cell : buffer.cells) cell.ch = '.';
+  std::string first = f.Present(buffer);
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(std::count(first.begin(), first.end(), '.'), 25 * 80);
+  EXPECT_EQ(f.Present(buffer), "");
+
+  buffer.at(5, 10).ch = 'X';
+  EXPECT_EQ(f.Present(buffer), "\x1b[5;10HX\x1b[1;1H");
+
+  // Neighbouring cells need no second move; the cursor is put back only where it shows.
+  buffer.at(5, 11).ch = 'Y';
+  buffer.at(5, 12).ch = 'Z';
+  buffer.cursor.visible = false;
+  EXPECT_EQ(f.Present(buffer), "\x1b[5;11HYZ\x1b[?25l");
+  buffer.at(5, 13).ch = '!';
+  EXPECT_EQ(f.Present(buffer), "!");
+
+  // A cell rewritten with what the terminal already shows is not sent.
+  buffer.at(5, 13).ch = '!';
+  EXPECT_EQ(f.Present(buffer), "");
+}
+
+TEST(Presenter, MapsPcColoursAndGlyphs) {
+  struct Row {
+    std::uint8_t attr;
+    int colours;
+    const char* sgr;
+  };
+  const Row rows[] = {
+      {0x1e, 256, "\x1b[0;93;44m"},    // yellow on blue
+      {0x04, 256, "\x1b[0;31;40m"},    // red
+      {0x06, 256, "\x1b[0;33;40m"},    // brown
+      {0x31, 256, "\x1b[0;34;46m"},    // blue on cyan
+      {0x8c, 256, "\x1b[0;91;40;5m"},  // blinking light red
+      {0x1e, 8, "\x1b[0;1;33;44m"},    // bright as bold on 8 colours
+      {0x70, 8, "\x1b[0;30;47m"},
+  };
+  for (const Row& row : rows) {
+    PresenterFixture f(row.colours);
+    VideoBuffer buffer;
+    f.Present(buffer);
+    buffer.at(3, 5) = Cell{'A', row.attr};
+    EXPECT_EQ(f.Present(buffer), std::string("\x1b[3;5H") + row.sgr + "A\x1b[1;1H")
+        << "attr " << int(row.attr) << " on " << row.colours << " colours";
+  }
+
+  PresenterFixture f;
+  VideoBuffer buffer;
+  f.Present(buffer);
+  buffer.at(2, 1).ch = 0xc9;
+  buffer.at(2, 2).ch = 0xcd;
+  buffer.at(2, 3).ch = 1;
+  buffer.at(2, 4).ch = 0;
+  EXPECT_EQ(f.Present(buffer), "\x1b[2;1H╔═☺ \x1b[1;1H");  // byte 0 as a blank
+}
+
+TEST(Presenter, CursorShapeAndVisibility) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  f.Present(buffer);
+  buffer.cursor.startLine = 4;  // insert mode
+  buffer.cursor.row = 10;
+  buffer.cursor.col = 43;
+  EXPECT_EQ(f.Present(buffer), "\x1b[10;43H\x1b[1 q");
+  buffer.cursor.startLine = 6;  // overwrite mode
+  EXPECT_EQ(f.Present(buffer), "\x1b[3 q");
+  buffer.cursor.visible = false;
+  EXPECT_EQ(f.Present(buffer), "\x1b[?25l");
+  buffer.cursor.visible = true;
+  EXPECT_EQ(f.Present(buffer), "\x1b[?25h");
+}
+
+TEST(Presenter, RingsTheBellOnceForEachNewBeep) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  f.Present(buffer);
+  EXPECT_EQ(f.Present(buffer, 2), "\a\a");
+  EXPECT_EQ(f.Present(buffer, 2), "");
+  EXPECT_EQ(f.Present(buffer, 3), "\a");
+}
+
+TEST(Presenter, SmallTerminalShowsTheNoticeAndAResizeRepaints) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  buffer.at(1, 1).ch = 'T';
+  f.Present(buffer);
+
+  f.presenter.Resize(24, 80);
+  std::string notice = f.Present(buffer);
+  EXPECT_NE(notice.find(Presenter::kSizeNotice), std::string::npos);
+  EXPECT_EQ(notice.find('T'), std::string::npos);
+  buffer.at(1, 2).ch = 'U';
+  EXPECT_EQ(f.Present(buffer), "");
+
+  f.presenter.Resize(30, 100);
+  std::string repaint = f.Present(buffer);
+  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_NE(repaint.find("TU"), std::string::npos);
+  EXPECT_NE(repaint.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(Presenter, ProgressFramesAtMostEvery50Milliseconds) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  f.presenter.PresentProgress(buffer, 0);
+  EXPECT_EQ(f.frames.size(), 1u);
+
+  buffer.at(19, 40).ch = '1';
+  f.now += 49ms;
+  f.presenter.PresentProgress(buffer, 0);
+  EXPECT_EQ(f.frames.size(), 1u);
+  f.now += 1ms;
+  f.presenter.PresentProgress(buffer, 0);
+  ASSERT_EQ(f.frames.size(), 2u);
+  EXPECT_EQ(f.frames[1], "\x1b[19;40H1\x1b[1;1H");
+}
+
+}  // namespace
+}  // namespace orbeck
