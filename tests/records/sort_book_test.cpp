@@ -17,20 +17,26 @@
 #include "records/record_fixture.h"
 
 // Allocations of this many bytes or more fail while a test arms it, so that the sort's
-// handling of a lack of memory can be shown without using up the machine's memory.
+// handling of a lack of memory can be shown without using up the machine's memory. Every form
+// of plain new and delete is replaced, so that each block is freed by its own family.
 namespace {
 std::size_t failAllocationsFrom = std::numeric_limits<std::size_t>::max();
+
+void* Allocate(std::size_t size) noexcept {
+  return size >= failAllocationsFrom ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
+}  // namespace
 
 // The replacement pairs malloc with free on purpose; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (size >= failAllocationsFrom) throw std::bad_alloc();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  if (void* block = Allocate(size)) return block;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace orbeck {
 namespace {
