@@ -30,7 +30,7 @@ class AddRecordsTest : public test::BookTest {
   }
   std::vector<AddressRecord> Book() { return test::RecordsOf(ReadFile("WORK.ORK")); }
 
-  HeadlessPlatform platform_;
+  test::PausePlatform platform_;
 };
 
 TEST_F(AddRecordsTest, FirstFormLeftWithEscWritesZeroBytes) {
@@ -130,6 +130,7 @@ TEST_F(AddRecordsTest, AFullBookIsRefusedWithAMessageAndNothingWritten) {
   EXPECT_EQ(program_.currentRecord, kMaxRecords);
   EXPECT_EQ(ReadFile("WORK.ORK").size(), static_cast<std::size_t>(kMaxRecords) * 256);
   EXPECT_EQ(platform_.pauses, std::vector<int>{2});
+  EXPECT_EQ(platform_.atPause.Text(10, 40, 24), "The address book is full");
   EXPECT_EQ(platform_.keysLeft(), 0u);
 }
 

@@ -18,16 +18,6 @@ using test::Typed;
 constexpr int kEsc = key::kEsc;
 constexpr int kEnter = key::kEnter;
 
-// Keeps the screen as it was when the program paused.
-class PausePlatform : public HeadlessPlatform {
- public:
-  void Pause(int seconds) override {
-    HeadlessPlatform::Pause(seconds);
-    atPause = console().buffer();
-  }
-  VideoBuffer atPause;
-};
-
 class LocateRecordTest : public test::BookTest {
  protected:
   void Locate(const KeyScript& keys) {
@@ -35,7 +25,7 @@ class LocateRecordTest : public test::BookTest {
     LocateRecord(program_, platform_);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
-  PausePlatform platform_;
+  test::PausePlatform platform_;
 };
 
 TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {

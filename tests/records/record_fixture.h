@@ -30,6 +30,16 @@ inline void Feed(HeadlessPlatform& platform, const KeyScript& keys) {
   for (int key : keys) platform.AddKeys({key});
 }
 
+// Keeps the screen as it was when the program paused.
+class PausePlatform : public HeadlessPlatform {
+ public:
+  void Pause(int seconds) override {
+    HeadlessPlatform::Pause(seconds);
+    atPause = console().buffer();
+  }
+  VideoBuffer atPause;
+};
+
 // Runs a command whose key script ends on purpose while it waits, so that the screen can be
 // read at that point. Fails when the command finishes instead.
 template <typename Command>
