@@ -1,10 +1,73 @@
 #include "core/change_book.h"
 
+#include <string>
+
+#include "core/main_screen.h"
 #include "core/program.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
+namespace {
 
-void ChangeAddressBook(Program&, Platform& platform) { platform.console().Beep(); }
+// Changes bookFileName only when the entry ends with Enter.
+void ChangeBookPrompt(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  console.SetColor(14, 0);
+  console.Locate(3, 35);
+  console.Print("Velmar's Addrelle - Version 6.1");
+  console.Locate(4, 35);
+  console.Print("Change address books");
+  console.SetColor(11, 0);
+  console.Locate(6, 35);
+  console.Print("Please enter the eight character file name");
+  console.Locate(7, 35);
+  console.Print("of the address file you would like to use.");
+  console.Locate(11, 35);
+  console.Print("Please note that the  .ORK  extension will");
+  console.Locate(12, 35);
+  console.Print("be added to the file name that you enter.");
+
+  std::string entry(8, ' ');
+  if (EditField(platform, program.allowedChars, entry, 9, 50, ColorAttr(4, 15), 1) > 0) {
+    program.bookFileName = TrimTrailingBlanks(UpperAscii(entry));
+  }
+}
+
+void ShowRefusal(Platform& platform, const std::string& reason) {
+  Console& console = platform.console();
+  console.SetColor(28, 0);
+  console.Locate(14, 35);
+  console.Print("That address book cannot be opened:");
+  console.Locate(15, 35);
+  console.Print(reason.substr(0, 46));  // columns 35-80
+  platform.Pause(2);
+}
+
+}  // namespace
+
+void ChangeAddressBook(Program& program, Platform& platform) {
+  program.book.Close();
+  ClearWorkArea(platform.console());
+  const std::string previous = program.bookFileName;
+  ChangeBookPrompt(program, platform);
+  const std::string extension = ".ORK";
+  if (!program.bookFileName.ends_with(extension)) program.bookFileName += extension;
+
+  try {
+    program.book.Open(program.bookFileName);
+  } catch (const PlatformFailure& failure) {
+    // A name the file system refuses, or a book another ORBECK holds: keep working on the
+    // previous book rather than end the program with no book open.
+    ShowRefusal(platform, failure.what());
+    program.bookFileName = previous;
+    program.book.Open(program.bookFileName);
+  }
+  program.totalRecords = program.book.RecordCount();
+  program.currentRecord = program.totalRecords > 0 ? 1 : 0;
+  ClearWorkArea(platform.console());
+}
 
 }  // namespace orbeck

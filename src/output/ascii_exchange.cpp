@@ -1,11 +1,155 @@
 #include "output/ascii_exchange.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/book_file.h"
+#include "core/main_screen.h"
 #include "core/program.h"
+#include "output/exchange_line.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/record_file.h"
+#include "platform/text_reader.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
+namespace {
 
-void ExportAscii(Program&, Platform& platform) { platform.console().Beep(); }
-void ImportAscii(Program&, Platform& platform) { platform.console().Beep(); }
+constexpr int kCounterRow = 20;
+constexpr int kTotalRow = 21;
+constexpr int kCounterCol = 48;
+
+// Asks for the exchange file's name and sets asciiFileName to it, upper-cased, with ".ASC".
+// False when the entry ends with Esc: the command then ends and touches no file.
+bool AskFileName(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.Locate(3, 41);
+  console.SetColor(14, 1);
+  console.PrintLine("ASCII File Name: ");
+  std::string entry(8, ' ');
+  if (EditField(platform, program.allowedChars, entry, 3, 58, ColorAttr(9, 7), 1) <= 0) {
+    ClearWorkArea(console);
+    return false;
+  }
+  program.asciiFileName = UpperAscii(TrimTrailingBlanks(entry)) + ".ASC";
+  return true;
+}
+
+// A message in the work area for two seconds (a key ends it early), then a clear work area.
+void ShowNotice(Platform& platform, std::string_view text) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.Locate(10, 40);
+  console.SetColor(15, 0);
+  console.PrintLine(text);
+  platform.Pause(2);
+  ClearWorkArea(console);
+}
+
+// The form the configuration asks for, or a notice and nothing when it asks for neither.
+std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
+  auto form = ExchangeFormOf(program.config.exportAllFields);
+  if (!form) ShowNotice(platform, "ORBECK.CFG export setting not YES or NO");
+  return form;
+}
+
+void ShowNotFound(const Program& program, Platform& platform) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.Locate(10, 40);
+  console.SetColor(15, 0);
+  console.Print("ASCII File ");
+  console.SetColor(28, 0);
+  console.Print(program.asciiFileName);
+  console.SetColor(15, 0);
+  console.PrintLine(" not found");
+  platform.Pause(2);
+  ClearWorkArea(console);
+}
+
+void ShowCounter(Console& console, int row, int value) {
+  console.Locate(row, kCounterCol);
+  console.SetColor(0, 7);
+  console.PrintNumber(value);
+}
+
+enum class ReadResult { complete, incomplete };
+
+// Reads one record's items into record; incomplete when the file ends before its last item.
+ReadResult ReadExchangeRecord(TextReader& file, ExchangeForm form, AddressRecord& record) {
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form, info.field)) {
+      record.Store(info.field, "");
+      continue;
+    }
+    if (file.AtEnd()) return ReadResult::incomplete;
+    StoreExchangeItem(record, info.field, file.ReadListItem());
+  }
+  return ReadResult::complete;
+}
+
+}  // namespace
+
+void ExportAscii(Program& program, Platform& platform) {
+  if (!AskFileName(program, platform)) return;
+  auto form = ConfiguredForm(program, platform);
+  if (!form) return;
+
+  // The old file stays whole until the new one is complete.
+  ReplacementFile file(ResolveFileName(program.asciiFileName));
+  std::string line;
+  const int total = program.totalRecords;
+  for (int number = 1; number <= total; ++number) {
+    ShowCounter(platform.console(), kCounterRow, number);
+    program.recordBuffer = program.book.Read(number);
+    line.clear();
+    AppendExchangeLine(line, program.recordBuffer, *form);
+    file.Write(line);
+    platform.ShowProgress();
+  }
+  file.Commit();
+  ClearWorkArea(platform.console());
+}
+
+void ImportAscii(Program& program, Platform& platform) {
+  if (!AskFileName(program, platform)) return;
+  if (FileExists(program.asciiFileName + '\0') == -1) {
+    ShowNotFound(program, platform);
+    return;
+  }
+  auto form = ConfiguredForm(program, platform);
+  if (!form) return;
+
+  TextReader file = TextReader::Open(program.asciiFileName);
+  std::optional<std::string_view> notice;
+  while (!file.AtEnd()) {
+    if (program.totalRecords >= kMaxRecords) {
+      notice = "Book is full: 32767 records";
+      break;
+    }
+    AddressRecord record;
+    if (ReadExchangeRecord(file, *form, record) == ReadResult::incomplete) {
+      notice = "File ends inside a record: not imported";
+      break;
+    }
+    program.recordBuffer = record;
+    ++program.currentRecord;
+    ++program.totalRecords;
+    program.book.Write(program.totalRecords, program.recordBuffer);
+    ShowCounter(platform.console(), kCounterRow, program.currentRecord);
+    ShowCounter(platform.console(), kTotalRow, program.totalRecords);
+    platform.ShowProgress();
+  }
+  if (notice) {
+    ShowNotice(platform, *notice);
+  } else {
+    ClearWorkArea(platform.console());
+  }
+  if (program.totalRecords != 0) program.currentRecord = 1;
+}
 
 }  // namespace orbeck

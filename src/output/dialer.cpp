@@ -1,10 +1,92 @@
 #include "output/dialer.h"
 
+#include <string>
+#include <string_view>
+
+#include "core/address_record.h"
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
+namespace {
 
-void DialPhoneNumber(Program&, Platform& platform, int) { platform.console().Beep(); }
+// The data register of the second serial port: a zero byte goes there before every close of
+// the dial device, which lets the modem take the same command again on a redial.
+constexpr int kSecondPortData = 0x2F8;
+
+// Shows the prompt at row 17 and takes a Y or N; Enter sets dialAnswer to the upper-cased
+// entry, Esc leaves it as it was.
+void AskYesNo(Program& program, Platform& platform, std::string_view prompt) {
+  Console& console = platform.console();
+  console.Locate(17, 40);
+  console.PrintLine(prompt);
+  std::string entry = " ";
+  int col = 41 + static_cast<int>(prompt.size());
+  if (EditField(platform, "YyNn", entry, 17, col, ColorAttr(5, 7), 1) > 0) {
+    program.dialAnswer = UpperAscii(entry);
+  }
+}
+
+// Builds dialString for the phone; false when a local number got neither Y nor N.
+bool BuildDialString(Program& program, Platform& platform, std::string_view phone) {
+  if (phone.substr(0, 3) != program.config.areaCode) {
+    program.dialString = "ATDT1" + std::string(phone);
+    return true;
+  }
+  AskYesNo(program, platform, "Local Dial 1 Number? :");
+  std::string local(phone.substr(3));
+  if (program.dialAnswer == "Y") {
+    program.dialString = "ATDT1" + local;
+  } else if (program.dialAnswer == "N") {
+    program.dialString = "ATDT" + local;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ShowLine(Console& console, std::string_view text) {
+  console.Locate(16, 45);
+  console.SetColor(15, 0);
+  console.PrintLine(text);
+}
+
+int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+}  // namespace
+
+void DialPhoneNumber(Program& program, Platform& platform, int which) {
+  std::string_view phone = program.recordBuffer.Raw(which == 1 ? Field::phone1 : Field::phone2);
+  Console& console = platform.console();
+  if (!BuildDialString(program, platform, phone)) {
+    ClearWorkArea(console);
+    return;
+  }
+  ClearWorkArea(console);
+  for (;;) {
+    auto device = platform.OpenSerial(program.config.commDevice);
+    device->WriteLine(program.dialString);
+    ShowLine(console, "[Q]=Quit - [R]=Redial");
+    int key = 0;
+    // Any key but Q or R is refused: the modem has the line already, so nothing is resent.
+    for (;;) {
+      auto polled = platform.PollKey();
+      if (!polled) continue;
+      key = UpperKey(*polled);
+      if (key == 'Q' || key == 'R') break;
+      console.Beep();
+    }
+    platform.WritePortByte(kSecondPortData, 0);
+    device.reset();
+    ClearWorkArea(console);
+    if (key == 'Q') return;
+    ShowLine(console, "Waiting 2 seconds...");
+    platform.Pause(2);
+    ClearWorkArea(console);
+  }
+}
 
 }  // namespace orbeck

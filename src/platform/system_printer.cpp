@@ -1,9 +1,152 @@
 #include "platform/system_printer.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
 #include "platform/failure.h"
+#include "platform/unique_fd.h"
+
+extern char** environ;
 
 namespace orbeck {
+namespace {
 
-std::unique_ptr<PrinterJob> OpenSystemPrinter() { throw PlatformFailure("Device unavailable"); }
+// The PC's report for a printer that does not take the bytes.
+constexpr const char* kDeviceFault = "Device fault";
+
+// What runs when ORBECK_PRINTER is unset. "-o raw" keeps the spooler from converting the CR LF
+// line ends or refusing the zero bytes that a listing of unfilled fields carries.
+constexpr const char* kSpoolerCommand = "lp -o raw";
+
+// Appends every run to a file or device.
+class FilePrinterJob : public PrinterJob {
+ public:
+  explicit FilePrinterJob(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  void Finish() override { fd_.reset(); }
+
+ protected:
+  void Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+// Feeds one run to a command's standard input, through /bin/sh -c. The command's input is one
+// end of a socket pair rather than a pipe, so that send() with MSG_NOSIGNAL reports a command
+// that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK.
+class CommandPrinterJob : public PrinterJob {
+ public:
+  explicit CommandPrinterJob(const std::string& command) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      throw PlatformFailure(kDeviceFault);
+    }
+    input_ = UniqueFd(ends[0]);
+    UniqueFd childEnd(ends[1]);
+    pid_ = Spawn(command, childEnd.get());
+    if (pid_ < 0) throw PlatformFailure(kDeviceFault);
+  }
+
+  ~CommandPrinterJob() override {
+    if (pid_ < 0) return;
+    // An abandoned run must not reach the printer half done.
+    ::kill(pid_, SIGTERM);
+    input_.reset();
+    ExitedCleanly();
+  }
+
+  void Finish() override {
+    input_.reset();
+    if (!ExitedCleanly()) throw PlatformFailure(kDeviceFault);
+  }
+
+ protected:
+  void Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  // Starts the command with input as its standard input. Its output and messages go to
+  // /dev/null: they would land on the program's screen.
+  static pid_t Spawn(const std::string& command, int input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    // The command starts with no signal blocked and SIGPIPE at its default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string shell = "/bin/sh";
+    std::string name = "sh";
+    std::string option = "-c";
+    std::string text = command;
+    char* argv[] = {name.data(), option.data(), text.data(), nullptr};
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, shell.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+  }
+
+  // Waits for the command; true when it ended with exit status 0.
+  bool ExitedCleanly() {
+    int status = 0;
+    pid_t result;
+    do {
+      result = ::waitpid(pid_, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    pid_ = -1;
+    return result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  UniqueFd input_;
+  pid_t pid_ = -1;
+};
+
+std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw PlatformFailure(kDeviceFault);
+  return std::make_unique<FilePrinterJob>(UniqueFd(fd));
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterJob> OpenSystemPrinter() {
+  const char* setting = std::getenv("ORBECK_PRINTER");
+  std::string printer = setting ? setting : "";
+  if (printer.empty()) return std::make_unique<CommandPrinterJob>(kSpoolerCommand);
+  if (printer.front() == '|') return std::make_unique<CommandPrinterJob>(printer.substr(1));
+  return OpenPrinterFile(printer);
+}
 
 }  // namespace orbeck

@@ -6,9 +6,14 @@
 
 namespace orbeck {
 
-// The printer of the Terminal platform, as ORBECK_PRINTER names it: a path (it contains a "/")
-// is a file or device opened for appending; "|command" pipes each run to that command; unset
-// means the system print spooler, one job per run.
+// The printer of the Terminal platform, as ORBECK_PRINTER names it, read afresh for every run:
+// - "|command" pipes each run to that command (through /bin/sh -c), one command per run;
+// - any other text is a path (a name without "/" is taken in the current directory) of a file
+//   or device, opened for appending;
+// - unset or empty means the system print spooler, "lp -o raw", one job per run.
+// The bytes are exactly what the PC printer would get. A printer that cannot be opened or
+// written, or a command that fails or exits non-zero, is the PlatformFailure "Device fault";
+// the command's failure shows at Finish().
 std::unique_ptr<PrinterJob> OpenSystemPrinter();
 
 }  // namespace orbeck

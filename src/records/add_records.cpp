@@ -1,10 +1,76 @@
 #include "records/add_records.h"
 
+#include <string>
+
+#include "core/book_file.h"
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "records/record_form.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
+namespace {
 
-void AddRecords(Program&, Platform& platform) { platform.console().Beep(); }
+void ShowBookFull(Platform& platform) {
+  Console& console = platform.console();
+  console.SetColor(28, 0);
+  console.Locate(10, 40);
+  console.Print("The address book is full");
+  platform.Pause(2);
+  ClearWorkArea(console);
+}
+
+}  // namespace
+
+void AddRecords(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  // One form record for the whole call: a field left with Esc keeps what the previous form
+  // put there, or zero bytes in the first form.
+  AddressRecord form;
+  std::string answer;
+  do {
+    // The counters are 16-bit: a full book takes no more records.
+    if (program.totalRecords >= kMaxRecords) {
+      ShowBookFull(platform);
+      return;
+    }
+    const int number = program.totalRecords + 1;
+    console.SetColor(0, 7);
+    console.Locate(20, 48);
+    console.PrintNumber(number);
+    DrawRecordLabels(console);
+
+    for (const FormField& field : kFormFields) {
+      std::string buffer(static_cast<std::size_t>(InfoOf(field.field).width), ' ');
+      if (EditFormField(program, platform, field, buffer) > 0) {
+        std::string text = TrimTrailingBlanks(buffer);
+        form.Store(field.field, text);
+        RedisplayFormField(console, field, text, form);
+      }
+    }
+
+    program.currentRecord = number;
+    program.book.Write(number, form);
+    program.totalRecords = number;
+
+    // In whatever colours the form left set.
+    console.Locate(18, 42);
+    console.Print(std::string(30, ' '));
+    console.SetColor(0, 7);
+    console.Locate(21, 48);
+    console.PrintNumber(program.totalRecords);
+
+    console.SetColor(14, 0);
+    console.Locate(18, 42);
+    console.Print("Enter another? (Y/N) :");
+    std::string reply = " ";
+    if (EditField(platform, program.allowedChars, reply, 18, 64, ColorAttr(15, 4), 1) > 0) {
+      answer = UpperAscii(TrimTrailingBlanks(reply));
+    }
+    ClearWorkArea(console);
+  } while (answer != "N");
+}
 
 }  // namespace orbeck

@@ -1,10 +1,38 @@
 #include "records/edit_record.h"
 
+#include <string>
+
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "records/record_form.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
 
-void EditCurrentRecord(Program&, Platform& platform) { platform.console().Beep(); }
+void EditCurrentRecord(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  AddressRecord record = program.book.Read(program.currentRecord);
+  DrawRecordLabels(console);
+
+  for (const FormField& field : kFormFields) {
+    // The whole stored field, zero bytes included; Esc keeps what was typed, like Enter.
+    std::string buffer(record.Raw(field.field));
+    int result = EditFormField(program, platform, field, buffer);
+    record.Store(field.field, buffer);
+    if (result > 0) RedisplayFormField(console, field, buffer, record);
+  }
+
+  // In whatever colours the form left set.
+  console.Locate(18, 40);
+  console.Print("Save your changes? (Y/N) :");
+  std::string answer = " ";
+  if (EditField(platform, "YyNn", answer, 18, 67, ColorAttr(15, 4), 1) > 0) {
+    answer = UpperAscii(TrimTrailingBlanks(answer));
+  }
+  if (answer == "Y") program.book.Write(program.currentRecord, record);
+  ClearWorkArea(console);
+}
 
 }  // namespace orbeck

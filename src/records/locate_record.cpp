@@ -1,10 +1,78 @@
 #include "records/locate_record.h"
 
+#include <optional>
+#include <string>
+
+#include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
 
 namespace orbeck {
+namespace {
 
-void LocateRecord(Program&, Platform& platform) { platform.console().Beep(); }
+void DrawSearchScreen(Console& console) {
+  console.SetColor(11, 0);
+  console.Locate(3, 47);
+  console.Print("Locate a record");
+  console.SetColor(14, 0);
+  console.Locate(5, 35);
+  console.Print("Please enter the first and  last name");
+  console.Locate(6, 35);
+  console.Print("of the person you wish to find in the");
+  console.Locate(7, 35);
+  console.Print("spaces provided below");
+  console.SetColor(15, 0);
+  console.Locate(10, 32);
+  console.Print("First Name :");
+  console.Locate(11, 32);
+  console.Print("Last  Name :");
+}
+
+// A term changes only when its entry ends with Enter.
+void AskForTerm(Program& program, Platform& platform, int row, std::string& term) {
+  std::string buffer(30, ' ');
+  if (EditField(platform, program.allowedChars, buffer, row, 45, ColorAttr(4, 15), 1) > 0) {
+    term = UpperAscii(TrimTrailingBlanks(buffer));
+  }
+}
+
+bool Matches(std::string_view field, const std::string& term) {
+  std::optional<std::string> key = ComparisonKey(field);
+  return key && *key == term;
+}
+
+}  // namespace
+
+void LocateRecord(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  DrawSearchScreen(console);
+  AskForTerm(program, platform, 10, program.searchFirstName);
+  AskForTerm(program, platform, 11, program.searchLastName);
+
+  const int count = program.totalRecords;
+  for (int number = 1; number <= count; ++number) {
+    AddressRecord record = program.book.Read(number);
+    console.SetColor(0, 7);
+    console.Locate(20, 48);
+    console.PrintNumber(number);
+    platform.ShowProgress();
+    if (Matches(record.Raw(Field::firstName), program.searchFirstName) &&
+        Matches(record.Raw(Field::lastName), program.searchLastName)) {
+      program.currentRecord = number;
+      ClearWorkArea(console);
+      return;
+    }
+  }
+
+  ClearWorkArea(console);
+  console.SetColor(28, 0);
+  console.Locate(10, 47);
+  console.Print("Record not found");
+  platform.Pause(2);
+  ClearWorkArea(console);
+}
 
 }  // namespace orbeck

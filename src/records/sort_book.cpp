@@ -1,10 +1,102 @@
 #include "records/sort_book.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "core/main_screen.h"
 #include "core/program.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/record_file.h"
+#include "ui/color_attr.h"
+#include "ui/light_bar_menu.h"
 
 namespace orbeck {
+namespace {
 
-void ShowSortMenu(Program&, Platform& platform) { platform.console().Beep(); }
+// In the order of the sort menu's items.
+constexpr std::array<Field, 12> kSortFields = {
+    Field::firstName, Field::lastName, Field::middleInitial, Field::category,
+    Field::address,   Field::city,     Field::state,         Field::zipCode,
+    Field::phone1,    Field::phone2,   Field::comment1,      Field::comment2,
+};
+
+// Blinking light red on black.
+void ShowMessage(Console& console, int row, int col, std::string_view text) {
+  console.SetColor(28, 0);
+  console.Locate(row, col);
+  console.Print(text);
+}
+
+// Writes the records in the given order to a new file that then takes the book's place, and
+// makes the new file the open book.
+void ReplaceBook(Program& program, const std::vector<const AddressRecord*>& order) {
+  // The open book may have been found under another letter case; replace that file.
+  ReplacementFile replacement(ResolveFileName(program.bookFileName));
+  for (const AddressRecord* record : order) {
+    replacement.Write(std::string_view(record->bytes.data(), record->bytes.size()));
+  }
+  if (!replacement.TryLock()) throw BookUnavailable(program.bookFileName + " cannot be locked");
+  program.book.Adopt(RecordFile(replacement.Commit()));
+}
+
+}  // namespace
+
+Field SortKeyField(int sortKey) { return kSortFields.at(static_cast<std::size_t>(sortKey - 1)); }
+
+std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
+                                              Field key) {
+  const FieldInfo& info = InfoOf(key);
+  auto width = static_cast<std::size_t>(info.width);
+  std::vector<const AddressRecord*> order;
+  order.reserve(records.size());
+  for (const AddressRecord& record : records) order.push_back(&record);
+  // memcmp compares bytes as unsigned values; stable_sort keeps equal keys in their order,
+  // the order an insertion sort that stops at an equal key gives.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const AddressRecord* a, const AddressRecord* b) {
+                     return std::memcmp(a->bytes.data() + info.offset,
+                                        b->bytes.data() + info.offset, width) < 0;
+                   });
+  return order;
+}
+
+void SortBook(Program& program, Platform& platform, int sortKey) {
+  const int count = program.totalRecords;
+  if (count == 0) return;
+  Console& console = platform.console();
+  try {
+    std::vector<AddressRecord> records;
+    records.reserve(static_cast<std::size_t>(count));
+    for (int number = 1; number <= count; ++number) records.push_back(program.book.Read(number));
+
+    ShowMessage(console, 18, 40, "Sorting in memory... Please wait!");
+    platform.ShowProgress();
+    ReplaceBook(program, SortedOrder(records, SortKeyField(sortKey)));
+  } catch (const std::bad_alloc&) {
+    // Nothing has been written: the book is as it was.
+    ClearWorkArea(console);
+    ShowMessage(console, 10, 40, "Not enough memory to sort the book");
+    platform.Pause(2);
+  }
+}
+
+void ShowSortMenu(Program& program, Platform& platform) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.Locate(2, 43);
+  console.Print("Select field to sort on");
+  int choice = PopupMenu(platform, program.sortMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
+                         ColorAttr(12, 0));
+  if (choice >= 1 && choice <= static_cast<int>(kSortFields.size())) {
+    SortBook(program, platform, choice);
+  } else if (choice != 0) {
+    console.Beep();
+  }
+  ClearWorkArea(console);
+}
 
 }  // namespace orbeck

@@ -1,0 +1,74 @@
+#include "output/exchange_line.h"
+
+#include <algorithm>
+
+namespace orbeck {
+namespace {
+
+bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+
+// The field's text in the file, before quoting.
+std::string ExportedText(const AddressRecord& record, Field field) {
+  std::string shown(record.Raw(field));
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  return IsPhone(field) ? FormatPhone(shown) : TrimTrailingBlanks(shown);
+}
+
+// Characters from..from+count-1 of text, counted from 1; those past its end are absent.
+std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
+  return from - 1 < text.size() ? text.substr(from - 1, count) : std::string_view{};
+}
+
+}  // namespace
+
+std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
+  auto first = exportAllFields.find_first_not_of(' ');
+  auto last = exportAllFields.find_last_not_of(' ');
+  std::string value = first == std::string_view::npos
+                          ? std::string()
+                          : UpperAscii(exportAllFields.substr(first, last - first + 1));
+  if (value == "YES") return ExchangeForm::twelveFields;
+  if (value == "NO") return ExchangeForm::nineFields;
+  return std::nullopt;
+}
+
+bool Carries(ExchangeForm form, Field field) {
+  if (field == Field::deleteMark) return false;
+  if (form == ExchangeForm::twelveFields) return true;
+  return field != Field::category && field != Field::comment1 && field != Field::comment2;
+}
+
+int FieldCount(ExchangeForm form) {
+  return static_cast<int>(std::count_if(kFields.begin(), kFields.end(), [form](const FieldInfo& info) {
+    return Carries(form, info.field);
+  }));
+}
+
+void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+  bool first = true;
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form, info.field)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    for (char c : ExportedText(record, info.field)) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  out += "\r\n";
+}
+
+void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
+  if (!IsPhone(field)) {
+    record.Store(field, item);
+    return;
+  }
+  std::string digits(Mid(item, 2, 3));
+  digits += Mid(item, 6, 3);
+  digits += item.substr(item.size() - std::min<std::size_t>(4, item.size()));
+  record.Store(field, digits);
+}
+
+}  // namespace orbeck

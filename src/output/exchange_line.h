@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/address_record.h"
+
+namespace orbeck {
+
+// Which fields an ASCII exchange file carries: all twelve, or nine (no category, no
+// comments). The deletion mark is never carried.
+enum class ExchangeForm { twelveFields, nineFields };
+
+// The form an exportAllFields value asks for: "YES" or "NO" once surrounding blanks are
+// removed and a to z upper-cased; nothing for any other value.
+std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields);
+
+// Whether the form carries the field; the fields it carries stand in the order of kFields.
+bool Carries(ExchangeForm form, Field field);
+int FieldCount(ExchangeForm form);
+
+// Appends the record's line: each carried field in double quotes, separated by commas, ended
+// by CR LF. Zero bytes are written as blanks (what the screen shows), text and zip fields lose
+// their trailing blanks, phones are written in FormatPhone form, and a double quote inside a
+// field is doubled.
+void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form);
+
+// Stores one item read from an exchange file into the field: padded or cut to its width, a
+// phone text taken apart by position (characters 2-4, 6-8 and the last four).
+void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
+
+}  // namespace orbeck

@@ -1,0 +1,67 @@
+#include "output/print_menu.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/address_record.h"
+#include "core/main_screen.h"
+#include "core/program.h"
+#include "platform/platform.h"
+#include "ui/color_attr.h"
+#include "ui/edit_field.h"
+#include "ui/light_bar_menu.h"
+
+namespace orbeck {
+namespace {
+
+const std::vector<std::string> kPrintMenuItems = {
+    " Print by category ",
+    " Print all records ",
+    " Quit to main menu ",
+};
+
+constexpr int kByCategory = 1;
+constexpr int kAllRecords = 2;
+constexpr int kCategoryWidth = 30;
+
+}  // namespace
+
+std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  int choice = PopupMenu(platform, kPrintMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
+                         ColorAttr(12, 0));
+  if (choice == kAllRecords) return std::string();
+  if (choice != kByCategory) return std::nullopt;
+
+  console.SetColor(15, 0);
+  console.Locate(18, 31);
+  console.PrintLine("Category :");
+  std::string entry(kCategoryWidth, ' ');
+  if (EditField(platform, program.allowedChars, entry, 18, 41, ColorAttr(14, 1), 1) > 0) {
+    return UpperAscii(TrimTrailingBlanks(entry));
+  }
+  return entry;
+}
+
+bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
+  if (categoryFilter.empty()) return true;
+  std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
+  return category && category == ComparisonKey(categoryFilter);
+}
+
+void PrintSelectedRecords(const Program& program, Platform& platform,
+                          std::string_view categoryFilter,
+                          const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
+  const int total = program.totalRecords;
+  std::unique_ptr<PrinterJob> job;
+  for (int number = 1; number <= total; ++number) {
+    AddressRecord record = program.book.Read(number);
+    if (!CategorySelects(categoryFilter, record)) continue;
+    if (!job) job = platform.OpenPrinter();
+    print(*job, record);
+  }
+  if (job) job->Finish();
+}
+
+}  // namespace orbeck

@@ -1,0 +1,139 @@
+#include "core/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "platform/failure.h"
+#include "platform/headless_platform.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+constexpr const char* kGood = "305\r\nCOM1:\r\nFRIENDS\r\nYES\r\n";
+
+struct ConfigCase {
+  std::optional<std::string> file;  // ORBECK.CFG's bytes; nothing when it is missing
+  std::string commandLine;
+  std::string expected;  // the fatal error's message, or "areaCode|commDevice|book|export"
+};
+
+class Configuration : public test::InTempDir {};
+
+TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
+  const ConfigCase cases[] = {
+      {std::nullopt, "FRIENDS", "Unable to locate config file ORBECK.CFG"},
+      {kGood, "", "305|COM1:|FRIENDS.ORK|YES"},
+      {"305\nCOM1:\nFRIENDS\nYES\n", "", "305|COM1:|FRIENDS.ORK|YES"},
+      {"305,COM1:\r\nFRIENDS\r\nYES", "", "305|COM1:|FRIENDS.ORK|YES"},
+      {"  305 , COM1: ,friends,NO,ignored", "", "305|COM1:|FRIENDS.ORK|NO"},
+      {kGood, "WORK", "305|COM1:|WORK.ORK|YES"},
+      {kGood, "ABCDEFGH", "305|COM1:|ABCDEFGH.ORK|YES"},
+      {"30\r\nCOM1\r\nX\r\nYES\r\n", "ABCDEFGHI",
+       "Name on command line was too long. 8 characters max!"},
+      {kGood, "A.B", "Name of address book in ORBECK.CFG can't have a period"},
+      {"3055\r\nCOM1:\r\nFRIENDS\r\nYES\r\n", "", "First line in ORBECK.CFG should be 3 numbers"},
+      {"30\r\nCOM1\r\nFRIENDS\r\nYES\r\n", "", "First line in ORBECK.CFG should be 3 numbers"},
+      {"abc\r\nCOM1:\r\nFRIENDS\r\nYES\r\n", "", "abc|COM1:|FRIENDS.ORK|YES"},
+      {"305\r\nCOM1\r\nFRIENDS\r\nYES\r\n", "", "Comm Port parameter in ORBECK.CFG missing colen"},
+      {"305\r\n\r\nFRIENDS\r\nYES\r\n", "", "Comm Port parameter in ORBECK.CFG missing colen"},
+      {"305\r\nCOM1:\r\nNINECHARS\r\nYES\r\n", "",
+       "Name of default address book in ORBECK.CFG entered incorrectly"},
+      {"305\r\nCOM1:\r\nMY.BOOK\r\nYES\r\n", "",
+       "Name of address book in ORBECK.CFG can't have a period"},
+      {"305\r\nCOM1:\r\n\r\nYES\r\n", "", "305|COM1:|.ORK|YES"},
+      {"305\nCOM1:\n\nYES\n", "", "305|COM1:|.ORK|YES"},
+      {"305\r\nCOM1:\r\n\"FR \"\r\nYES\r\n", "", "305|COM1:|FR .ORK|YES"},
+      {"305\r\n\"COM1:\"\r\nbook\r\nmaybe", "", "305|COM1:|BOOK.ORK|maybe"},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE("ORBECK.CFG " + (c.file ? "\"" + *c.file + "\"" : "missing") +
+                 ", command line \"" + c.commandLine + "\"");
+    std::filesystem::remove("ORBECK.CFG");
+    if (c.file) WriteFile("ORBECK.CFG", *c.file);
+    Program program = NewProgram();
+    std::string result;
+    try {
+      ReadConfiguration(program, c.commandLine);
+      result = program.config.areaCode + "|" + program.config.commDevice + "|" +
+               program.bookFileName + "|" + program.config.exportAllFields;
+    } catch (const ConfigurationError& error) {
+      result = error.what();
+    }
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+TEST_F(Configuration, FewerThanFourItemsOrAnUnreadableFileArePlatformFailures) {
+  WriteFile("ORBECK.CFG", "305\r\nCOM1:\r\nFRIENDS\r\n");
+  Program program = NewProgram();
+  try {
+    ReadConfiguration(program, "");
+    ADD_FAILURE() << "three items were enough";
+  } catch (const PlatformFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Input past end of file");
+  }
+  std::filesystem::remove("ORBECK.CFG");
+  std::filesystem::create_directory("ORBECK.CFG");
+  EXPECT_THROW(ReadConfiguration(program, ""), PlatformFailure);
+}
+
+TEST_F(Configuration, LowerCaseFileNameIsFound) {
+  WriteFile("orbeck.cfg", kGood);
+  Program program = NewProgram();
+  ReadConfiguration(program, "");
+  EXPECT_EQ(program.bookFileName, "FRIENDS.ORK");
+}
+
+TEST(CommandLineText, JoinsArgumentsDropsLeadingBlanksAndUpperCases) {
+  const struct {
+    std::vector<std::string> args;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{"friends"}, "FRIENDS"},
+      {{"  my", "book "}, "MY BOOK "},
+      {{"", "x"}, "X"},
+      {{"   "}, ""},
+      {{"a.b"}, "A.B"},
+      {{"\xe9t\xe9"}, "\xe9T\xe9"},  // only a to z are upper-cased
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    EXPECT_EQ(CommandLineText(c.args), c.text) << "arguments " << shown;
+  }
+}
+
+TEST(FatalErrorScreen, ClearsBeepsAndShowsTheMessageAtRow10Column10) {
+  HeadlessPlatform platform;
+  Console& console = platform.console();
+  console.Locate(3, 3);
+  console.Print("left over");
+  FatalError(console, "Comm Port parameter in ORBECK.CFG missing colen");
+
+  const VideoBuffer& screen = console.buffer();
+  EXPECT_EQ(console.beepCount(), 1);
+  EXPECT_EQ(screen.RowText(10), std::string(9, ' ') +
+                                    "ERROR: Comm Port parameter in ORBECK.CFG missing colen" +
+                                    std::string(17, ' '));
+  EXPECT_EQ(screen.at(10, 10).attr, 4);
+  EXPECT_EQ(screen.at(10, 16).attr, 4);
+  EXPECT_EQ(screen.at(10, 17).attr, 11);
+  EXPECT_EQ(screen.at(10, 63).attr, 11);
+  EXPECT_EQ(screen.at(10, 64).attr, 7);
+  for (int row = 1; row <= 25; ++row) {
+    if (row == 10) continue;
+    EXPECT_EQ(screen.RowText(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_EQ(screen.cursor.row, 11);
+  EXPECT_EQ(screen.cursor.col, 1);
+}
+
+}  // namespace
+}  // namespace orbeck

@@ -1,0 +1,140 @@
+#include "output/listings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "output/print_fixture.h"
+#include "platform/failure.h"
+
+namespace orbeck {
+namespace {
+
+using test::PrintTest;
+using namespace std::string_literals;
+
+using Listings = PrintTest;
+
+TEST_F(Listings, PrintsLinesAAndBThenAnEmptyLineAsOneJob) {
+  Append(Person("John", "FRIENDS"));
+  PrintListing(program, platform, "");
+  EXPECT_EQ(platform.printed,
+            "John Q Public 12 Main St Springfield, IL. 62701-1234\r\n"
+            "(217)555-1234 (217)555-9876 first comment second comment\r\n"
+            "\r\n");
+  EXPECT_EQ(platform.printerJobsFinished, 1);
+}
+
+struct ListingSize {
+  int records;
+  std::size_t lines;
+};
+void PrintTo(const ListingSize& size, std::ostream* out) { *out << size.records << " records"; }
+
+class ListingGaps : public PrintTest, public ::testing::WithParamInterface<ListingSize> {};
+
+TEST_P(ListingGaps, ThreeEmptyLinesFollowEvery30thRecord) {
+  const ListingSize size = GetParam();
+  for (int i = 1; i <= size.records; ++i) Append(Person("P" + std::to_string(i), "X"));
+  PrintListing(program, platform, "");
+  std::vector<std::string> lines = PrintedLines();
+  ASSERT_EQ(lines.size(), size.lines);
+  // Every 30 records take 93 lines: 90 of records, then the gap.
+  for (int i = 1; i <= size.records; ++i) {
+    std::size_t lineA = static_cast<std::size_t>((i - 1) / 30 * 93 + (i - 1) % 30 * 3);
+    std::string name = "P" + std::to_string(i) + " ";
+    EXPECT_EQ(lines[lineA].substr(0, name.size()), name) << "record " << i;
+    EXPECT_EQ(lines[lineA + 2], "") << "record " << i;
+  }
+  for (std::size_t gap = 90; gap + 3 <= lines.size(); gap += 93) {
+    EXPECT_EQ(lines[gap] + lines[gap + 1] + lines[gap + 2], "") << "gap at line " << gap + 1;
+  }
+  EXPECT_EQ(platform.printerJobsFinished, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListingGaps,
+                         ::testing::Values(ListingSize{1, 3}, ListingSize{29, 87},
+                                           ListingSize{30, 93}, ListingSize{31, 96},
+                                           ListingSize{61, 189}));
+
+TEST_F(Listings, BlankAndUnfilledFieldsKeepTheirPlaces) {
+  AddressRecord blanks = Person("Ann", "X");
+  blanks.Store(Field::middleInitial, "");
+  blanks.Store(Field::zipCode, "");
+  blanks.Store(Field::phone2, "");
+  blanks.Store(Field::comment2, "");
+  blanks.Store(Field::state, "");
+  Append(blanks);
+  // A field never filled holds zero bytes; they reach the printer as they are.
+  AddressRecord unfilled;
+  unfilled.Store(Field::firstName, "Bo");
+  unfilled.Store(Field::lastName, "Li");
+  unfilled.Store(Field::address, "1 Rd");
+  unfilled.Store(Field::city, "Town");
+  unfilled.Store(Field::comment1, "c1");
+  unfilled.Store(Field::comment2, "c2");
+  Append(unfilled);
+  PrintListing(program, platform, "");
+  std::vector<std::string> lines = PrintedLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Ann  Public 12 Main St Springfield, .      -    ");
+  EXPECT_EQ(lines[1], "(217)555-1234 (   )   -     first comment ");
+  const std::string zeros(4, '\0');
+  const std::string unfilledPhone = "(" + zeros.substr(1) + ")" + zeros.substr(1) + "-" + zeros;
+  EXPECT_EQ(lines[3], "Bo "s + '\0' + " Li 1 Rd Town, " + zeros.substr(1) + ". " + zeros + '\0' +
+                          "-" + zeros);
+  EXPECT_EQ(lines[4], unfilledPhone + " " + unfilledPhone + " c1 c2");
+}
+
+TEST_F(Listings, LongLineAContinuesOnTheNextPrinterLine) {
+  AddressRecord full;
+  for (const FieldInfo& info : kFields) full.Store(info.field, std::string(200, 'W'));
+  Append(full);
+  PrintListing(program, platform, "");
+  std::string lineA = std::string(30, 'W') + " W " + std::string(30, 'W') + " " +
+                      std::string(30, 'W') + " " + std::string(30, 'W') + ", WWW. WWWWW-WWWW";
+  ASSERT_EQ(lineA.size(), 142u);
+  std::vector<std::string> lines = PrintedLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], lineA.substr(0, 80));
+  EXPECT_EQ(lines[1], lineA.substr(80));
+}
+
+TEST_F(Listings, ListsMarkedRecordsAndOnlyTheSelectedCategory) {
+  AddressRecord marked = Person("Marked", "Family");
+  marked.Store(Field::deleteMark, "***");
+  Append(marked);
+  Append(Person("Other", "WORK"));
+  Append(Person("Cousin", "FAMILY  "));
+  PrintListing(program, platform, "FAMILY");
+  std::vector<std::string> lines = PrintedLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].substr(0, 7), "Marked ");
+  EXPECT_EQ(lines[3].substr(0, 7), "Cousin ");
+}
+
+TEST_F(Listings, NothingSelectedOpensNoPrinterJob) {
+  Append(Person("Ann", "WORK"));
+  platform.printerFails = true;
+  PrintListing(program, platform, "FAMILY");
+  program.totalRecords = 0;
+  PrintListing(program, platform, "");
+  EXPECT_EQ(platform.printed, "");
+  EXPECT_EQ(platform.printerJobsFinished, 0);
+}
+
+TEST_F(Listings, FailingPrinterIsReportedAndTheBookIsUntouched) {
+  Append(Person("Ann", "WORK"));
+  Append(Person("Bob", "WORK"));
+  const std::string before = BookBytes();
+  platform.printerFails = true;
+  EXPECT_THROW(PrintListing(program, platform, ""), PlatformFailure);
+  EXPECT_EQ(BookBytes(), before);
+  EXPECT_EQ(program.totalRecords, 2);
+  EXPECT_EQ(program.currentRecord, 1);
+}
+
+}  // namespace
+}  // namespace orbeck

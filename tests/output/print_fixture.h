@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/address_record.h"
+#include "core/program.h"
+#include "platform/headless_platform.h"
+#include "support/temp_dir.h"
+
+namespace orbeck::test {
+
+// A book in a temporary directory, a Headless platform, and the printed bytes as lines.
+class PrintTest : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    program.bookFileName = "TEST.ORK";
+    program.book.Open(program.bookFileName);
+  }
+  void TearDown() override {
+    program.book.Close();
+    InTempDir::TearDown();
+  }
+
+  // A record with every field filled in the category given.
+  static AddressRecord Person(const std::string& firstName, const std::string& category) {
+    AddressRecord record;
+    record.Store(Field::deleteMark, "");
+    record.Store(Field::category, category);
+    record.Store(Field::firstName, firstName);
+    record.Store(Field::middleInitial, "Q");
+    record.Store(Field::lastName, "Public");
+    record.Store(Field::address, "12 Main St");
+    record.Store(Field::city, "Springfield");
+    record.Store(Field::state, "IL");
+    record.Store(Field::zipCode, "627011234");
+    record.Store(Field::phone1, "2175551234");
+    record.Store(Field::phone2, "2175559876");
+    record.Store(Field::comment1, "first comment");
+    record.Store(Field::comment2, "second comment");
+    return record;
+  }
+
+  void Append(const AddressRecord& record) {
+    program.book.Write(++program.totalRecords, record);
+    program.currentRecord = 1;
+  }
+
+  // The printed bytes split at CR LF; every byte must belong to a line ended by CR LF.
+  std::vector<std::string> PrintedLines() const {
+    std::vector<std::string> lines;
+    std::string_view rest = platform.printed;
+    while (!rest.empty()) {
+      auto end = rest.find("\r\n");
+      if (end == std::string_view::npos) {
+        ADD_FAILURE() << "printed bytes end without CR LF: " << rest;
+        break;
+      }
+      lines.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end + 2);
+    }
+    return lines;
+  }
+
+  std::string BookBytes() const { return ReadFile(program.bookFileName); }
+
+  HeadlessPlatform platform;
+  Program program = NewProgram();
+};
+
+}  // namespace orbeck::test

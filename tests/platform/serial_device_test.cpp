@@ -1,0 +1,115 @@
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/failure.h"
+#include "support/pty_modem.h"
+#include "support/scoped_env.h"
+
+namespace orbeck {
+namespace {
+
+using test::PtyModem;
+using test::ScopedEnv;
+
+TEST(SerialDevicePath, MapsConfiguredNames) {
+  ScopedEnv com1("ORBECK_COM1", "/run/modem");
+  ScopedEnv com3("ORBECK_COM3", nullptr);
+  ScopedEnv com4("ORBECK_COM4", "");
+  struct Case {
+    const char* device;
+    const char* path;
+  } cases[] = {
+      {"COM1:", "/run/modem"},  {"com1:", "/run/modem"},      {"COM3:", "/dev/ttyS2"},
+      {"COM4:", "/dev/ttyS3"},  {"COM5:", "COM5"},            {"/dev/ttyUSB0:", "/dev/ttyUSB0"},
+      {"modem:", "modem"},      {"COM1::", "COM1:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SerialDevicePath(c.device), c.path) << "device " << c.device;
+  }
+}
+
+TEST(SerialLineSettings, AreThreeHundredSevenEvenOneRaw) {
+  termios settings{};
+  settings.c_cflag = CS8 | PARODD | CSTOPB | B9600;
+  settings.c_oflag = OPOST | ONLCR;
+  SetSerialLineSettings(settings);
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B300));
+  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_NE(settings.c_cflag & PARENB, 0u);
+  EXPECT_EQ(settings.c_cflag & PARODD, 0u);
+  EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
+  EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+}
+
+// A pty keeps the speed, CLOCAL and the output mode it is given (it always reports 8 data bits
+// without parity), which shows that the settings reach the device.
+TEST(SerialDevice, SendsOneLineEndedByCrOnTheConfiguredDevice) {
+  PtyModem modem;
+  {
+    auto line = OpenSerialDevice(modem.devicePath() + ":");
+    EXPECT_TRUE(modem.DeviceIsOpen());
+    line->WriteLine("ATDT15551234\n");
+  }
+  EXPECT_EQ(modem.ReadUntilClosed(), "ATDT15551234\n\r");
+  EXPECT_TRUE(modem.closed());
+
+  int slave = ::open(modem.devicePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(slave, &settings), 0);
+  ::close(slave);
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B300));
+  EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u) << "output must be raw: no LF to CR LF";
+}
+
+TEST(SerialDevice, MissingDeviceIsUnavailable) {
+  try {
+    OpenSerialDevice("./no-such-device:");
+    FAIL() << "opened a device that does not exist";
+  } catch (const PlatformFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Device unavailable");
+  }
+}
+
+TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
+  PtyModem modem;
+  // A device whose output is held back (flow control) never takes the line.
+  int holder = ::open(modem.devicePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::tcflow(holder, TCOOFF), 0);
+  {
+    auto line = OpenSerialDevice(modem.devicePath() + ":", std::chrono::milliseconds(50));
+    try {
+      line->WriteLine("ATDT15551234");
+      FAIL() << "a stalled line reported success";
+    } catch (const PlatformFailure& failure) {
+      EXPECT_STREQ(failure.what(), "Device timeout");
+    }
+  }
+  ::tcflow(holder, TCOON);
+  ::close(holder);
+}
+
+TEST(SerialPortByte, SendsZeroOnComTwoAndDropsItWhenAbsent) {
+  PtyModem modem;
+  {
+    ScopedEnv com2("ORBECK_COM2", modem.devicePath().c_str());
+    WriteSerialPortByte(0x3F8, 0);  // not the second port's data register: ignored
+    WriteSerialPortByte(0x2F8, 0);
+  }
+  EXPECT_EQ(modem.ReadUntilClosed(), std::string(1, '\0'));
+
+  ScopedEnv absent("ORBECK_COM2", "./no-such-device");
+  EXPECT_NO_THROW(WriteSerialPortByte(0x2F8, 0));
+}
+
+}  // namespace
+}  // namespace orbeck

@@ -1,0 +1,129 @@
+#include "records/locate_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records/record_fixture.h"
+
+namespace orbeck {
+namespace {
+
+using test::Feed;
+using test::KeyScript;
+using test::NamedRecord;
+using test::operator+;
+using test::Typed;
+
+constexpr int kEsc = key::kEsc;
+constexpr int kEnter = key::kEnter;
+
+// Keeps the screen as it was when the program paused.
+class PausePlatform : public HeadlessPlatform {
+ public:
+  void Pause(int seconds) override {
+    HeadlessPlatform::Pause(seconds);
+    atPause = console().buffer();
+  }
+  VideoBuffer atPause;
+};
+
+class LocateRecordTest : public test::BookTest {
+ protected:
+  void Locate(const KeyScript& keys) {
+    Feed(platform_, keys);
+    LocateRecord(program_, platform_);
+    EXPECT_EQ(platform_.keysLeft(), 0u);
+  }
+  PausePlatform platform_;
+};
+
+TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
+  AddressRecord johnThenZeros;  // "JOHN" as an edited zero-filled field leaves it
+  std::string("JOHN").copy(johnThenZeros.bytes.data() + InfoOf(Field::firstName).offset, 4);
+  johnThenZeros.Store(Field::lastName, "Smith");
+  AddressRecord neverFilled;
+  neverFilled.Store(Field::lastName, "Smith");
+  const struct {
+    const char* name;
+    AddressRecord stored;
+    std::string first;  // typed, then Enter
+    std::string last;
+    bool found;
+  } kCases[] = {
+      {"letter case", NamedRecord("John", "Smith"), "jOHN", "SMITH", true},
+      {"trailing blanks typed", NamedRecord("John", "Smith"), "John  ", "Smith", true},
+      {"leading blank typed", NamedRecord("John", "Smith"), " John", "Smith", false},
+      {"leading blank stored", NamedRecord(" John", "Smith"), "John", "Smith", false},
+      {"last name differs", NamedRecord("John", "Smith"), "John", "Smyth", false},
+      {"text then zero bytes", johnThenZeros, "john", "smith", true},
+      {"zero bytes, empty term", neverFilled, "", "Smith", false},
+      {"blanks, empty term", NamedRecord("", "Smith"), "", "Smith", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Program program = NewProgram();
+    WriteFile("CASE.ORK", test::BookBytes({NamedRecord("Other", "Person"), c.stored}));
+    program.book.Open("CASE.ORK");
+    program.totalRecords = 2;
+    program.currentRecord = 1;
+    HeadlessPlatform platform;
+    Feed(platform, Typed(c.first) + kEnter + Typed(c.last) + kEnter);
+    LocateRecord(program, platform);
+    EXPECT_EQ(program.currentRecord, c.found ? 2 : 1);
+    EXPECT_EQ(platform.pauses.size(), c.found ? 0u : 1u);
+  }
+}
+
+TEST_F(LocateRecordTest, FirstMatchFromRecordOneWins) {
+  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("BOB", "RAY")});
+  program_.currentRecord = 3;
+  Locate(Typed("bob") + kEnter + Typed("ray") + kEnter);
+  EXPECT_EQ(program_.currentRecord, 2);
+  EXPECT_EQ(program_.searchFirstName, "BOB");
+  EXPECT_EQ(program_.searchLastName, "RAY");
+}
+
+TEST_F(LocateRecordTest, EscKeepsTheTermOfThePreviousSearch) {
+  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("Bob", "Lee")});
+  program_.searchFirstName = "BOB";
+  program_.searchLastName = "RAY";
+  Locate(KeyScript{kEsc} + Typed("lee") + kEnter);
+  EXPECT_EQ(program_.currentRecord, 3);
+  EXPECT_EQ(program_.searchFirstName, "BOB");
+  EXPECT_EQ(program_.searchLastName, "LEE");
+}
+
+TEST_F(LocateRecordTest, NotFoundBlinksAMessageAndLeavesTheCurrentRecord) {
+  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("Cy", "Young")});
+  program_.currentRecord = 2;
+  Locate(Typed("Dee") + kEnter + Typed("Lee") + kEnter);
+  EXPECT_EQ(program_.currentRecord, 2);
+  EXPECT_EQ(platform_.pauses, std::vector<int>{2});
+  EXPECT_EQ(platform_.atPause.Text(10, 47, 16), "Record not found");
+  EXPECT_EQ(platform_.atPause.at(10, 47).attr, 0x8C);  // blinking light red on black
+  EXPECT_EQ(platform_.atPause.Text(20, 48, 3), " 3 ") << "the last record examined";
+  EXPECT_EQ(platform_.progressCalls, 3);
+  EXPECT_EQ(platform_.console().buffer().Text(10, 47, 16), std::string(16, ' '));
+}
+
+TEST_F(LocateRecordTest, EmptyBookIsNotFound) {
+  OpenBook({});
+  Locate(KeyScript{kEnter, kEnter});
+  EXPECT_EQ(program_.currentRecord, 0);
+  EXPECT_EQ(platform_.atPause.Text(10, 47, 16), "Record not found");
+}
+
+TEST_F(LocateRecordTest, SearchScreenAsksInWhiteOnRed) {
+  OpenBook({NamedRecord("Ann", "Lee")});
+  Feed(platform_, KeyScript{kEnter});
+  test::RunUntilScriptEnds([&] { LocateRecord(program_, platform_); });
+  const VideoBuffer& screen = platform_.console().buffer();
+  EXPECT_EQ(screen.Text(3, 47, 15), "Locate a record");
+  EXPECT_EQ(screen.Text(5, 35, 37), "Please enter the first and  last name");
+  EXPECT_EQ(screen.Text(11, 32, 12), "Last  Name :");
+  EXPECT_EQ(screen.at(11, 45).attr, 0x4F) << "ColorAttr(4, 15) shows as bright white on red";
+}
+
+}  // namespace
+}  // namespace orbeck

@@ -1,0 +1,251 @@
+#include "records/sort_book.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/book_file.h"
+#include "platform/headless_platform.h"
+#include "records/record_fixture.h"
+
+// Allocations of this many bytes or more fail while a test arms it, so that the sort's
+// handling of a lack of memory can be shown without using up the machine's memory.
+namespace {
+std::size_t failAllocationsFrom = std::numeric_limits<std::size_t>::max();
+}
+
+// The replacement pairs malloc with free on purpose; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (size >= failAllocationsFrom) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace orbeck {
+namespace {
+
+using test::BookBytes;
+using test::NamedRecord;
+using test::RecordsOf;
+
+// The order the book's insertion sort gives: each record moves left past the records whose
+// key is greater, stopping at an equal one.
+std::vector<int> InsertionSortOrder(const std::vector<AddressRecord>& records, Field key) {
+  auto keyLess = [&](int a, int b) {
+    std::string_view ka = records[a].Raw(key), kb = records[b].Raw(key);
+    return std::lexicographical_compare(
+        ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+  };
+  std::vector<int> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    int held = order[i];
+    std::size_t j = i;
+    while (j > 0 && keyLess(held, order[j - 1])) {
+      order[j] = order[j - 1];
+      --j;
+    }
+    order[j] = held;
+  }
+  return order;
+}
+
+// Records whose fields take a few values each, so that many keys are equal and others differ
+// only in a blank, a zero byte, letter case or a byte above 127.
+std::vector<AddressRecord> VariedRecords(std::size_t count) {
+  const std::vector<std::string> values = {"", " ", "A", "AB", "Ab", "a", "1", " A", "\x80", "\xff"};
+  std::mt19937 random(20240611);
+  std::vector<AddressRecord> records(count);
+  for (AddressRecord& record : records) {
+    for (const FieldInfo& info : kFields) {
+      auto pick = random() % (values.size() + 2);
+      if (pick == values.size()) continue;  // never filled: zero bytes
+      if (pick == values.size() + 1) {
+        record.bytes[info.offset] = 'A';  // text followed by zero bytes
+        continue;
+      }
+      record.Store(info.field, values[pick]);
+    }
+  }
+  return records;
+}
+
+TEST(SortOrder, MenuItemsNameTheirFields) {
+  const struct {
+    int sortKey;
+    int offset;
+    int width;
+  } kCases[] = {{1, 33, 30}, {2, 63, 30},  {3, 93, 1},   {4, 3, 30},
+                {5, 94, 30}, {6, 124, 30}, {7, 154, 3},  {8, 157, 9},
+                {9, 166, 10}, {10, 176, 10}, {11, 186, 35}, {12, 221, 35}};
+  for (const auto& c : kCases) {
+    const FieldInfo& info = InfoOf(SortKeyField(c.sortKey));
+    EXPECT_EQ(info.offset, c.offset) << "sort key " << c.sortKey;
+    EXPECT_EQ(info.width, c.width) << "sort key " << c.sortKey;
+  }
+}
+
+TEST(SortOrder, IsTheInsertionSortsOrderForEveryKey) {
+  std::vector<AddressRecord> records = VariedRecords(600);
+  for (int sortKey = 1; sortKey <= 12; ++sortKey) {
+    Field key = SortKeyField(sortKey);
+    std::vector<int> got;
+    for (const AddressRecord* record : SortedOrder(records, key)) {
+      got.push_back(static_cast<int>(record - records.data()));
+    }
+    EXPECT_EQ(got, InsertionSortOrder(records, key)) << "sort key " << sortKey;
+  }
+}
+
+TEST(SortOrder, ComparesRawBytesAsUnsignedValues) {
+  // Expected order: zero bytes first, a blank before anything visible, digits before letters,
+  // upper case before lower, a prefix before a longer value, bytes above 127 last.
+  std::vector<std::string> expected = {std::string(1, '\0'), " Z", "1", "A", "AB", "Ab", "a", "\x82"};
+  std::vector<AddressRecord> records;
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
+    AddressRecord record;
+    if (!it->empty() && (*it)[0] != '\0') record.Store(Field::lastName, *it);
+    records.push_back(record);
+  }
+  std::vector<std::string> got;
+  for (const AddressRecord* record : SortedOrder(records, Field::lastName)) {
+    std::string value = record->Trimmed(Field::lastName);
+    got.push_back(value.find_first_not_of('\0') == std::string::npos ? std::string(1, '\0') : value);
+  }
+  EXPECT_EQ(got, expected);
+}
+
+// Records what the screen showed each time the sort let the terminal see it.
+class WatchedPlatform : public HeadlessPlatform {
+ public:
+  void ShowProgress() override { shownAtProgress.push_back(console().buffer().Text(18, 40, 33)); }
+  std::vector<std::string> shownAtProgress;
+};
+
+class SortBookTest : public test::BookTest {};
+
+TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
+  std::vector<AddressRecord> records = {NamedRecord("Ann", "Smith"), NamedRecord("Bob", "Adams"),
+                                        NamedRecord("Cy", "smith"), NamedRecord("Dee", "Adams")};
+  records[2].Store(Field::deleteMark, "***");
+  OpenBook(records);
+  program_.currentRecord = 3;
+  WatchedPlatform platform;
+
+  SortBook(program_, platform, 2);
+
+  EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes({records[1], records[3], records[0], records[2]}));
+  EXPECT_EQ(program_.currentRecord, 3);
+  EXPECT_EQ(program_.totalRecords, 4);
+  EXPECT_EQ(platform.shownAtProgress,
+            std::vector<std::string>{"Sorting in memory... Please wait!"});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
+
+  // The open book is the new file, and it is still held against a second ORBECK.
+  RecordFile other = RecordFile::Open("WORK.ORK");
+  EXPECT_FALSE(other.TryLock());
+  program_.book.Write(5, NamedRecord("Eve", "Zed"));
+  EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), NamedRecord("Eve", "Zed"));
+}
+
+TEST_F(SortBookTest, ReplacesTheFileFoundInAnotherCaseThroughItsLinkWithItsPermissions) {
+  std::vector<AddressRecord> records = {NamedRecord("B", "x"), NamedRecord("A", "x")};
+  std::filesystem::create_directory("books");
+  WriteFile("books/work.ork", BookBytes(records));
+  std::filesystem::permissions("books/work.ork", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("books/work.ork", "work.ork");
+  OpenBook("work.ork", records);
+  HeadlessPlatform platform;
+
+  SortBook(program_, platform, 1);
+
+  EXPECT_TRUE(std::filesystem::is_symlink("work.ork"));
+  EXPECT_FALSE(std::filesystem::exists("WORK.ORK"));
+  EXPECT_EQ(ReadFile("books/work.ork"), BookBytes({records[1], records[0]}));
+  EXPECT_EQ(std::filesystem::status("books/work.ork").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SortBookTest, LeavesAnEmptyBookAlone) {
+  OpenBook({});
+  HeadlessPlatform platform;
+  SortBook(program_, platform, 1);
+  EXPECT_EQ(ReadFile("WORK.ORK"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
+  std::vector<AddressRecord> records;
+  for (int i = 200; i > 0; --i) records.push_back(NamedRecord(std::to_string(i), "x"));
+  OpenBook(records);
+  const std::string before = ReadFile("WORK.ORK");
+  HeadlessPlatform platform;
+
+  failAllocationsFrom = 40000;  // less than the 51,200 bytes the records need
+  SortBook(program_, platform, 1);
+  failAllocationsFrom = std::numeric_limits<std::size_t>::max();
+
+  EXPECT_EQ(ReadFile("WORK.ORK"), before);
+  EXPECT_EQ(platform.console().buffer().Text(10, 40, 34), "Not enough memory to sort the book");
+  EXPECT_EQ(platform.pauses, std::vector<int>{2});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
+}
+
+TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
+  using test::KeyScript;
+  using test::operator+;
+  const std::vector<AddressRecord> records = {NamedRecord("Bob", "Cole"), NamedRecord("Ann", "Zed"),
+                                              NamedRecord("Cy", "Adams")};
+  const struct {
+    const char* name;
+    KeyScript keys;
+    std::vector<AddressRecord> after;
+    long beeps;
+  } kCases[] = {
+      {"first item, Enter", KeyScript{key::kEnter}, {records[1], records[0], records[2]}, 0},
+      {"second item, Enter", KeyScript{key::kDown, key::kEnter}, {records[2], records[0], records[1]}, 0},
+      {"Esc", KeyScript{key::kEsc}, records, 0},
+      {"Left", KeyScript{key::kLeft}, records, 1},
+      {"Right", KeyScript{key::kRight}, records, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    program_.book.Close();
+    OpenBook(records);
+    HeadlessPlatform platform;
+    test::Feed(platform, c.keys);
+    ShowSortMenu(program_, platform);
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(c.after));
+    EXPECT_EQ(platform.console().beepCount(), c.beeps);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+}
+
+TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
+  OpenBook({NamedRecord("A", "B")});
+  HeadlessPlatform platform;
+  test::RunUntilScriptEnds([&] { ShowSortMenu(program_, platform); });
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(2, 43, 23), "Select field to sort on");
+  EXPECT_EQ(screen.Text(5, 45, 20), " Sort by FIRST NAME ");
+  EXPECT_EQ(screen.Text(8, 45, 20), " Sort by CATEGORY   ");
+  EXPECT_EQ(screen.Text(16, 45, 20), " Sort by COMMENT #2 ");
+  EXPECT_EQ(screen.at(8, 45).attr, 0x30);  // black on cyan
+}
+
+}  // namespace
+}  // namespace orbeck
