@@ -14,7 +14,9 @@ namespace {
 constexpr char kHorizontal = '\xCD';  // ═
 constexpr char kVertical = '\xBA';    // ║
 
-std::string DoubleLine(int count) { return std::string(static_cast<std::size_t>(count), kHorizontal); }
+std::string DoubleLine(int count) {
+  return std::string(static_cast<std::size_t>(count), kHorizontal);
+}
 
 void PrintAt(Console& console, int row, int col, std::string_view text) {
   console.Locate(row, col);

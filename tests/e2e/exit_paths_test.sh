@@ -1,0 +1,27 @@
+# Every way out restores the terminal. A fatal error and SIGTERM leave the last screen on the
+# normal screen and end with a non-zero status; a crash signal ends with the signal's status.
+source "$(dirname "$0")/lib.sh"
+
+start_orbeck  # no ORBECK.CFG yet
+report=$(wait_for_exit)
+[ "$report" = "exit 1, terminal cooked" ] || fail "after the fatal error: $report"
+expect_screen_has "ERROR: Unable to locate config file ORBECK.CFG"
+tm kill-server
+
+write_config
+start_orbeck
+wait_for "Press any key to continue"
+send_keys x
+wait_for " ORBECK  VERSION 6.1 "
+kill -TERM "$(orbeck_pid)"
+report=$(wait_for_exit)
+[ "$report" = "exit 1, terminal cooked" ] || fail "after SIGTERM: $report"
+expect_screen_has "ORBECK: Terminated"
+expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
+tm kill-server
+
+start_orbeck
+wait_for "Press any key to continue"
+kill -SEGV "$(orbeck_pid)"
+report=$(wait_for_exit)
+[ "$report" = "exit 139, terminal cooked" ] || fail "after SIGSEGV: $report"

@@ -1,0 +1,86 @@
+# Helpers for end-to-end tests of the real binary in tmux. A test sources this file with the
+# binary's path as its first argument, then starts ORBECK with start_orbeck.
+#
+# Each test has its own tmux server (a private socket) and its own temporary directory, which
+# is ORBECK's current directory. The pane is exactly 80 x 25 and is kept after ORBECK exits
+# (remain-on-exit), so what ORBECK leaves on the normal screen can be read.
+set -euo pipefail
+
+ORBECK_BIN=$(realpath "$1")
+E2E_DIR=$(mktemp -d)
+E2E_SOCKET="orbeck-e2e-$$"
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+export LC_ALL=C.UTF-8
+
+tm() { tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" "$@"; }
+
+e2e_cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tm capture-pane -p -t orbeck -S -50 >&2 || true
+  exit 1
+}
+
+# ORBECK.CFG: area code, serial device, default book, export field set.
+write_config() {
+  printf '%s\r\n' "${1:-408}" "${2:-COM1:}" "${3:-ADDRESS}" "${4:-YES}" >"$E2E_DIR/ORBECK.CFG"
+}
+
+# Starts ORBECK with the given arguments. It runs under a small shell script that, once
+# ORBECK ends, prints one line: "exit STATUS, terminal cooked|raw" (raw when the terminal was
+# left without echo or line editing).
+start_orbeck() {
+  cat >"$E2E_DIR/tmux.conf" <<'CONF'
+set -g remain-on-exit on
+set -g status off
+CONF
+  cat >"$E2E_DIR/run.sh" <<'SCRIPT'
+"$@"
+status=$?
+if stty -a | grep -Eqw -- '-icanon|-echo'; then mode=raw; else mode=cooked; fi
+echo "exit $status, terminal $mode"
+SCRIPT
+  tm new-session -d -s orbeck -x 80 -y 25 -c "$E2E_DIR" \
+    env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh "$E2E_DIR/run.sh" "$ORBECK_BIN" "$@"
+}
+
+# The visible screen as text; with -e, with its colours as escape sequences.
+screen() { tm capture-pane -p -t orbeck "$@"; }
+
+# Polls until the check command succeeds, for up to E2E_TIMEOUT seconds.
+poll() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+
+screen_has() { screen "${@:2}" | grep -qF -- "$1"; }
+screen_lacks() { ! screen_has "$@"; }
+
+wait_for() { poll "\"$1\" on the screen" screen_has "$@"; }
+wait_for_gone() { poll "\"$1\" to leave the screen" screen_lacks "$@"; }
+
+expect_screen_has() { screen_has "$@" || fail "expected \"$1\" on the screen"; }
+
+send_keys() { tm send-keys -t orbeck "$@"; }
+
+resize() { tm resize-window -t orbeck -x "$1" -y "$2"; }
+
+# The pid of ORBECK itself (the child of the wrapper script).
+orbeck_pid() { ps -o pid= --ppid "$(tm display -p -t orbeck '#{pane_pid}')" | tr -d ' '; }
+
+# Waits for ORBECK to end and the wrapper to report; prints the report line.
+wait_for_exit() {
+  wait_for "exit "
+  screen | grep -o 'exit [0-9]*, terminal [a-z]*'
+}

@@ -1,0 +1,30 @@
+# The real binary at 80 x 25: title panel, main screen, a resize below 80 x 25 and back,
+# quitting with Q, and the last screen left on the normal screen.
+source "$(dirname "$0")/lib.sh"
+
+write_config
+start_orbeck
+
+wait_for "Press any key to continue"
+send_keys x
+wait_for " ORBECK  VERSION 6.1 "
+for glyph in ╔ ═ ╗ ║; do
+  expect_screen_has "$glyph"
+done
+[ "$(screen | wc -l)" -eq 25 ] || fail "expected 25 rows"
+
+resize 70 20
+wait_for "ORBECK needs a terminal of 80 x 25"
+wait_for_gone "VERSION 6.1"
+resize 80 25
+wait_for " ORBECK  VERSION 6.1 "
+wait_for_gone "ORBECK needs a terminal"
+expect_screen_has "╔"
+
+send_keys Q
+wait_for "Press any key to continue"
+send_keys x
+report=$(wait_for_exit)
+[ "$report" = "exit 0, terminal cooked" ] || fail "unexpected end: $report"
+# The alternate screen is gone; the title panel was printed on the normal screen.
+expect_screen_has "Press any key to continue" -S -50
