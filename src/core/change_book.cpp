@@ -57,16 +57,14 @@ void ChangeAddressBook(Program& program, Platform& platform) {
   if (!program.bookFileName.ends_with(extension)) program.bookFileName += extension;
 
   try {
-    program.book.Open(program.bookFileName);
+    OpenBook(program);
   } catch (const PlatformFailure& failure) {
     // A name the file system refuses, or a book another ORBECK holds: keep working on the
     // previous book rather than end the program with no book open.
     ShowRefusal(platform, failure.what());
     program.bookFileName = previous;
-    program.book.Open(program.bookFileName);
+    OpenBook(program);
   }
-  program.totalRecords = program.book.RecordCount();
-  program.currentRecord = program.totalRecords > 0 ? 1 : 0;
   ClearWorkArea(platform.console());
 }
 

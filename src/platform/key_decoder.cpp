@@ -79,31 +79,30 @@ constexpr std::array<AltKey, 47> kAltTable = {{
 // "ESC [ parameters final" (CSI) or "ESC O final" (SS3); modifiers come separately.
 struct Alias {
   char introducer;  // '[' or 'O'
-  int number;       // first CSI parameter, 0 when none is sent
   char final;
   BaseKey key;
   Modifier modifier;
 };
 constexpr Alias kAliases[] = {
     // xterm and most others, normal cursor mode; with "1;m" parameters when modified.
-    {'[', 0, 'A', BaseKey::kUp, kPlain}, {'[', 0, 'B', BaseKey::kDown, kPlain},
-    {'[', 0, 'C', BaseKey::kRight, kPlain}, {'[', 0, 'D', BaseKey::kLeft, kPlain},
-    {'[', 0, 'H', BaseKey::kHome, kPlain}, {'[', 0, 'F', BaseKey::kEnd, kPlain},
-    {'[', 0, 'Z', BaseKey::kTab, kShift},
+    {'[', 'A', BaseKey::kUp, kPlain}, {'[', 'B', BaseKey::kDown, kPlain},
+    {'[', 'C', BaseKey::kRight, kPlain}, {'[', 'D', BaseKey::kLeft, kPlain},
+    {'[', 'H', BaseKey::kHome, kPlain}, {'[', 'F', BaseKey::kEnd, kPlain},
+    {'[', 'Z', BaseKey::kTab, kShift},
     // xterm's modified F1-F4: ESC [ 1 ; m P.
-    {'[', 1, 'P', BaseKey::kF1, kPlain}, {'[', 1, 'Q', BaseKey::kF2, kPlain},
-    {'[', 1, 'R', BaseKey::kF3, kPlain}, {'[', 1, 'S', BaseKey::kF4, kPlain},
+    {'[', 'P', BaseKey::kF1, kPlain}, {'[', 'Q', BaseKey::kF2, kPlain},
+    {'[', 'R', BaseKey::kF3, kPlain}, {'[', 'S', BaseKey::kF4, kPlain},
     // Application cursor mode, and F1-F4 of xterm, tmux and screen.
-    {'O', 0, 'A', BaseKey::kUp, kPlain}, {'O', 0, 'B', BaseKey::kDown, kPlain},
-    {'O', 0, 'C', BaseKey::kRight, kPlain}, {'O', 0, 'D', BaseKey::kLeft, kPlain},
-    {'O', 0, 'H', BaseKey::kHome, kPlain}, {'O', 0, 'F', BaseKey::kEnd, kPlain},
-    {'O', 0, 'P', BaseKey::kF1, kPlain}, {'O', 0, 'Q', BaseKey::kF2, kPlain},
-    {'O', 0, 'R', BaseKey::kF3, kPlain}, {'O', 0, 'S', BaseKey::kF4, kPlain},
+    {'O', 'A', BaseKey::kUp, kPlain}, {'O', 'B', BaseKey::kDown, kPlain},
+    {'O', 'C', BaseKey::kRight, kPlain}, {'O', 'D', BaseKey::kLeft, kPlain},
+    {'O', 'H', BaseKey::kHome, kPlain}, {'O', 'F', BaseKey::kEnd, kPlain},
+    {'O', 'P', BaseKey::kF1, kPlain}, {'O', 'Q', BaseKey::kF2, kPlain},
+    {'O', 'R', BaseKey::kF3, kPlain}, {'O', 'S', BaseKey::kF4, kPlain},
     // rxvt: Shift+arrows as ESC [ a-d, Ctrl+arrows as ESC O a-d.
-    {'[', 0, 'a', BaseKey::kUp, kShift}, {'[', 0, 'b', BaseKey::kDown, kShift},
-    {'[', 0, 'c', BaseKey::kRight, kShift}, {'[', 0, 'd', BaseKey::kLeft, kShift},
-    {'O', 0, 'a', BaseKey::kUp, kCtrl}, {'O', 0, 'b', BaseKey::kDown, kCtrl},
-    {'O', 0, 'c', BaseKey::kRight, kCtrl}, {'O', 0, 'd', BaseKey::kLeft, kCtrl},
+    {'[', 'a', BaseKey::kUp, kShift}, {'[', 'b', BaseKey::kDown, kShift},
+    {'[', 'c', BaseKey::kRight, kShift}, {'[', 'd', BaseKey::kLeft, kShift},
+    {'O', 'a', BaseKey::kUp, kCtrl}, {'O', 'b', BaseKey::kDown, kCtrl},
+    {'O', 'c', BaseKey::kRight, kCtrl}, {'O', 'd', BaseKey::kLeft, kCtrl},
 };
 
 // The "ESC [ n ~" keys. 1 and 4 are Home and End on tmux, screen and the Linux console, 7 and
@@ -167,12 +166,11 @@ std::optional<int> KeyOfSequence(const Sequence& seq, Modifier extra) {
     }
     if (tilde) return CodeOf(*tilde, modifier);
   }
-  int number = seq.introducer == '[' && first == 1 ? 1 : 0;
+  // The parameters before the modifier ("1" in ESC [ 1 ; 5 A) carry nothing for these keys.
   for (const Alias& alias : kAliases) {
-    if (alias.introducer != seq.introducer || alias.final != seq.final) continue;
-    // "ESC [ 1 ; 5 A" is the modified form of "ESC [ A"; "ESC [ 1 ; 5 P" exists only modified.
-    if (alias.number != number && !(alias.number == 0 && number == 1)) continue;
-    return CodeOf(alias.key, Strongest(alias.modifier, modifier));
+    if (alias.introducer == seq.introducer && alias.final == seq.final) {
+      return CodeOf(alias.key, Strongest(alias.modifier, modifier));
+    }
   }
   return std::nullopt;
 }

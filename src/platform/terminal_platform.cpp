@@ -70,12 +70,11 @@ std::optional<int> TerminalPlatform::NextKey(std::optional<TimePoint> deadline) 
         decoder_.Idle(static_cast<int>(quiet.count()));
         continue;
       }
+      // The deadline waits for this: a sequence cut off by it would be lost.
       timeout = KeyDecoder::kEscDelayMs - static_cast<int>(quiet.count());
-    }
-    if (deadline) {
-      if (Clock::now() >= *deadline && !decoder_.HasPartial()) return std::nullopt;
-      int left = MillisecondsUntil(*deadline);
-      timeout = timeout < 0 ? left : std::min(timeout, left);
+    } else if (deadline) {
+      if (Clock::now() >= *deadline) return std::nullopt;
+      timeout = MillisecondsUntil(*deadline);
     }
     std::string bytes = session_->Wait(timeout);
     if (!bytes.empty()) {

@@ -33,11 +33,13 @@ void ShowMessage(Console& console, int row, int col, std::string_view text) {
 
 // Writes the records in the given order to a new file that then takes the book's place, and
 // makes the new file the open book.
-void ReplaceBook(Program& program, const std::vector<const AddressRecord*>& order) {
+void ReplaceBook(Program& program, Platform& platform,
+                 const std::vector<const AddressRecord*>& order) {
   // The open book may have been found under another letter case; replace that file.
   ReplacementFile replacement(ResolveFileName(program.bookFileName));
   for (const AddressRecord* record : order) {
     replacement.Write(std::string_view(record->bytes.data(), record->bytes.size()));
+    platform.ShowProgress();
   }
   if (!replacement.TryLock()) throw BookUnavailable(program.bookFileName + " cannot be locked");
   program.book.Adopt(RecordFile(replacement.Commit()));
@@ -68,14 +70,17 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   const int count = program.totalRecords;
   if (count == 0) return;
   Console& console = platform.console();
+  // Drawn before the records are read: the terminal shows at most one frame every 50 ms during
+  // long work, and the message must be up for one of them while a large book is processed.
+  ShowMessage(console, 18, 40, "Sorting in memory... Please wait!");
   try {
     std::vector<AddressRecord> records;
     records.reserve(static_cast<std::size_t>(count));
-    for (int number = 1; number <= count; ++number) records.push_back(program.book.Read(number));
-
-    ShowMessage(console, 18, 40, "Sorting in memory... Please wait!");
-    platform.ShowProgress();
-    ReplaceBook(program, SortedOrder(records, SortKeyField(sortKey)));
+    for (int number = 1; number <= count; ++number) {
+      records.push_back(program.book.Read(number));
+      platform.ShowProgress();
+    }
+    ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);

@@ -13,28 +13,18 @@ namespace {
 
 using test::Feed;
 using test::KeyScript;
-using test::NamedRecord;
+using test::PersonRecord;
 using test::operator+;
 using test::Typed;
 
 constexpr int kEsc = key::kEsc;
 constexpr int kEnter = key::kEnter;
 
-// Keeps the screen as it was when the program paused.
-class PausePlatform : public HeadlessPlatform {
- public:
-  void Pause(int seconds) override {
-    HeadlessPlatform::Pause(seconds);
-    atPause = console().buffer();
-  }
-  VideoBuffer atPause;
-};
-
 class ChangeBookTest : public test::BookTest {
  protected:
   void SetUp() override {
     test::BookTest::SetUp();
-    OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray")});
+    OpenBook({PersonRecord("Ann", "Lee"), PersonRecord("Bob", "Ray")});
     program_.currentRecord = 2;
   }
   void Change(const KeyScript& keys) {
@@ -45,7 +35,7 @@ class ChangeBookTest : public test::BookTest {
   // True when the named book is held by an ORBECK (here: by program_).
   static bool IsHeld(const std::string& name) { return !RecordFile::Open(name).TryLock(); }
 
-  PausePlatform platform_;
+  test::PausePlatform platform_;
 };
 
 TEST_F(ChangeBookTest, OpensTheNamedBookCreatingItAndMovesTheLock) {
@@ -67,7 +57,7 @@ TEST_F(ChangeBookTest, OpensTheNamedBookCreatingItAndMovesTheLock) {
     program_.bookFileName = "WORK.ORK";
     program_.book.Open("WORK.ORK");
     program_.currentRecord = 2;
-    PausePlatform platform;
+    test::PausePlatform platform;
     Feed(platform, c.keys);
     ChangeAddressBook(program_, platform);
     EXPECT_EQ(program_.bookFileName, c.bookFileName);
@@ -96,7 +86,7 @@ TEST_F(ChangeBookTest, ADirectoryIsRefusedAndThePreviousBookReopened) {
 }
 
 TEST_F(ChangeBookTest, ABookHeldByAnotherOrbeckIsRefusedAndLeftAlone) {
-  const std::string held = test::BookBytes({NamedRecord("Cy", "Young")});
+  const std::string held = test::BookBytes({PersonRecord("Cy", "Young")});
   WriteFile("HELD.ORK", held);
   RecordFile other = RecordFile::Open("HELD.ORK");
   ASSERT_TRUE(other.TryLock());

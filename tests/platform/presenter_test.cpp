@@ -151,5 +151,16 @@ TEST(Presenter, ProgressFramesAtMostEvery50Milliseconds) {
   EXPECT_EQ(f.frames[1], "\x1b[19;40H1\x1b[1;1H");
 }
 
+TEST(PlainScreenText, RowsWithoutTrailingBlanksOrEmptyRowsAtTheEnd) {
+  VideoBuffer buffer;
+  buffer.at(1, 1).ch = 0xc9;
+  buffer.at(1, 2).ch = 0xcd;
+  buffer.at(3, 5).ch = 'x';
+  buffer.at(3, 6).ch = 0;
+  buffer.at(3, 7).ch = 'y';
+  EXPECT_EQ(PlainScreenText(buffer), "╔═\n\n    x y\n");
+  EXPECT_EQ(PlainScreenText(VideoBuffer{}), "");
+}
+
 }  // namespace
 }  // namespace orbeck

@@ -30,7 +30,7 @@ class AddRecordsTest : public test::BookTest {
   }
   std::vector<AddressRecord> Book() { return test::RecordsOf(ReadFile("WORK.ORK")); }
 
-  HeadlessPlatform platform_;
+  test::PausePlatform platform_;
 };
 
 TEST_F(AddRecordsTest, FirstFormLeftWithEscWritesZeroBytes) {
@@ -43,7 +43,7 @@ TEST_F(AddRecordsTest, FirstFormLeftWithEscWritesZeroBytes) {
 }
 
 TEST_F(AddRecordsTest, EnteredFieldsAreBlankPaddedWithLeadingBlanksKept) {
-  OpenBook({test::NamedRecord("Old", "One")});
+  OpenBook({test::PersonRecord("Old", "One")});
   // category: Enter on the empty field; first name with a leading blank; zip of five digits.
   Add(KeyScript{kEnter} + Typed(" Ann") + kEnter + Repeat(kEsc, 5) + Typed("12345") + kEnter +
       Repeat(kEsc, 4) + kStop);
@@ -99,7 +99,7 @@ TEST_F(AddRecordsTest, OnlyAnAnswerOfNEndsTheCommand) {
 }
 
 TEST_F(AddRecordsTest, FormShowsEnteredValuesAndCountersBeforeTheQuestion) {
-  OpenBook({test::NamedRecord("Old", "One")});
+  OpenBook({test::PersonRecord("Old", "One")});
   for (int col = 43; col <= 72; ++col) {  // what a longer value left on the middle-initial row
     platform_.console().buffer().at(6, col).ch = 'X';
   }
@@ -130,6 +130,7 @@ TEST_F(AddRecordsTest, AFullBookIsRefusedWithAMessageAndNothingWritten) {
   EXPECT_EQ(program_.currentRecord, kMaxRecords);
   EXPECT_EQ(ReadFile("WORK.ORK").size(), static_cast<std::size_t>(kMaxRecords) * 256);
   EXPECT_EQ(platform_.pauses, std::vector<int>{2});
+  EXPECT_EQ(platform_.atPause.Text(10, 40, 24), "The address book is full");
   EXPECT_EQ(platform_.keysLeft(), 0u);
 }
 

@@ -33,12 +33,12 @@ TEST_F(EditRecordTest, OnlyAYAnswerSavesAndEscKeepsTheTypedChange) {
       {"y Esc", Typed("y") + kEsc, false},      {"n Enter", Typed("n") + kEnter, false},
       {"N Enter", Typed("N") + kEnter, false},  {"Enter", KeyScript{kEnter}, false},
   };
-  const AddressRecord original = test::NamedRecord("Ann", "Lee");
+  const AddressRecord original = test::PersonRecord("Ann", "Lee");
   AddressRecord changed = original;
   changed.Store(Field::firstName, "Bob");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteFile("WORK.ORK", test::BookBytes({test::NamedRecord("Zed", "Zed"), original}));
+    WriteFile("WORK.ORK", test::BookBytes({test::PersonRecord("Zed", "Zed"), original}));
     Program program = NewProgram();
     program.bookFileName = "WORK.ORK";
     program.book.Open("WORK.ORK");
@@ -49,7 +49,7 @@ TEST_F(EditRecordTest, OnlyAYAnswerSavesAndEscKeepsTheTypedChange) {
     Feed(platform, KeyScript{kEsc} + Typed("Bob") + kEsc + Repeat(kEsc, 10) + c.answer);
     EditCurrentRecord(program, platform);
     EXPECT_EQ(ReadFile("WORK.ORK"),
-              test::BookBytes({test::NamedRecord("Zed", "Zed"), c.saves ? changed : original}));
+              test::BookBytes({test::PersonRecord("Zed", "Zed"), c.saves ? changed : original}));
     EXPECT_EQ(program.currentRecord, 2);
     EXPECT_EQ(program.totalRecords, 2);
   }
@@ -77,7 +77,7 @@ TEST_F(EditRecordTest, QuestionTakesTheColoursLastSet) {
       {"every field left with Esc", Repeat(kEsc, 12), 0x30},  // black on cyan of the labels
       {"a field ended with Enter", Repeat(kEsc, 7) + kEnter + Repeat(kEsc, 4), 0x0F},
   };
-  AddressRecord record = test::NamedRecord("Ann", "Lee");
+  AddressRecord record = test::PersonRecord("Ann", "Lee");
   record.Store(Field::zipCode, "12345");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST_F(EditRecordTest, QuestionTakesTheColoursLastSet) {
 }
 
 TEST_F(EditRecordTest, FieldEndedWithEnterIsRedrawnAtFullWidthInWhiteOnBlack) {
-  AddressRecord record = test::NamedRecord("Ann", "Lee");
+  AddressRecord record = test::PersonRecord("Ann", "Lee");
   record.Store(Field::phone1, "5551234567");
   OpenBook({record});
   for (int col = 43; col <= 72; ++col) platform_.console().buffer().at(9, col).ch = 'X';

@@ -11,22 +11,12 @@ namespace {
 
 using test::Feed;
 using test::KeyScript;
-using test::NamedRecord;
+using test::PersonRecord;
 using test::operator+;
 using test::Typed;
 
 constexpr int kEsc = key::kEsc;
 constexpr int kEnter = key::kEnter;
-
-// Keeps the screen as it was when the program paused.
-class PausePlatform : public HeadlessPlatform {
- public:
-  void Pause(int seconds) override {
-    HeadlessPlatform::Pause(seconds);
-    atPause = console().buffer();
-  }
-  VideoBuffer atPause;
-};
 
 class LocateRecordTest : public test::BookTest {
  protected:
@@ -35,7 +25,7 @@ class LocateRecordTest : public test::BookTest {
     LocateRecord(program_, platform_);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
-  PausePlatform platform_;
+  test::PausePlatform platform_;
 };
 
 TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
@@ -51,19 +41,19 @@ TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
     std::string last;
     bool found;
   } kCases[] = {
-      {"letter case", NamedRecord("John", "Smith"), "jOHN", "SMITH", true},
-      {"trailing blanks typed", NamedRecord("John", "Smith"), "John  ", "Smith", true},
-      {"leading blank typed", NamedRecord("John", "Smith"), " John", "Smith", false},
-      {"leading blank stored", NamedRecord(" John", "Smith"), "John", "Smith", false},
-      {"last name differs", NamedRecord("John", "Smith"), "John", "Smyth", false},
+      {"letter case", PersonRecord("John", "Smith"), "jOHN", "SMITH", true},
+      {"trailing blanks typed", PersonRecord("John", "Smith"), "John  ", "Smith", true},
+      {"leading blank typed", PersonRecord("John", "Smith"), " John", "Smith", false},
+      {"leading blank stored", PersonRecord(" John", "Smith"), "John", "Smith", false},
+      {"last name differs", PersonRecord("John", "Smith"), "John", "Smyth", false},
       {"text then zero bytes", johnThenZeros, "john", "smith", true},
       {"zero bytes, empty term", neverFilled, "", "Smith", false},
-      {"blanks, empty term", NamedRecord("", "Smith"), "", "Smith", true},
+      {"blanks, empty term", PersonRecord("", "Smith"), "", "Smith", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Program program = NewProgram();
-    WriteFile("CASE.ORK", test::BookBytes({NamedRecord("Other", "Person"), c.stored}));
+    WriteFile("CASE.ORK", test::BookBytes({PersonRecord("Other", "Person"), c.stored}));
     program.book.Open("CASE.ORK");
     program.totalRecords = 2;
     program.currentRecord = 1;
@@ -76,7 +66,7 @@ TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
 }
 
 TEST_F(LocateRecordTest, FirstMatchFromRecordOneWins) {
-  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("BOB", "RAY")});
+  OpenBook({PersonRecord("Ann", "Lee"), PersonRecord("Bob", "Ray"), PersonRecord("BOB", "RAY")});
   program_.currentRecord = 3;
   Locate(Typed("bob") + kEnter + Typed("ray") + kEnter);
   EXPECT_EQ(program_.currentRecord, 2);
@@ -85,7 +75,7 @@ TEST_F(LocateRecordTest, FirstMatchFromRecordOneWins) {
 }
 
 TEST_F(LocateRecordTest, EscKeepsTheTermOfThePreviousSearch) {
-  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("Bob", "Lee")});
+  OpenBook({PersonRecord("Ann", "Lee"), PersonRecord("Bob", "Ray"), PersonRecord("Bob", "Lee")});
   program_.searchFirstName = "BOB";
   program_.searchLastName = "RAY";
   Locate(KeyScript{kEsc} + Typed("lee") + kEnter);
@@ -95,7 +85,7 @@ TEST_F(LocateRecordTest, EscKeepsTheTermOfThePreviousSearch) {
 }
 
 TEST_F(LocateRecordTest, NotFoundBlinksAMessageAndLeavesTheCurrentRecord) {
-  OpenBook({NamedRecord("Ann", "Lee"), NamedRecord("Bob", "Ray"), NamedRecord("Cy", "Young")});
+  OpenBook({PersonRecord("Ann", "Lee"), PersonRecord("Bob", "Ray"), PersonRecord("Cy", "Young")});
   program_.currentRecord = 2;
   Locate(Typed("Dee") + kEnter + Typed("Lee") + kEnter);
   EXPECT_EQ(program_.currentRecord, 2);
@@ -115,7 +105,7 @@ TEST_F(LocateRecordTest, EmptyBookIsNotFound) {
 }
 
 TEST_F(LocateRecordTest, SearchScreenAsksInWhiteOnRed) {
-  OpenBook({NamedRecord("Ann", "Lee")});
+  OpenBook({PersonRecord("Ann", "Lee")});
   Feed(platform_, KeyScript{kEnter});
   test::RunUntilScriptEnds([&] { LocateRecord(program_, platform_); });
   const VideoBuffer& screen = platform_.console().buffer();

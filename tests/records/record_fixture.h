@@ -1,28 +1,19 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/address_record.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
+#include "support/book_builder.h"
 #include "support/key_script.h"
 #include "support/temp_dir.h"
 
 namespace orbeck::test {
 
-inline AddressRecord NamedRecord(std::string_view first, std::string_view last) {
-  AddressRecord record;
-  record.Store(Field::firstName, first);
-  record.Store(Field::lastName, last);
-  return record;
-}
-
-inline std::string BookBytes(const std::vector<AddressRecord>& records) {
-  std::string bytes;
-  for (const AddressRecord& record : records) bytes.append(record.bytes.data(), record.bytes.size());
-  return bytes;
+inline AddressRecord PersonRecord(const std::string& first, const std::string& last) {
+  return MakeRecord({{Field::firstName, first}, {Field::lastName, last}});
 }
 
 // The records of a book file (a partial tail is left out).
@@ -37,6 +28,16 @@ inline std::vector<AddressRecord> RecordsOf(const std::string& bytes) {
 inline void Feed(HeadlessPlatform& platform, const KeyScript& keys) {
   for (int key : keys) platform.AddKeys({key});
 }
+
+// Keeps the screen as it was when the program paused.
+class PausePlatform : public HeadlessPlatform {
+ public:
+  void Pause(int seconds) override {
+    HeadlessPlatform::Pause(seconds);
+    atPause = console().buffer();
+  }
+  VideoBuffer atPause;
+};
 
 // Runs a command whose key script ends on purpose while it waits, so that the screen can be
 // read at that point. Fails when the command finishes instead.
@@ -58,9 +59,7 @@ class BookTest : public InTempDir {
                 const std::string& bookFileName = "WORK.ORK") {
     WriteFile(fileName, BookBytes(records));
     program_.bookFileName = bookFileName;
-    program_.book.Open(bookFileName);
-    program_.totalRecords = program_.book.RecordCount();
-    program_.currentRecord = program_.totalRecords > 0 ? 1 : 0;
+    orbeck::OpenBook(program_);
   }
   void OpenBook(const std::vector<AddressRecord>& records) { OpenBook("WORK.ORK", records); }
 

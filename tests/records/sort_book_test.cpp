@@ -17,26 +17,32 @@
 #include "records/record_fixture.h"
 
 // Allocations of this many bytes or more fail while a test arms it, so that the sort's
-// handling of a lack of memory can be shown without using up the machine's memory.
+// handling of a lack of memory can be shown without using up the machine's memory. Every form
+// of plain new and delete is replaced, so that each block is freed by its own family.
 namespace {
 std::size_t failAllocationsFrom = std::numeric_limits<std::size_t>::max();
+
+void* Allocate(std::size_t size) noexcept {
+  return size >= failAllocationsFrom ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
+}  // namespace
 
 // The replacement pairs malloc with free on purpose; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (size >= failAllocationsFrom) throw std::bad_alloc();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  if (void* block = Allocate(size)) return block;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace orbeck {
 namespace {
 
 using test::BookBytes;
-using test::NamedRecord;
+using test::PersonRecord;
 using test::RecordsOf;
 
 // The order the book's insertion sort gives: each record moves left past the records whose
@@ -138,8 +144,8 @@ class WatchedPlatform : public HeadlessPlatform {
 class SortBookTest : public test::BookTest {};
 
 TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
-  std::vector<AddressRecord> records = {NamedRecord("Ann", "Smith"), NamedRecord("Bob", "Adams"),
-                                        NamedRecord("Cy", "smith"), NamedRecord("Dee", "Adams")};
+  std::vector<AddressRecord> records = {PersonRecord("Ann", "Smith"), PersonRecord("Bob", "Adams"),
+                                        PersonRecord("Cy", "smith"), PersonRecord("Dee", "Adams")};
   records[2].Store(Field::deleteMark, "***");
   OpenBook(records);
   program_.currentRecord = 3;
@@ -150,19 +156,20 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes({records[1], records[3], records[0], records[2]}));
   EXPECT_EQ(program_.currentRecord, 3);
   EXPECT_EQ(program_.totalRecords, 4);
+  // The terminal may show any of these frames: each must carry the message.
   EXPECT_EQ(platform.shownAtProgress,
-            std::vector<std::string>{"Sorting in memory... Please wait!"});
+            std::vector<std::string>(8, "Sorting in memory... Please wait!"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 
   // The open book is the new file, and it is still held against a second ORBECK.
   RecordFile other = RecordFile::Open("WORK.ORK");
   EXPECT_FALSE(other.TryLock());
-  program_.book.Write(5, NamedRecord("Eve", "Zed"));
-  EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), NamedRecord("Eve", "Zed"));
+  program_.book.Write(5, PersonRecord("Eve", "Zed"));
+  EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), PersonRecord("Eve", "Zed"));
 }
 
 TEST_F(SortBookTest, ReplacesTheFileFoundInAnotherCaseThroughItsLinkWithItsPermissions) {
-  std::vector<AddressRecord> records = {NamedRecord("B", "x"), NamedRecord("A", "x")};
+  std::vector<AddressRecord> records = {PersonRecord("B", "x"), PersonRecord("A", "x")};
   std::filesystem::create_directory("books");
   WriteFile("books/work.ork", BookBytes(records));
   std::filesystem::permissions("books/work.ork", std::filesystem::perms::owner_read |
@@ -190,7 +197,7 @@ TEST_F(SortBookTest, LeavesAnEmptyBookAlone) {
 
 TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
   std::vector<AddressRecord> records;
-  for (int i = 200; i > 0; --i) records.push_back(NamedRecord(std::to_string(i), "x"));
+  for (int i = 200; i > 0; --i) records.push_back(PersonRecord(std::to_string(i), "x"));
   OpenBook(records);
   const std::string before = ReadFile("WORK.ORK");
   HeadlessPlatform platform;
@@ -208,8 +215,8 @@ TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
 TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
   using test::KeyScript;
   using test::operator+;
-  const std::vector<AddressRecord> records = {NamedRecord("Bob", "Cole"), NamedRecord("Ann", "Zed"),
-                                              NamedRecord("Cy", "Adams")};
+  const std::vector<AddressRecord> records = {PersonRecord("Bob", "Cole"), PersonRecord("Ann", "Zed"),
+                                              PersonRecord("Cy", "Adams")};
   const struct {
     const char* name;
     KeyScript keys;
@@ -236,7 +243,7 @@ TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
 }
 
 TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
-  OpenBook({NamedRecord("A", "B")});
+  OpenBook({PersonRecord("A", "B")});
   HeadlessPlatform platform;
   test::RunUntilScriptEnds([&] { ShowSortMenu(program_, platform); });
   const VideoBuffer& screen = platform.console().buffer();

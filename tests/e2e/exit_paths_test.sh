@@ -1,6 +1,12 @@
-# SIGTERM ends ORBECK as any exit does: terminal restored, last screen printed, a message and
-# a non-zero status. A crash signal restores the terminal and ends with the signal's status.
+# Every way out restores the terminal. A fatal error and SIGTERM leave the last screen on the
+# normal screen and end with a non-zero status; a crash signal ends with the signal's status.
 source "$(dirname "$0")/lib.sh"
+
+start_orbeck  # no ORBECK.CFG yet
+report=$(wait_for_exit)
+[ "$report" = "exit 1, terminal cooked" ] || fail "after the fatal error: $report"
+expect_screen_has "ERROR: Unable to locate config file ORBECK.CFG"
+tm kill-server
 
 write_config
 start_orbeck
