@@ -21,7 +21,8 @@ class Presenter {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   static constexpr std::chrono::milliseconds kProgressInterval{50};
-  static constexpr const char* kSizeNotice = "ORBECK needs a terminal of 80 x 25. Please resize it.";
+  static constexpr const char* kSizeNotice =
+      "ORBECK needs a terminal of 80 x 25. Please resize it.";
 
   // colours is the terminal's number of colours: below 16, bright foregrounds are sent as bold.
   Presenter(Sink sink, int colours, Clock clock = std::chrono::steady_clock::now);

@@ -31,7 +31,9 @@ TerminalSession::TerminalSession() {
     throw PlatformFailure("standard input and output must be a terminal");
   }
   termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) throw PlatformFailure("Cannot read the terminal's settings");
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    throw PlatformFailure("Cannot read the terminal's settings");
+  }
   erase_ = saved.c_cc[VERASE];
   colours_ = TerminalColours(STDOUT_FILENO);
   try {

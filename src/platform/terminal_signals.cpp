@@ -41,7 +41,8 @@ void OnWatchedSignal(int signal) {
 }
 
 void OnCrash(int signal) {
-  [[maybe_unused]] ssize_t written = write(gCrashOut, kTerminalRestore, sizeof kTerminalRestore - 1);
+  [[maybe_unused]] ssize_t written =
+      write(gCrashOut, kTerminalRestore, sizeof kTerminalRestore - 1);
   tcsetattr(gCrashIn, TCSANOW, &gCrashSaved);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     if (kCrashSignals[i] == signal) sigaction(signal, &gCrashPrevious[i], nullptr);

@@ -20,6 +20,8 @@ expect_screen_has "ORBECK: Terminated"
 expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
 tm kill-server
 
+# A sanitizer build would chain to the sanitizer's own report; keep the default action.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
 start_orbeck
 wait_for "Press any key to continue"
 kill -SEGV "$(orbeck_pid)"

@@ -6,7 +6,8 @@ start_orbeck
 wait_for "Press any key to continue"
 send_keys x
 wait_for " ORBECK  VERSION 6.1 "
-bar=$(screen -e | grep -F "A - Add a new record" | grep -o $'\e\\[[0-9;]*m\e\\[[0-9;]*mA - Add' | head -1)
+# The two colour sequences in front of the first item are the bar's.
+bar=$(screen -e | grep -o $'\e\\[[0-9;]*m\e\\[[0-9;]*mA - Add' | head -1)
 [ -n "$bar" ] || fail "no bar colours on the first item"
 send_keys Down
 wait_for "${bar%A - Add}B - Edit current record" -e

@@ -30,8 +30,13 @@ void ExpectKeys(const std::vector<Case>& cases, unsigned char erase = 127) {
   for (const Case& c : cases) {
     std::string shown;
     for (unsigned char b : std::string_view(c.bytes)) {
-      shown += b == 0x1b ? std::string("ESC ") : b < 32 || b >= 127 ? "\\x" + std::to_string(b) + " "
-                                                                    : std::string(1, b) + " ";
+      if (b == 0x1b) {
+        shown += "ESC ";
+      } else if (b < 32 || b >= 127) {
+        shown += "byte " + std::to_string(b) + " ";
+      } else {
+        shown += std::string(1, static_cast<char>(b)) + " ";
+      }
     }
     EXPECT_EQ(Decode(c.bytes, erase), c.keys) << "input: " << shown;
   }
