@@ -23,4 +23,21 @@ AddressRecord BookFile::Read(int number) const {
 
 void BookFile::Write(int number, const AddressRecord& record) { file_.Write(number, record.bytes); }
 
+bool BookFile::Holds(const std::string& name) const {
+  return file_.isOpen() && file_.IsSameFileAs(ResolveFileName(name));
+}
+
+// The open book may have been found under another letter case: that file is the one replaced.
+BookRewrite::BookRewrite(const std::string& bookFileName)
+    : name_(bookFileName), replacement_(ResolveFileName(bookFileName)) {}
+
+void BookRewrite::Append(const AddressRecord& record) {
+  replacement_.Write(std::string_view(record.bytes.data(), record.bytes.size()));
+}
+
+void BookRewrite::Commit(BookFile& book) {
+  if (!replacement_.TryLock()) throw BookUnavailable(name_ + " cannot be locked");
+  book.Adopt(RecordFile(replacement_.Commit()));
+}
+
 }  // namespace orbeck

@@ -28,6 +28,8 @@ class BookFile {
   void Adopt(RecordFile file) { file_ = std::move(file); }
   void Close() { file_.Close(); }
   bool isOpen() const { return file_.isOpen(); }
+  // True when name (found as Open would find it) is the open book.
+  bool Holds(const std::string& name) const;
 
   // File length / 256: a partial record at the end is not counted.
   int RecordCount() const { return static_cast<int>(file_.Length() / kRecordSize); }
@@ -36,6 +38,22 @@ class BookFile {
 
  private:
   RecordFile file_;
+};
+
+// A whole new book, written beside the open one and put in its place: a crash or a failure
+// part way leaves the old book whole; the book's permission bits are kept and a symbolic link
+// is followed. The new file is locked before it takes the book's place, so another ORBECK never
+// finds the book unlocked.
+class BookRewrite {
+ public:
+  explicit BookRewrite(const std::string& bookFileName);
+  void Append(const AddressRecord& record);
+  // Puts the new file in the book's place and makes it the open book.
+  void Commit(BookFile& book);
+
+ private:
+  std::string name_;
+  ReplacementFile replacement_;
 };
 
 }  // namespace orbeck

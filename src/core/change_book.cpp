@@ -48,23 +48,27 @@ void ShowRefusal(Platform& platform, const std::string& reason) {
 
 }  // namespace
 
+// The open book stays open, and locked, until the new one is: no other ORBECK can take it while
+// the user types, and a name that cannot be opened leaves the user on the previous book.
 void ChangeAddressBook(Program& program, Platform& platform) {
-  program.book.Close();
   ClearWorkArea(platform.console());
   const std::string previous = program.bookFileName;
   ChangeBookPrompt(program, platform);
   const std::string extension = ".ORK";
   if (!program.bookFileName.ends_with(extension)) program.bookFileName += extension;
 
-  try {
-    OpenBook(program);
-  } catch (const PlatformFailure& failure) {
-    // A name the file system refuses, or a book another ORBECK holds: keep working on the
-    // previous book rather than end the program with no book open.
-    ShowRefusal(platform, failure.what());
-    program.bookFileName = previous;
-    OpenBook(program);
+  if (!program.book.Holds(program.bookFileName)) {
+    try {
+      BookFile next;
+      next.Open(program.bookFileName);
+      program.book = std::move(next);
+    } catch (const PlatformFailure& failure) {
+      // A name the file system refuses, or a book another ORBECK holds.
+      ShowRefusal(platform, failure.what());
+      program.bookFileName = previous;
+    }
   }
+  CountRecords(program);
   ClearWorkArea(platform.console());
 }
 

@@ -48,6 +48,10 @@ Program NewProgram();
 // 0 when the book is empty. Throws BookUnavailable as BookFile::Open does.
 void OpenBook(Program& program);
 
+// After the book was opened or rewritten: totalRecords from the file, currentRecord on the first
+// record, or 0 when the book is empty.
+void CountRecords(Program& program);
+
 // The whole program on a platform: start-up, title panel, main screen, main loop. args are the
 // command-line arguments after the program's name. Returns the exit status. Platform failures
 // propagate to the caller.

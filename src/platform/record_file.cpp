@@ -64,6 +64,13 @@ RecordFile RecordFile::Open(const std::string& name) {
   return RecordFile(UniqueFd(fd));
 }
 
+bool RecordFile::IsSameFileAs(const std::string& name) const {
+  struct stat mine {};
+  struct stat other {};
+  return ::fstat(fd_.get(), &mine) == 0 && ::stat(name.c_str(), &other) == 0 &&
+         mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
 bool RecordFile::TryLock() { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; }
 
 std::int64_t RecordFile::Length() const {

@@ -29,6 +29,8 @@ class RecordFile {
   bool TryLock();
 
   bool isOpen() const { return static_cast<bool>(fd_); }
+  // True when name is this very file (under any name or link).
+  bool IsSameFileAs(const std::string& name) const;
   std::int64_t Length() const;
   void Read(long number, RecordBytes out) const;
   void Write(long number, ConstRecordBytes bytes);

@@ -8,9 +8,7 @@
 
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "platform/file_system.h"
 #include "platform/platform.h"
-#include "platform/record_file.h"
 #include "ui/color_attr.h"
 #include "ui/light_bar_menu.h"
 
@@ -31,18 +29,15 @@ void ShowMessage(Console& console, int row, int col, std::string_view text) {
   console.Print(text);
 }
 
-// Writes the records in the given order to a new file that then takes the book's place, and
-// makes the new file the open book.
+// Writes the records in the given order to a new file that then takes the book's place.
 void ReplaceBook(Program& program, Platform& platform,
                  const std::vector<const AddressRecord*>& order) {
-  // The open book may have been found under another letter case; replace that file.
-  ReplacementFile replacement(ResolveFileName(program.bookFileName));
+  BookRewrite rewrite(program.bookFileName);
   for (const AddressRecord* record : order) {
-    replacement.Write(std::string_view(record->bytes.data(), record->bytes.size()));
+    rewrite.Append(*record);
     platform.ShowProgress();
   }
-  if (!replacement.TryLock()) throw BookUnavailable(program.bookFileName + " cannot be locked");
-  program.book.Adopt(RecordFile(replacement.Commit()));
+  rewrite.Commit(program.book);
 }
 
 }  // namespace

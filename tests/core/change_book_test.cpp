@@ -109,7 +109,8 @@ TEST_F(ChangeBookTest, PromptsInTheWorkArea) {
   EXPECT_EQ(screen.at(11, 35).attr, 11);
   EXPECT_EQ(screen.Text(9, 50, 8), "x       ");
   EXPECT_EQ(screen.at(9, 57).attr, 0x4F);  // bright white on red
-  EXPECT_FALSE(IsHeld("WORK.ORK")) << "no book is open while the name is asked";
+  // The open book stays locked while the name is asked, so no other ORBECK can take it.
+  EXPECT_TRUE(IsHeld("WORK.ORK"));
 }
 
 }  // namespace
