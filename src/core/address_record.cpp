@@ -23,13 +23,22 @@ void AddressRecord::Store(Field field, std::string_view text) {
 std::string FormatZip(std::string_view zip) {
   std::string padded(zip);
   padded.resize(9, ' ');
-  return padded.substr(0, 5) + "-" + padded.substr(5, 4);
+  std::string out = padded.substr(0, 5);
+  out += '-';
+  out.append(padded, 5, 4);
+  return out;
 }
 
 std::string FormatPhone(std::string_view phone) {
   std::string padded(phone);
   padded.resize(10, ' ');
-  return "(" + padded.substr(0, 3) + ")" + padded.substr(3, 3) + "-" + padded.substr(6, 4);
+  std::string out = "(";
+  out.append(padded, 0, 3);
+  out += ')';
+  out.append(padded, 3, 3);
+  out += '-';
+  out.append(padded, 6, 4);
+  return out;
 }
 
 std::string TrimTrailingBlanks(std::string_view text) {
