@@ -28,9 +28,11 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }
 
 // Non-blocking and without becoming our controlling terminal: a port with no modem (no
-// carrier) must not hang the program in open().
+// carrier) must not hang the program in open(). A plain file named as the device collects
+// every dial line instead of having each one written over the last.
 UniqueFd OpenDevice(const std::string& path) {
-  return UniqueFd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return UniqueFd(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 // Only terminal devices get line settings; a file or pipe named as the device is left alone.

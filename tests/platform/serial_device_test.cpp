@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "support/pty_modem.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
@@ -68,6 +69,15 @@ TEST(SerialDevice, SendsOneLineEndedByCrOnTheConfiguredDevice) {
   EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B300));
   EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u) << "output must be raw: no LF to CR LF";
+}
+
+class SerialDeviceFile : public test::InTempDir {};
+
+TEST_F(SerialDeviceFile, PlainFileCollectsEveryDialLine) {
+  WriteFile("modem.txt", "");
+  OpenSerialDevice("modem.txt:")->WriteLine("ATDT5550147");
+  OpenSerialDevice("modem.txt:")->WriteLine("ATDT5550147");
+  EXPECT_EQ(ReadFile("modem.txt"), "ATDT5550147\rATDT5550147\r");
 }
 
 TEST(SerialDevice, MissingDeviceIsUnavailable) {
