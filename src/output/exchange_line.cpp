@@ -7,10 +7,13 @@ namespace {
 
 bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
 
-// The field's text in the file, before quoting.
+// The field's text in the file, before quoting. Zero bytes go out as the blanks the screen
+// shows; so does a Ctrl-Z (26), which would end the file for the reader and lose every record
+// after it on import.
 std::string ExportedText(const AddressRecord& record, Field field) {
   std::string shown(record.Raw(field));
-  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
+                  ' ');
   return IsPhone(field) ? FormatPhone(shown) : TrimTrailingBlanks(shown);
 }
 

@@ -112,8 +112,13 @@ class SerialDeviceLine : public SerialLine {
 
 void SetSerialLineSettings(termios& settings) {
   settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARODD);
-  settings.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
+  // Nothing is read from the line: no echo of what the modem sends back (bytes reaching a
+  // modem while it dials abort the dial), no flow control that could stall the dial line.
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT |
+                                             ISTRIP | PARMRK);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARODD | CRTSCTS | CREAD);
+  settings.c_cflag |= CS7 | PARENB | CLOCAL;
   ::cfsetospeed(&settings, B300);
   ::cfsetispeed(&settings, B300);
 }
@@ -143,8 +148,8 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
 void WriteSerialPortByte(int port, std::uint8_t value) {
   if (port != kSecondPortData) return;
   UniqueFd fd = OpenDevice(SerialDevicePath("COM2:"));
+  // A data-register write leaves the port's line settings as they are.
   if (!fd) return;
-  SetLineSettings(fd.get());
   char byte = static_cast<char>(value);
   auto deadline = Clock::now() + kPortByteLimit;
   if (WriteBefore(fd.get(), std::string_view(&byte, 1), deadline) != WriteResult::sent ||

@@ -65,8 +65,9 @@ class CommandPrinterJob : public PrinterJob {
 
   ~CommandPrinterJob() override {
     if (pid_ < 0) return;
-    // An abandoned run must not reach the printer half done.
-    ::kill(pid_, SIGTERM);
+    // An abandoned run must not reach the printer half done. The command leads a session of its
+    // own, so this reaches every process of a pipeline, not only the shell.
+    ::kill(-pid_, SIGTERM);
     input_.reset();
     ExitedCleanly();
   }

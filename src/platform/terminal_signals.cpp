@@ -18,8 +18,11 @@ volatile std::sig_atomic_t gResized = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 
-constexpr std::array<int, 3> kWatched = {SIGTERM, SIGHUP, SIGWINCH};
+// Ctrl+C and Ctrl+\\ are keys (the terminal sends no signal for them); SIGINT and SIGQUIT sent
+// from outside end the program like SIGTERM, so the terminal is put back.
+constexpr std::array<int, 5> kWatched = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 std::array<struct sigaction, kWatched.size()> gWatchedPrevious;
+struct sigaction gPipePrevious;
 
 int gCrashIn = -1;
 int gCrashOut = -1;
@@ -75,12 +78,17 @@ SignalWatch::SignalWatch() {
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
     sigaction(kWatched[i], &action, &gWatchedPrevious[i]);
   }
+  // A device or command that goes away while ORBECK writes to it is a failed write, reported
+  // through the failure path, not a signal that ends the program with the terminal raw.
+  struct sigaction ignore = ActionFor(SIG_IGN, 0);
+  sigaction(SIGPIPE, &ignore, &gPipePrevious);
 }
 
 SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
     sigaction(kWatched[i], &gWatchedPrevious[i], nullptr);
   }
+  sigaction(SIGPIPE, &gPipePrevious, nullptr);
   close(gWakeRead);
   close(gWakeWrite);
   gWakeRead = gWakeWrite = -1;

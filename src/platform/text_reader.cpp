@@ -20,7 +20,9 @@ constexpr char kCtrlZ = 26;
 }  // namespace
 
 TextReader TextReader::Open(const std::string& name) {
-  UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
+  // for a writer; a regular file reads the same either way.
+  UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) throw PlatformFailure("File not found");
     throw PlatformFailure(std::strerror(errno));

@@ -1,4 +1,4 @@
-# Every way out restores the terminal. A fatal error and SIGTERM leave the last screen on the
+# Every way out restores the terminal. A fatal error, SIGTERM and SIGINT leave the last screen on the
 # normal screen and end with a non-zero status; a crash signal ends with the signal's status.
 source "$(dirname "$0")/lib.sh"
 
@@ -9,16 +9,18 @@ expect_screen_has "ERROR: Unable to locate config file ORBECK.CFG"
 tm kill-server
 
 write_config
-start_orbeck
-wait_for "Press any key to continue"
-send_keys x
-wait_for " ORBECK  VERSION 6.1 "
-kill -TERM "$(orbeck_pid)"
-report=$(wait_for_exit)
-[ "$report" = "exit 1, terminal cooked" ] || fail "after SIGTERM: $report"
-expect_screen_has "ORBECK: Terminated"
-expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
-tm kill-server
+for signal in TERM:Terminated INT:Interrupt; do
+  start_orbeck
+  wait_for "Press any key to continue"
+  send_keys x
+  wait_for " ORBECK  VERSION 6.1 "
+  kill -"${signal%%:*}" "$(orbeck_pid)"
+  report=$(wait_for_exit)
+  [ "$report" = "exit 1, terminal cooked" ] || fail "after SIG${signal%%:*}: $report"
+  expect_screen_has "ORBECK: ${signal#*:}"
+  expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
+  tm kill-server
+done
 
 # A sanitizer build would chain to the sanitizer's own report; keep the default action.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"

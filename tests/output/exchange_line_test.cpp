@@ -54,14 +54,16 @@ TEST(AppendExchangeLine, WritesQuotedFieldsInRecordOrder) {
             "\"33101\",\"(305)555-1234\",\"(   )   -    \"\r\n");
 }
 
-TEST(AppendExchangeLine, WritesZeroBytesAsBlanks) {
+TEST(AppendExchangeLine, WritesZeroBytesAndCtrlZAsBlanks) {
   AddressRecord neverFilled;  // 256 zero bytes, as the add form leaves unfilled fields
   neverFilled.bytes[InfoOf(Field::city).offset + 0] = 'R';
   neverFilled.bytes[InfoOf(Field::city).offset + 2] = 'o';
+  neverFilled.bytes[InfoOf(Field::city).offset + 3] = '\x1a';  // would end the file on import
+  neverFilled.bytes[InfoOf(Field::city).offset + 4] = 'x';
   std::string out;
   AppendExchangeLine(out, neverFilled, ExchangeForm::twelveFields);
   EXPECT_EQ(out,
-            "\"\",\"\",\"\",\"\",\"\",\"R o\",\"\",\"\",\"(   )   -    \",\"(   )   -    \","
+            "\"\",\"\",\"\",\"\",\"\",\"R o x\",\"\",\"\",\"(   )   -    \",\"(   )   -    \","
             "\"\",\"\"\r\n");
 }
 

@@ -39,7 +39,11 @@ TEST(SerialLineSettings, AreThreeHundredSevenEvenOneRaw) {
   termios settings{};
   settings.c_cflag = CS8 | PARODD | CSTOPB | B9600;
   settings.c_oflag = OPOST | ONLCR;
+  settings.c_lflag = ECHO | ICANON | ISIG;
+  settings.c_iflag = IXON | ICRNL;
   SetSerialLineSettings(settings);
+  EXPECT_EQ(settings.c_lflag & (ECHO | ICANON | ISIG), 0u);  // nothing echoed to the modem
+  EXPECT_EQ(settings.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B300));
   EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
   EXPECT_NE(settings.c_cflag & PARENB, 0u);

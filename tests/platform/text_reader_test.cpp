@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -109,6 +110,9 @@ TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectori
   }
   std::filesystem::create_directory("FOLDER.ASC");
   EXPECT_THROW(TextReader::Open("FOLDER.ASC"), PlatformFailure);
+  // A FIFO with no writer is refused at once instead of hanging the program.
+  ASSERT_EQ(::mkfifo("PIPE.ASC", 0600), 0);
+  EXPECT_THROW(TextReader::Open("PIPE.ASC"), PlatformFailure);
 }
 
 }  // namespace
