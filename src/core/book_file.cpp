@@ -5,9 +5,17 @@
 namespace orbeck {
 
 void BookFile::Open(const std::string& name) {
-  RecordFile file = RecordFile::Open(ResolveFileName(name));
-  if (!file.TryLock()) {
-    throw BookUnavailable(name + " is open in another ORBECK");
+  RecordFile file;
+  // Another ORBECK that rewrites the book (sorting, removing records) renames a new file over
+  // it while it holds the lock. A lock taken on the old file just after that belongs to a file
+  // that no longer has the name: open the name again until the lock is on the book itself.
+  for (;;) {
+    const std::string resolved = ResolveFileName(name);
+    file = RecordFile::Open(resolved);
+    if (!file.TryLock()) {
+      throw BookUnavailable(name + " is open in another ORBECK");
+    }
+    if (file.IsSameFileAs(resolved)) break;
   }
   if (file.Length() / kRecordSize > kMaxRecords) {
     throw BookUnavailable(name + " holds more than 32767 records");

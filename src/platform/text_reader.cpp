@@ -49,7 +49,8 @@ TextReader::TextReader(std::string contents) : data_(std::move(contents)) {
   if (eof != std::string::npos) data_.resize(eof);
 }
 
-bool TextReader::AtEnd() const { return pos_ >= data_.size(); }
+// Zero bytes are dropped, so a tail of them is no character left.
+bool TextReader::AtEnd() const { return Peek() == kEnd; }
 
 int TextReader::Peek() const {
   std::size_t p = pos_;

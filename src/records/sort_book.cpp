@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "core/main_screen.h"
 #include "core/program.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 #include "ui/color_attr.h"
 #include "ui/light_bar_menu.h"
@@ -80,6 +82,14 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);
     ShowMessage(console, 10, 40, "Not enough memory to sort the book");
+    platform.Pause(2);
+  } catch (const PlatformFailure& failure) {
+    // The sorted book could not be written beside the old one (a directory ORBECK may not
+    // write to, a full disk): the old book is whole and stays open, so the program goes on.
+    ClearWorkArea(console);
+    ShowMessage(console, 10, 40, "The book cannot be sorted:");
+    console.Locate(11, 40);
+    console.Print(std::string(failure.what()).substr(0, 41));
     platform.Pause(2);
   }
 }

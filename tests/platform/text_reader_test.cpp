@@ -58,6 +58,7 @@ TEST(ReadListItem, ReadsItemsAsTheTableSays) {
       {"a\0b,\"c\0d\""s, false, {"ab", "cd"}, true},
       {"a,b\x1a,c", false, {"a", "b"}, true},
       {"a,b\r\n\x1a", false, {"a", "b"}, true},
+      {"a,b\r\n\0\0"s, false, {"a", "b"}, true},  // zero bytes left are no characters
       {"305,COM1:\r\nFRIENDS", false, {"305", "COM1:", "FRIENDS"}, true},
       {"more,after", false, {"more"}, false},
       {longItem + ",y", false, {longItem, "y"}, true},
@@ -80,7 +81,8 @@ TEST(ReadListItem, ReadsItemsAsTheTableSays) {
 }
 
 TEST(ReadListItem, StartingAnItemWithNothingLeftIsAFailure) {
-  for (const std::string& input : {""s, "\x1a"s, "last\r\n"s, "last"s, "\"q\",\x1a junk"s}) {
+  for (const std::string& input :
+       {""s, "\x1a"s, "last\r\n"s, "last"s, "\"q\",\x1a junk"s, "last\r\n\0\0"s}) {
     SCOPED_TRACE("input \"" + Shown(input) + "\"");
     TextReader reader(input);
     for (int items = 0; !reader.AtEnd() && items < 3; ++items) reader.ReadListItem();

@@ -212,6 +212,22 @@ TEST_F(SortBookTest, WithoutMemoryLeavesTheBookWholeAndSaysSo) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 }
 
+TEST_F(SortBookTest, WhenTheSortedBookCannotBeWrittenLeavesTheBookWholeAndSaysSo) {
+  std::filesystem::create_directory("books");
+  std::vector<AddressRecord> records = {PersonRecord("B", "x"), PersonRecord("A", "x")};
+  OpenBook("books/WORK.ORK", records, "books/WORK.ORK");
+  // The book's directory is gone from under its name: no new file can be made beside it.
+  std::filesystem::rename("books", "moved");
+  HeadlessPlatform platform;
+
+  SortBook(program_, platform, 1);
+
+  EXPECT_EQ(ReadFile("moved/WORK.ORK"), BookBytes(records));
+  EXPECT_EQ(platform.console().buffer().Text(10, 40, 26), "The book cannot be sorted:");
+  EXPECT_EQ(platform.pauses, std::vector<int>{2});
+  EXPECT_EQ(program_.book.Read(1), records[0]);  // the old book is still the open one
+}
+
 TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
   using test::KeyScript;
   using test::operator+;
