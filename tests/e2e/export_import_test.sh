@@ -3,42 +3,10 @@
 # an 80 x 25 tmux pane: the file's bytes, the book's bytes and the counters on the screen.
 set -euo pipefail
 
-binary=$(realpath "$1")
-work=$(mktemp -d)
-socket="orbeck-export-import-$$"
-run_tmux() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  run_tmux kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  run_tmux capture-pane -p -t e2e >&2 || true
-  exit 1
-}
-
-# Polls the screen until it matches the extended regular expression, for up to 10 seconds.
-wait_for() {
-  local pattern=$1
-  for _ in $(seq 200); do
-    run_tmux capture-pane -p -t e2e | grep -Eq -- "$pattern" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed /$pattern/"
-}
-
-wait_for_exit() {
-  for _ in $(seq 200); do
-    [ "$(run_tmux display-message -p -t e2e '#{pane_dead}')" = 1 ] && return 0
-    sleep 0.05
-  done
-  fail "the program did not end"
-}
-
-cd "$work"
-printf '305\r\nCOM1:\r\nFRIENDS\r\nYES\r\n' > ORBECK.CFG
+cd "$E2E_DIR"
+write_config 305 COM1: FRIENDS YES
 python3 - <<'PY'
 fields = [("", 3), ("Work", 30), ("Ann", 30), ("Lee, Jr.", 30), ("Q", 1), ("1 Main St", 30),
           ("Miami", 30), ("FL", 3), ("33101", 9), ("3055551234", 10), ("", 10),
@@ -51,14 +19,14 @@ def record(first):
 open("FRIENDS.ORK", "wb").write(record("Ann") + record("Bob"))
 PY
 
-run_tmux new-session -d -s e2e -x 80 -y 25 -c "$work" "$binary" \; set-option -t e2e remain-on-exit on
+start_orbeck
 wait_for "Press any key to continue"
-run_tmux send-keys -t e2e Space
-wait_for "Total Records[^0-9]+2 "
+send_keys Space
+wait_for "Total Records  │ 2 "
 
-run_tmux send-keys -t e2e m
+send_keys m
 wait_for "ASCII File Name:"
-run_tmux send-keys -t e2e out Enter
+send_keys out Enter
 wait_for "First Name: Ann"
 [ -f OUT.ASC ] || fail "OUT.ASC was not written"
 python3 - <<'PY' || fail "OUT.ASC is not the expected exchange file"
@@ -71,28 +39,27 @@ rows = list(csv.reader(open("OUT.ASC", newline="", encoding="latin-1")))
 assert [len(r) for r in rows] == [12, 12] and rows[1][10] == 'said "hi"', rows
 PY
 
-run_tmux send-keys -t e2e n
+send_keys n
 wait_for "ASCII File Name:"
-run_tmux send-keys -t e2e Out Enter
-wait_for "Total Records[^0-9]+4 "
-wait_for "Current Record[^0-9]+1 "
+send_keys Out Enter
+wait_for "Total Records  │ 4 "
+wait_for "Current Record │ 1 "
 python3 - <<'PY' || fail "the imported records differ from the exported ones"
 book = open("FRIENDS.ORK", "rb").read()
 assert len(book) == 4 * 256, len(book)
 assert book[512:] == book[:512], "records 3 and 4 are not copies of 1 and 2"
 PY
 
-run_tmux send-keys -t e2e n
+send_keys n
 wait_for "ASCII File Name:"
-run_tmux send-keys -t e2e none Enter
+send_keys none Enter
 wait_for "ASCII File NONE.ASC not found"
 wait_for "First Name: Ann"
 
-run_tmux send-keys -t e2e q
+send_keys q
 wait_for "Press any key to continue"
-run_tmux send-keys -t e2e Space
-wait_for_exit
-status=$(run_tmux display-message -p -t e2e '#{pane_dead_status}')
-[ "$status" = 0 ] || fail "exit status $status"
+send_keys Space
+report=$(wait_for_exit)
+[ "$report" = "exit 0, terminal cooked" ] || fail "at the end: $report"
 [ "$(stat -c %s FRIENDS.ORK)" = 1024 ] || fail "the book changed after the import"
 echo "PASS"
