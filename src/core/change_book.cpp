@@ -16,19 +16,13 @@ namespace {
 void ChangeBookPrompt(Program& program, Platform& platform) {
   Console& console = platform.console();
   console.SetColor(14, 0);
-  console.Locate(3, 35);
-  console.Print("Velmar's Addrelle - Version 6.1");
-  console.Locate(4, 35);
-  console.Print("Change address books");
+  console.PrintAt(3, 35, "Velmar's Addrelle - Version 6.1");
+  console.PrintAt(4, 35, "Change address books");
   console.SetColor(11, 0);
-  console.Locate(6, 35);
-  console.Print("Please enter the eight character file name");
-  console.Locate(7, 35);
-  console.Print("of the address file you would like to use.");
-  console.Locate(11, 35);
-  console.Print("Please note that the  .ORK  extension will");
-  console.Locate(12, 35);
-  console.Print("be added to the file name that you enter.");
+  console.PrintAt(6, 35, "Please enter the eight character file name");
+  console.PrintAt(7, 35, "of the address file you would like to use.");
+  console.PrintAt(11, 35, "Please note that the  .ORK  extension will");
+  console.PrintAt(12, 35, "be added to the file name that you enter.");
 
   std::string entry(8, ' ');
   if (EditField(platform, program.allowedChars, entry, 9, 50, ColorAttr(4, 15), 1) > 0) {
@@ -39,10 +33,8 @@ void ChangeBookPrompt(Program& program, Platform& platform) {
 void ShowRefusal(Platform& platform, const std::string& reason) {
   Console& console = platform.console();
   console.SetColor(28, 0);
-  console.Locate(14, 35);
-  console.Print("That address book cannot be opened:");
-  console.Locate(15, 35);
-  console.Print(reason.substr(0, 46));  // columns 35-80
+  console.PrintAt(14, 35, "That address book cannot be opened:");
+  console.PrintAt(15, 35, reason.substr(0, 46));  // columns 35-80
   platform.Pause(2);
 }
 

@@ -64,8 +64,7 @@ void FatalError(Console& console, std::string_view message) {
   console.ClearScreen();
   console.Beep();
   console.SetColor(4, 0);
-  console.Locate(10, 10);
-  console.Print("ERROR: ");
+  console.PrintAt(10, 10, "ERROR: ");
   console.SetColor(11, 0);
   console.PrintLine(message);
 }

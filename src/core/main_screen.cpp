@@ -19,8 +19,7 @@ std::string DoubleLine(int count) {
 }
 
 void PrintAt(Console& console, int row, int col, std::string_view text) {
-  console.Locate(row, col);
-  console.Print(text);
+  console.PrintAt(row, col, text);
 }
 
 // A never-filled field holds zero bytes; they show as blanks.

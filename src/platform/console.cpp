@@ -51,6 +51,11 @@ void Console::Print(std::string_view text) {
   for (char ch : text) PutGlyph(static_cast<std::uint8_t>(ch), attr_);
 }
 
+void Console::PrintAt(int row, int col, std::string_view text) {
+  Locate(row, col);
+  Print(text);
+}
+
 void Console::PrintLine(std::string_view text) {
   Print(text);
   LineEnd();

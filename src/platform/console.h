@@ -33,6 +33,8 @@ class Console {
   // (or a wrap) on row 24 scrolls rows 1-24 up one row; row 25 never scrolls.
   void Print(std::string_view text);
   void PrintLine(std::string_view text = {});
+  // Locate, then Print.
+  void PrintAt(int row, int col, std::string_view text);
   // The whole-number form: a blank or "-", the digits, one blank.
   void PrintNumber(long value);
   // Blanks the screen in the current colour; cursor to row 1, column 1.

@@ -16,8 +16,7 @@ namespace {
 void ShowBookFull(Platform& platform) {
   Console& console = platform.console();
   console.SetColor(28, 0);
-  console.Locate(10, 40);
-  console.Print("The address book is full");
+  console.PrintAt(10, 40, "The address book is full");
   platform.Pause(2);
   ClearWorkArea(console);
 }
@@ -56,15 +55,13 @@ void AddRecords(Program& program, Platform& platform) {
     program.totalRecords = number;
 
     // In whatever colours the form left set.
-    console.Locate(18, 42);
-    console.Print(std::string(30, ' '));
+    console.PrintAt(18, 42, std::string(30, ' '));
     console.SetColor(0, 7);
     console.Locate(21, 48);
     console.PrintNumber(program.totalRecords);
 
     console.SetColor(14, 0);
-    console.Locate(18, 42);
-    console.Print("Enter another? (Y/N) :");
+    console.PrintAt(18, 42, "Enter another? (Y/N) :");
     std::string reply = " ";
     if (EditField(platform, program.allowedChars, reply, 18, 64, ColorAttr(15, 4), 1) > 0) {
       answer = UpperAscii(TrimTrailingBlanks(reply));

@@ -25,8 +25,7 @@ void EditCurrentRecord(Program& program, Platform& platform) {
   }
 
   // In whatever colours the form left set.
-  console.Locate(18, 40);
-  console.Print("Save your changes? (Y/N) :");
+  console.PrintAt(18, 40, "Save your changes? (Y/N) :");
   std::string answer = " ";
   if (EditField(platform, "YyNn", answer, 18, 67, ColorAttr(15, 4), 1) > 0) {
     answer = UpperAscii(TrimTrailingBlanks(answer));

@@ -14,20 +14,14 @@ namespace {
 
 void DrawSearchScreen(Console& console) {
   console.SetColor(11, 0);
-  console.Locate(3, 47);
-  console.Print("Locate a record");
+  console.PrintAt(3, 47, "Locate a record");
   console.SetColor(14, 0);
-  console.Locate(5, 35);
-  console.Print("Please enter the first and  last name");
-  console.Locate(6, 35);
-  console.Print("of the person you wish to find in the");
-  console.Locate(7, 35);
-  console.Print("spaces provided below");
+  console.PrintAt(5, 35, "Please enter the first and  last name");
+  console.PrintAt(6, 35, "of the person you wish to find in the");
+  console.PrintAt(7, 35, "spaces provided below");
   console.SetColor(15, 0);
-  console.Locate(10, 32);
-  console.Print("First Name :");
-  console.Locate(11, 32);
-  console.Print("Last  Name :");
+  console.PrintAt(10, 32, "First Name :");
+  console.PrintAt(11, 32, "Last  Name :");
 }
 
 // A term changes only when its entry ends with Enter.
@@ -69,8 +63,7 @@ void LocateRecord(Program& program, Platform& platform) {
 
   ClearWorkArea(console);
   console.SetColor(28, 0);
-  console.Locate(10, 47);
-  console.Print("Record not found");
+  console.PrintAt(10, 47, "Record not found");
   platform.Pause(2);
   ClearWorkArea(console);
 }

@@ -20,8 +20,7 @@ int EditFormField(Program& program, Platform& platform, const FormField& field,
 void RedisplayFormField(Console& console, const FormField& form, std::string_view text,
                         const AddressRecord& record) {
   console.SetColor(15, 0);
-  console.Locate(form.row, kFormCol);
-  console.Print(std::string(static_cast<std::size_t>(form.blankWidth), ' '));
+  console.PrintAt(form.row, kFormCol, std::string(static_cast<std::size_t>(form.blankWidth), ' '));
   console.Locate(form.row, kFormCol);
   if (form.field == Field::zipCode) {
     console.Print(FormatZip(record.Raw(form.field)));

@@ -27,8 +27,7 @@ constexpr std::array<Field, 12> kSortFields = {
 // Blinking light red on black.
 void ShowMessage(Console& console, int row, int col, std::string_view text) {
   console.SetColor(28, 0);
-  console.Locate(row, col);
-  console.Print(text);
+  console.PrintAt(row, col, text);
 }
 
 // Writes the records in the given order to a new file that then takes the book's place.
@@ -88,8 +87,7 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
     // write to, a full disk): the old book is whole and stays open, so the program goes on.
     ClearWorkArea(console);
     ShowMessage(console, 10, 40, "The book cannot be sorted:");
-    console.Locate(11, 40);
-    console.Print(std::string(failure.what()).substr(0, 41));
+    console.PrintAt(11, 40, std::string(failure.what()).substr(0, 41));
     platform.Pause(2);
   }
 }
@@ -97,8 +95,7 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
 void ShowSortMenu(Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
-  console.Locate(2, 43);
-  console.Print("Select field to sort on");
+  console.PrintAt(2, 43, "Select field to sort on");
   int choice = PopupMenu(platform, program.sortMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
                          ColorAttr(12, 0));
   if (choice >= 1 && choice <= static_cast<int>(kSortFields.size())) {
