@@ -3,12 +3,8 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
-#include "platform/failure.h"
 
 namespace orbeck {
 
@@ -38,12 +34,6 @@ int FileExists(std::string_view name) {
   if (plain.empty()) return -1;
   struct stat info {};
   return ::stat(ResolveFileName(plain).c_str(), &info) == 0 ? 0 : -1;
-}
-
-void DeleteFile(const std::string& name) {
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
-    throw PlatformFailure(std::strerror(errno));
-  }
 }
 
 }  // namespace orbeck

@@ -15,7 +15,4 @@ std::string ResolveFileName(const std::string& name);
 // The name ends at its first zero byte, as the callers append one.
 int FileExists(std::string_view name);
 
-// Deletes a file; a missing file is not an error.
-void DeleteFile(const std::string& name);
-
 }  // namespace orbeck

@@ -28,8 +28,7 @@ inline KeyScript operator+(KeyScript a, int code) {
   return a;
 }
 
-// A readable name for a key code in test output, e.g. "-59 (F1)".
-std::string KeyName(int code);
+// The script's keys by name (KeyName) for test output.
 std::string ScriptText(const KeyScript& keys);
 
 }  // namespace orbeck::test
