@@ -4,8 +4,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-
-
 namespace orbeck {
 
 std::string ResolveFileName(const std::string& name) {
