@@ -14,6 +14,7 @@
 #include "output/exchange_line.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
+#include "support/book_builder.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -29,22 +30,23 @@ class NoticePlatform : public HeadlessPlatform {
   std::vector<std::string> notices;
 };
 
-AddressRecord Person(std::string_view first, std::string_view last, std::string_view phone) {
-  AddressRecord record;
-  record.Store(Field::deleteMark, "");
-  record.Store(Field::category, "Work");
-  record.Store(Field::firstName, first);
-  record.Store(Field::lastName, last);
-  record.Store(Field::middleInitial, "");
-  record.Store(Field::address, "");
-  record.Store(Field::city, "Miami");
-  record.Store(Field::state, "FL");
-  record.Store(Field::zipCode, "331011234");
-  record.Store(Field::phone1, phone);
-  record.Store(Field::phone2, "");
-  record.Store(Field::comment1, "");
-  record.Store(Field::comment2, "x");
-  return record;
+AddressRecord Person(const std::string& first, const std::string& last,
+                     const std::string& phone) {
+  return test::MakeRecord({
+      {Field::deleteMark, ""},
+      {Field::category, "Work"},
+      {Field::firstName, first},
+      {Field::lastName, last},
+      {Field::middleInitial, ""},
+      {Field::address, ""},
+      {Field::city, "Miami"},
+      {Field::state, "FL"},
+      {Field::zipCode, "331011234"},
+      {Field::phone1, phone},
+      {Field::phone2, ""},
+      {Field::comment1, ""},
+      {Field::comment2, "x"},
+  });
 }
 
 class AsciiExchangeTest : public test::InTempDir {

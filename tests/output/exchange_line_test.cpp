@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/book_builder.h"
+
 namespace orbeck {
 namespace {
 
@@ -24,21 +26,21 @@ TEST(ExchangeFormOf, TrimsAndUpperCasesTheSetting) {
 }
 
 AddressRecord Filled() {
-  AddressRecord record;
-  record.Store(Field::deleteMark, "***");
-  record.Store(Field::category, "Friends");
-  record.Store(Field::firstName, "  Ann");
-  record.Store(Field::lastName, "Lee, Jr.");
-  record.Store(Field::middleInitial, "Q");
-  record.Store(Field::address, "1 \"Main\" St");
-  record.Store(Field::city, "Miami");
-  record.Store(Field::state, "FL");
-  record.Store(Field::zipCode, "33101");
-  record.Store(Field::phone1, "3055551234");
-  record.Store(Field::phone2, "");
-  record.Store(Field::comment1, "one");
-  record.Store(Field::comment2, "");
-  return record;
+  return test::MakeRecord({
+      {Field::deleteMark, "***"},
+      {Field::category, "Friends"},
+      {Field::firstName, "  Ann"},
+      {Field::lastName, "Lee, Jr."},
+      {Field::middleInitial, "Q"},
+      {Field::address, "1 \"Main\" St"},
+      {Field::city, "Miami"},
+      {Field::state, "FL"},
+      {Field::zipCode, "33101"},
+      {Field::phone1, "3055551234"},
+      {Field::phone2, ""},
+      {Field::comment1, "one"},
+      {Field::comment2, ""},
+  });
 }
 
 TEST(AppendExchangeLine, WritesQuotedFieldsInRecordOrder) {

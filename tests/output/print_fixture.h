@@ -8,6 +8,7 @@
 #include "core/address_record.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
+#include "support/book_builder.h"
 #include "support/temp_dir.h"
 
 namespace orbeck::test {
@@ -27,21 +28,21 @@ class PrintTest : public InTempDir {
 
   // A record with every field filled in the category given.
   static AddressRecord Person(const std::string& firstName, const std::string& category) {
-    AddressRecord record;
-    record.Store(Field::deleteMark, "");
-    record.Store(Field::category, category);
-    record.Store(Field::firstName, firstName);
-    record.Store(Field::middleInitial, "Q");
-    record.Store(Field::lastName, "Public");
-    record.Store(Field::address, "12 Main St");
-    record.Store(Field::city, "Springfield");
-    record.Store(Field::state, "IL");
-    record.Store(Field::zipCode, "627011234");
-    record.Store(Field::phone1, "2175551234");
-    record.Store(Field::phone2, "2175559876");
-    record.Store(Field::comment1, "first comment");
-    record.Store(Field::comment2, "second comment");
-    return record;
+    return test::MakeRecord({
+        {Field::deleteMark, ""},
+        {Field::category, category},
+        {Field::firstName, firstName},
+        {Field::middleInitial, "Q"},
+        {Field::lastName, "Public"},
+        {Field::address, "12 Main St"},
+        {Field::city, "Springfield"},
+        {Field::state, "IL"},
+        {Field::zipCode, "627011234"},
+        {Field::phone1, "2175551234"},
+        {Field::phone2, "2175559876"},
+        {Field::comment1, "first comment"},
+        {Field::comment2, "second comment"},
+    });
   }
 
   void Append(const AddressRecord& record) {
