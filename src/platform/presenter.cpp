@@ -119,18 +119,18 @@ void Presenter::AppendCursor(std::string& out, const Cursor& cursor) {
   }
 }
 
-std::string PlainScreenText(const VideoBuffer& buffer) {
-  std::string text;
-  std::size_t kept = 0;
+std::string Presenter::LastScreen(const VideoBuffer& buffer) {
+  std::string out;
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
-    std::string line = buffer.RowText(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    text += '\n';
-    if (!line.empty()) kept = text.size();
+    for (int col = 1; col <= VideoBuffer::kCols; ++col) {
+      const Cell& cell = buffer.at(row, col);
+      AppendAttr(out, cell.attr);
+      out += Cp437ToUtf8(cell.ch);
+    }
+    out += "\x1b[0m\r\n";
+    attr_ = -1;
   }
-  text.resize(kept);
-  return text;
+  return out;
 }
 
 }  // namespace orbeck

@@ -35,6 +35,11 @@ class Presenter {
   // next frame repaints the whole buffer, or shows kSizeNotice while the terminal is too small.
   void Resize(int rows, int cols);
 
+  // The screen for the normal screen after ORBECK ends, so that the title panel or the fatal
+  // error screen stays in view in its colours: every row whole, in the cells' colours, then
+  // the colours reset and CR LF.
+  std::string LastScreen(const VideoBuffer& buffer);
+
  private:
   void AppendAttr(std::string& out, std::uint8_t attr);
   void AppendCursor(std::string& out, const Cursor& cursor);
@@ -58,9 +63,5 @@ class Presenter {
   std::optional<bool> cursorVisible_;
   int cursorStyle_ = -1;
 };
-
-// The screen as plain UTF-8 text for the normal screen after ORBECK ends: one line per row,
-// trailing blanks and trailing empty rows left out.
-std::string PlainScreenText(const VideoBuffer& buffer);
 
 }  // namespace orbeck

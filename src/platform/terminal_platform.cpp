@@ -37,7 +37,7 @@ TerminalPlatform::TerminalPlatform()
 
 TerminalPlatform::~TerminalPlatform() {
   session_.reset();
-  std::string screen = PlainScreenText(console().buffer());
+  std::string screen = presenter_.LastScreen(console().buffer());
   std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);
 }

@@ -28,3 +28,6 @@ report=$(wait_for_exit)
 [ "$report" = "exit 0, terminal cooked" ] || fail "unexpected end: $report"
 # The alternate screen is gone; the title panel was printed on the normal screen.
 expect_screen_has "Press any key to continue" -S -50
+# ... in its colours: yellow on blue (tmux names a colour once, where it starts).
+screen -e -S -50 | grep -qE $'\e\\[(0;)?93(m\e\\[|;)44m' ||
+  fail "the title panel after exit is not yellow on blue"

@@ -151,15 +151,20 @@ TEST(Presenter, ProgressFramesAtMostEvery50Milliseconds) {
   EXPECT_EQ(f.frames[1], "\x1b[19;40H1\x1b[1;1H");
 }
 
-TEST(PlainScreenText, RowsWithoutTrailingBlanksOrEmptyRowsAtTheEnd) {
+TEST(Presenter, LastScreenKeepsEveryRowInItsColours) {
+  PresenterFixture f;
   VideoBuffer buffer;
+  for (Cell& cell : buffer.cells) cell = Cell{' ', 14 + 16 * 1};  // yellow on blue
   buffer.at(1, 1).ch = 0xc9;
-  buffer.at(1, 2).ch = 0xcd;
-  buffer.at(3, 5).ch = 'x';
-  buffer.at(3, 6).ch = 0;
-  buffer.at(3, 7).ch = 'y';
-  EXPECT_EQ(PlainScreenText(buffer), "╔═\n\n    x y\n");
-  EXPECT_EQ(PlainScreenText(VideoBuffer{}), "");
+  buffer.at(1, 2) = Cell{'x', 11};  // light cyan on black
+  std::string screen = f.presenter.LastScreen(buffer);
+  const std::string start = "\x1b[0;93;44m╔\x1b[0;96;40mx\x1b[0;93;44m ";
+  EXPECT_EQ(screen.substr(0, start.size()), start);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+  // Each row is whole and ends with the colours reset; the next starts its colours afresh.
+  std::string rowEnd = std::string(78, ' ') + "\x1b[0m\r\n\x1b[0;93;44m ";
+  EXPECT_NE(screen.find(rowEnd), std::string::npos);
+  EXPECT_EQ(screen.substr(screen.size() - 6), "\x1b[0m\r\n");
 }
 
 }  // namespace
