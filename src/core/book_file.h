@@ -35,6 +35,7 @@ class BookFile {
   int RecordCount() const { return static_cast<int>(file_.Length() / kRecordSize); }
   AddressRecord Read(int number) const;
   void Write(int number, const AddressRecord& record);
+  void Flush() { file_.Flush(); }
 
  private:
   RecordFile file_;

@@ -99,6 +99,8 @@ void RunMainLoop(Program& program, Platform& platform) {
       continue;
     }
     command.run(program, platform);
+    // Every change a command made is on the disk when it ends, not only in the system's cache.
+    program.book.Flush();
   }
 }
 

@@ -101,6 +101,10 @@ void RecordFile::Write(long number, ConstRecordBytes bytes) {
   WriteAll(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
 }
 
+void RecordFile::Flush() {
+  if (fd_ && ::fdatasync(fd_.get()) != 0 && errno != EINVAL) FailFromErrno();
+}
+
 ReplacementFile::ReplacementFile(const std::string& target) {
   // Follow a symbolic link so that the link stays and the file it names is replaced.
   char resolved[PATH_MAX];

@@ -34,6 +34,8 @@ class RecordFile {
   std::int64_t Length() const;
   void Read(long number, RecordBytes out) const;
   void Write(long number, ConstRecordBytes bytes);
+  // Puts what was written on the disk itself, not only in the system's cache.
+  void Flush();
   void Close() { fd_.reset(); }
 
  private:
