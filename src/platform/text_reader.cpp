@@ -84,7 +84,9 @@ std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
     } else if (Peek() == '\r') {
       Next();
       if (Peek() == '\n') Next();
-    } else if (Peek() == '\n' && lineFeedEndsItem) {
+    } else if (Peek() == '\n') {
+      // The line end of a file written on Linux. The next item would skip it anyway; taking it
+      // here means the last line's end is not left over as the start of another record.
       Next();
     }
     return item;

@@ -18,8 +18,8 @@ class TextReader {
   // Reads the next item:
   // - blanks, tabs and line feeds before it are skipped;
   // - a quoted item runs to the closing quote (commas and line ends inside belong to it; a
-  //   doubled quote inside stands for one quote); blanks after it are skipped, then a comma, or
-  //   a CR with its LF, ends it; any other character is left for the next item;
+  //   doubled quote inside stands for one quote); blanks after it are skipped, then a comma, a
+  //   CR with its LF, or a LF, ends it; any other character is left for the next item;
   // - any other item runs to the next comma (consumed) or CR (consumed with a following LF);
   //   trailing blanks are removed; a LF inside it, and a CR right after such a LF, are dropped;
   // - with lineFeedEndsItem (ORBECK.CFG, which a Linux editor writes with LF line ends) a LF

@@ -292,6 +292,7 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       {"two lines", line + "\r\n" + line + "\r\n", 2, {}},
       {"no line end after the last field", line + "\r\n" + line, 2, {}},
       {"Ctrl-Z at the end", line + "\r\n\x1a", 1, {}},
+      {"LF line ends, as written on Linux", line + "\n" + line + "\n", 2, {}},
       {"empty file", "", 0, {}},
       {"extra empty line", line + "\r\n\r\n", 1, {"File ends inside a record: not imported"}},
       {"blanks after the last record", line + "\r\n  ", 1,

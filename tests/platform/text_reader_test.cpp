@@ -48,6 +48,7 @@ TEST(ReadListItem, ReadsItemsAsTheTableSays) {
       {"\"q\"   ,r", false, {"q", "r"}, true},
       {"\"q\"  \r\nr", false, {"q", "r"}, true},
       {"\"q\"x,y", false, {"q", "x", "y"}, true},
+      {"\"a\",\"b\"\n\"c\"\n", false, {"a", "b", "c"}, true},  // LF line ends
       {"\"say \"\"hi\"\"\",z", false, {"say \"hi\"", "z"}, true},
       {"\"open to the end", false, {"open to the end"}, true},
       // A LF inside an unquoted item, and a CR right after it, are dropped.
