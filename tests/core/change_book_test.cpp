@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/program.h"
-#include "records/record_fixture.h"
+#include "support/book_test.h"
 
 namespace orbeck {
 namespace {

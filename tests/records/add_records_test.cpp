@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/book_file.h"
-#include "records/record_fixture.h"
+#include "support/book_test.h"
 
 namespace orbeck {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "records/record_fixture.h"
+#include "support/book_test.h"
 
 namespace orbeck {
 namespace {

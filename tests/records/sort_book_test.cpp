@@ -14,7 +14,7 @@
 
 #include "core/book_file.h"
 #include "platform/headless_platform.h"
-#include "records/record_fixture.h"
+#include "support/book_test.h"
 
 // Allocations of this many bytes or more fail while a test arms it, so that the sort's
 // handling of a lack of memory can be shown without using up the machine's memory. Every form
