@@ -67,10 +67,16 @@ TEST_F(MainScreen, FrameTitleBarAndStatusPanel) {
   EXPECT_EQ(screen().at(10, 15).attr, Attr(0, 1));
   EXPECT_EQ(screen().at(20, 40).attr, Attr(0, 7));
   EXPECT_EQ(screen().at(10, 50).attr, Attr(7, 0));
-  for (int row = 20; row <= 22; ++row) {
-    EXPECT_EQ(screen().Text(row, 2, 28).size(), 28u) << "row " << row;
-    EXPECT_EQ(screen().at(row, 2).attr, Attr(10, 1)) << "row " << row;
-    EXPECT_EQ(screen().at(row, 29).attr, Attr(10, 1)) << "row " << row;
+  const struct {
+    int row;
+    const char* text;
+  } kMessages[] = {{20, "  Press a letter, or move   "},
+                   {21, "  the bar and press Enter.  "},
+                   {22, "  Esc leaves the program.   "}};
+  for (const auto& message : kMessages) {
+    EXPECT_EQ(screen().Text(message.row, 2, 28), message.text) << "row " << message.row;
+    EXPECT_EQ(screen().at(message.row, 2).attr, Attr(10, 1)) << "row " << message.row;
+    EXPECT_EQ(screen().at(message.row, 29).attr, Attr(10, 1)) << "row " << message.row;
   }
 }
 

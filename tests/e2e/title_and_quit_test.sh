@@ -11,7 +11,8 @@ wait_for " ORBECK  VERSION 6.1 "
 for glyph in ╔ ═ ╗ ║; do
   expect_screen_has "$glyph"
 done
-[ "$(screen | wc -l)" -eq 25 ] || fail "expected 25 rows"
+# The frame's last row is row 23 of the 25.
+screen | sed -n 23p | grep -q '^╚═*╝╚═*╧═*╝$' || fail "the frame does not end on row 23"
 
 resize 70 20
 wait_for "ORBECK needs a terminal of 80 x 25"

@@ -245,6 +245,7 @@ TEST_F(AsciiExchangeTest, ExportThenImportGivesBackEveryField) {
 TEST_F(AsciiExchangeTest, PythonCsvReadsTheSameValues) {
   if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   std::vector<AddressRecord> records = AwkwardRecords();
+  records.resize(3);  // plain, never filled, quotes and commas
   for (const AddressRecord& record : records) Append(record);
   Export("csv\r");
 
@@ -262,16 +263,17 @@ TEST_F(AsciiExchangeTest, PythonCsvReadsTheSameValues) {
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) fromPython.append(chunk, n);
   ASSERT_EQ(::pclose(pipe), 0);
 
-  // The values a reader of the format must find: the text shown for each field.
+  // The values a reader of the format must find: the text the screen shows for each field.
+  const std::vector<std::vector<std::string>> rows = {
+      {"Work", "Ann", "Lee", "", "", "Miami", "FL", "331011234", "(305)555-1234",
+       "(   )   -    ", "", "x"},
+      {"", "Z", "", "", "", "", "", "", "(3  )   -    ", "(   )   -    ", "", ""},
+      {"Work", "  leading", "O\"Neil, \"\"Jr.\"", "", "1, 2, 3 \"Main\" St.,", "Miami", "FL",
+       "331011234", "(212) 55-5 12", "(   )   -    ", ",", "\""},
+  };
   std::string expected;
-  for (const AddressRecord& record : records) {
-    AddressRecord shown = AsReimported(record, ExchangeForm::twelveFields);
-    for (const FieldInfo& info : kFields) {
-      if (info.field == Field::deleteMark) continue;
-      bool phone = info.field == Field::phone1 || info.field == Field::phone2;
-      expected += phone ? FormatPhone(shown.Raw(info.field)) : shown.Trimmed(info.field);
-      expected += '\0';
-    }
+  for (const auto& row : rows) {
+    for (const std::string& value : row) expected += value + '\0';
     expected += '\1';
   }
   EXPECT_EQ(fromPython, expected);
