@@ -70,10 +70,18 @@ FullBook& Book() {
 Program ProgramOn(const std::string& bookName) {
   Program program = NewProgram();
   program.config.exportAllFields = "YES";
-  program.book.Open(bookName);
-  program.totalRecords = program.book.RecordCount();
-  program.currentRecord = program.totalRecords > 0 ? 1 : 0;
+  program.bookFileName = bookName;
+  OpenBook(program);
   return program;
+}
+
+// The full book, and FULL.ASC exported from it.
+void ExportedBook() {
+  Book();
+  Program program = ProgramOn("FULL.ORK");
+  HeadlessPlatform platform;
+  platform.AddKeys("full\r");
+  ExportAscii(program, platform);
 }
 
 void BM_ExportFullBook(benchmark::State& state) {
@@ -91,13 +99,7 @@ BENCHMARK(BM_ExportFullBook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same bytes written and made durable in one go, as the export does at its end.
 void BM_WriteExportBytesInOneGo(benchmark::State& state) {
-  Book();
-  {
-    Program program = ProgramOn("FULL.ORK");
-    HeadlessPlatform platform;
-    platform.AddKeys("full\r");
-    ExportAscii(program, platform);
-  }
+  ExportedBook();
   const std::string bytes = FullBook::ReadAll("FULL.ASC");
   for (auto _ : state) {
     ReplacementFile file("FLOOR.ASC");
@@ -109,13 +111,7 @@ void BM_WriteExportBytesInOneGo(benchmark::State& state) {
 BENCHMARK(BM_WriteExportBytesInOneGo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportFullFile(benchmark::State& state) {
-  Book();
-  {
-    Program program = ProgramOn("FULL.ORK");
-    HeadlessPlatform platform;
-    platform.AddKeys("full\r");
-    ExportAscii(program, platform);
-  }
+  ExportedBook();
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove("INTO.ORK");
@@ -133,13 +129,7 @@ BENCHMARK(BM_ImportFullFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the exchange file read in one go, and the book's bytes written in one go.
 void BM_ReadImportBytesInOneGo(benchmark::State& state) {
-  Book();
-  {
-    Program program = ProgramOn("FULL.ORK");
-    HeadlessPlatform platform;
-    platform.AddKeys("full\r");
-    ExportAscii(program, platform);
-  }
+  ExportedBook();
   const std::string book = FullBook::ReadAll("FULL.ORK");
   for (auto _ : state) {
     std::string text = FullBook::ReadAll("FULL.ASC");

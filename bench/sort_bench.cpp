@@ -43,9 +43,7 @@ class FullBook {
   Program Open() const {
     Program program = NewProgram();
     program.bookFileName = path_;
-    program.book.Open(path_);
-    program.totalRecords = program.book.RecordCount();
-    program.currentRecord = 1;
+    OpenBook(program);
     return program;
   }
 
