@@ -1,12 +1,17 @@
 #include "platform/system_printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/failure.h"
 #include "support/scoped_env.h"
@@ -64,6 +69,28 @@ TEST_F(SystemPrinter, AbandonedRunNeverReachesTheCommandsOutput) {
     std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
     job->Print("half a line");
   }
+  EXPECT_FALSE(std::filesystem::exists("abandoned.out")) << ReadFile("abandoned.out");
+}
+
+TEST_F(SystemPrinter, AbandonedRunStopsEveryProcessOfAPipeline) {
+  // The last stage holds a lock while it lives and says when it has started.
+  ScopedEnv printer("ORBECK_PRINTER",
+                    "|cat | (exec 9>lock; flock 9; : >started; read text; "
+                    "echo \"$text\" >> abandoned.out)");
+  {
+    std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
+    job->Print("half a line");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists("started")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pipeline never started";
+      std::this_thread::yield();
+    }
+  }
+  // Taking the lock waits until the last stage is gone, however it ended.
+  int fd = ::open("lock", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ::close(fd);
   EXPECT_FALSE(std::filesystem::exists("abandoned.out")) << ReadFile("abandoned.out");
 }
 
