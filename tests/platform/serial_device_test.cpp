@@ -112,12 +112,29 @@ TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
   ::close(holder);
 }
 
+// The output speed the device has now.
+speed_t SpeedOf(const std::string& device) {
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  ::tcgetattr(fd, &settings);
+  ::close(fd);
+  return ::cfgetospeed(&settings);
+}
+
 TEST(SerialPortByte, SendsZeroOnComTwoAndDropsItWhenAbsent) {
   PtyModem modem;
   {
+    // Whatever COM2 is set to stays so: a data-register write changes no line settings.
+    int fd = ::open(modem.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    ::tcgetattr(fd, &settings);
+    ::cfsetospeed(&settings, B9600);
+    ::tcsetattr(fd, TCSANOW, &settings);
+    ::close(fd);
     ScopedEnv com2("ORBECK_COM2", modem.devicePath().c_str());
     WriteSerialPortByte(0x3F8, 0);  // not the second port's data register: ignored
     WriteSerialPortByte(0x2F8, 0);
+    EXPECT_EQ(SpeedOf(modem.devicePath()), static_cast<speed_t>(B9600));
   }
   EXPECT_EQ(modem.ReadUntilClosed(), std::string(1, '\0'));
 
