@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "platform/terminal_platform.h"
+#include "app/run_program.h"
+#include "platform/terminal/terminal_platform.h"
 
 namespace {
 

@@ -52,9 +52,5 @@ void OpenBook(Program& program);
 // record, or 0 when the book is empty.
 void CountRecords(Program& program);
 
-// The whole program on a platform: start-up, title panel, main screen, main loop. args are the
-// command-line arguments after the program's name. Returns the exit status. Platform failures
-// propagate to the caller.
-int RunProgram(Platform& platform, const std::vector<std::string>& args);
 
 }  // namespace orbeck

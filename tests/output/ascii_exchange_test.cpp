@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/book_file.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "output/exchange_line.h"

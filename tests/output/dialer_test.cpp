@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal_colours.h"
+#include "platform/terminal/colours.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,3 +1,4 @@
+#include "app/run_program.h"
 #include "core/program.h"
 
 #include <gtest/gtest.h>

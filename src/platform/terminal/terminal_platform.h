@@ -7,7 +7,7 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 namespace orbeck {
 

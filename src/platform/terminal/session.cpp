@@ -1,4 +1,4 @@
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "platform/failure.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/signals.h"
 
 namespace orbeck {
 namespace {

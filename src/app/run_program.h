@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbeck {
+
+class Platform;
+
+// The whole program on a platform: start-up, title panel, main screen, main loop. args are the
+// command-line arguments after the program's name. Returns the exit status. Platform failures
+// propagate to the caller.
+int RunProgram(Platform& platform, const std::vector<std::string>& args);
+
+}  // namespace orbeck
