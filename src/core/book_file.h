@@ -21,9 +21,10 @@ class BookUnavailable : public PlatformFailure {
 // book holds an advisory lock, so a second ORBECK never works on the same file.
 class BookFile {
  public:
-  // Opens the book (creating it empty when missing) and locks it. Throws BookUnavailable when
-  // another ORBECK holds it or it has more than kMaxRecords records; the file is not touched.
-  void Open(const std::string& name);
+  // Opens the book (creating it empty when missing, or with create false failing with "File
+  // not found") and locks it. Throws BookUnavailable when another ORBECK holds it or it has
+  // more than kMaxRecords records; the file is not touched.
+  void Open(const std::string& name, bool create = true);
   // Takes a file already locked, such as the committed replacement of a rewrite.
   void Adopt(RecordFile file) { file_ = std::move(file); }
   void Close() { file_.Close(); }
@@ -36,9 +37,27 @@ class BookFile {
   AddressRecord Read(int number) const;
   void Write(int number, const AddressRecord& record);
   void Flush() { file_.Flush(); }
+  // Writes whole records from number on in one go; bytes holds a multiple of 256.
+  void WriteRecords(int number, std::string_view bytes) { file_.WriteRecords(number, bytes); }
 
  private:
   RecordFile file_;
+};
+
+// Records appended to the book from a given number on, gathered into large writes. Flush
+// writes what is gathered and puts the book on the disk. Whole records go out in order, so a
+// crash part way leaves the book with the records before it (a partial record at the end is
+// not counted).
+class BookAppender {
+ public:
+  BookAppender(BookFile& book, int firstNumber) : book_(book), next_(firstNumber) {}
+  void Append(const AddressRecord& record);
+  void Flush();
+
+ private:
+  BookFile& book_;
+  int next_;  // the number of the first record in pending_
+  std::string pending_;
 };
 
 // A whole new book, written beside the open one and put in its place: a crash or a failure

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbeck {
+
+// What an import met in its file, told once when the import ends: each kind of problem with
+// the line of its first case and how many cases there were, then what stopped the import
+// before the end of the file, if anything did.
+class ImportLog {
+ public:
+  // A problem the import went on after ("extra items ignored").
+  void Note(const std::string& what, long line);
+  // What ended the import early; the records before it stay in the book.
+  void Stop(const std::string& why, long line);
+  bool stopped() const { return stopped_; }
+
+  // One message per kind of problem, in the order first met, then the stop: "line 3: extra
+  // items ignored (2 lines)". Line 0 is the file as a whole and is not named.
+  std::vector<std::string> Messages() const;
+
+ private:
+  struct Entry {
+    std::string what;
+    long firstLine;
+    long count;
+  };
+  std::vector<Entry> notes_;
+  bool stopped_ = false;
+  Entry stop_;
+};
+
+}  // namespace orbeck
