@@ -270,5 +270,56 @@ TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
   EXPECT_EQ(screen.at(8, 45).attr, 0x30);  // black on cyan
 }
 
+
+// A book of four records whose order is different for each of the twelve fields; each menu
+// item, chosen by the bar, must put the book in the order of the field its text names.
+TEST_F(SortBookTest, EachMenuItemSortsByTheFieldItsTextNames) {
+  const struct {
+    const char* name;
+    Field field;
+  } kNamedFields[] = {
+      {"FIRST NAME", Field::firstName}, {"LAST NAME", Field::lastName},
+      {"MIDDLE INI", Field::middleInitial}, {"CATEGORY", Field::category},
+      {"ADDRESS", Field::address},      {"CITY", Field::city},
+      {"STATE", Field::state},          {"ZIP CODE", Field::zipCode},
+      {"PHONE #1", Field::phone1},      {"PHONE #2", Field::phone2},
+      {"COMMENT #1", Field::comment1},  {"COMMENT #2", Field::comment2},
+  };
+  // Field i takes the i-th permutation of the ranks 0-3 over the four records.
+  std::vector<AddressRecord> records(4);
+  std::vector<int> ranks = {0, 1, 2, 3};
+  for (const auto& named : kNamedFields) {
+    std::next_permutation(ranks.begin(), ranks.end());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      records[r].Store(named.field, std::string(1, static_cast<char>('1' + ranks[r])));
+    }
+  }
+  ASSERT_EQ(program_.sortMenuItems.size(), std::size(kNamedFields));
+  for (std::size_t item = 0; item < program_.sortMenuItems.size(); ++item) {
+    const std::string& text = program_.sortMenuItems[item];
+    SCOPED_TRACE(text);
+    const auto* named = std::find_if(std::begin(kNamedFields), std::end(kNamedFields),
+                                     [&](const auto& n) {
+                                       std::string shown = std::string(" Sort by ") + n.name;
+                                       shown.resize(20, ' ');
+                                       return text == shown;
+                                     });
+    ASSERT_NE(named, std::end(kNamedFields)) << "no field of that name";
+    std::vector<AddressRecord> expected = records;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const AddressRecord& a, const AddressRecord& b) {
+                       return a.Raw(named->field) < b.Raw(named->field);
+                     });
+
+    program_.book.Close();
+    OpenBook(records);
+    HeadlessPlatform platform;
+    for (std::size_t down = 0; down < item; ++down) platform.AddKeys({key::kDown});
+    platform.AddKeys({key::kEnter});
+    ShowSortMenu(program_, platform);
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(expected));
+  }
+}
+
 }  // namespace
 }  // namespace orbeck
