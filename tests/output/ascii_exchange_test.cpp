@@ -15,6 +15,7 @@
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -156,7 +157,7 @@ TEST_F(AsciiExchangeTest, RefusedExportLeavesTheOldFileAlone) {
     program_.config.exportAllFields = c.setting;
     program_.asciiFileName = "PREV.ASC";
     platform_.notices.clear();
-    for (int key : c.keys) platform_.AddKeys({key});
+    test::AddKeys(platform_, c.keys);
     ExportAscii(program_, platform_);
     EXPECT_EQ(ReadFile("OLD.ASC"), "old contents");
     EXPECT_EQ(program_.asciiFileName, c.asciiFileName);
