@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct StepCase {
   const char* counter;    // the current-record counter shown at row 20
   const char* firstName;  // the first name shown, or nullptr for a blank record
 };
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
 class MainLoopStep : public MainLoop, public testing::WithParamInterface<StepCase> {};
 
