@@ -354,20 +354,13 @@ TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
 TEST_F(AsciiExchangeTest, ImportOfAMissingFileSaysSoAndChangesNothing) {
   Append(Person("Ann", "Lee", ""));
   // The pause is where the message stands in full, in its colours.
-  class StopInPause : public HeadlessPlatform {
-   public:
-    void Pause(int seconds) override {
-      screen = console().buffer();
-      HeadlessPlatform::Pause(seconds);
-    }
-    VideoBuffer screen;
-  } platform;
+  test::PausePlatform platform;
   platform.AddKeys("gone\r");
   ImportAscii(program_, platform);
-  EXPECT_EQ(platform.screen.Text(10, 40, 30), "ASCII File GONE.ASC not found ");
-  EXPECT_EQ(platform.screen.at(10, 40).attr, 0x0F);
-  EXPECT_EQ(platform.screen.at(10, 51).attr, 0x8C) << "the name blinks in light red";
-  EXPECT_EQ(platform.screen.at(10, 59).attr, 0x0F);
+  EXPECT_EQ(platform.atPause.Text(10, 40, 30), "ASCII File GONE.ASC not found ");
+  EXPECT_EQ(platform.atPause.at(10, 40).attr, 0x0F);
+  EXPECT_EQ(platform.atPause.at(10, 51).attr, 0x8C) << "the name blinks in light red";
+  EXPECT_EQ(platform.atPause.at(10, 59).attr, 0x0F);
   EXPECT_EQ(platform.pauses, std::vector<int>{2});
   EXPECT_EQ(program_.totalRecords, 1);
   EXPECT_EQ(program_.book.RecordCount(), 1);
