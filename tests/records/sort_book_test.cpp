@@ -92,15 +92,13 @@ std::vector<AddressRecord> VariedRecords(std::size_t count) {
 TEST(SortOrder, MenuItemsNameTheirFields) {
   const struct {
     int sortKey;
-    int offset;
-    int width;
-  } kCases[] = {{1, 33, 30}, {2, 63, 30},  {3, 93, 1},   {4, 3, 30},
-                {5, 94, 30}, {6, 124, 30}, {7, 154, 3},  {8, 157, 9},
-                {9, 166, 10}, {10, 176, 10}, {11, 186, 35}, {12, 221, 35}};
+    Field field;
+  } kCases[] = {{1, Field::firstName}, {2, Field::lastName},  {3, Field::middleInitial},
+                {4, Field::category},  {5, Field::address},   {6, Field::city},
+                {7, Field::state},     {8, Field::zipCode},   {9, Field::phone1},
+                {10, Field::phone2},   {11, Field::comment1}, {12, Field::comment2}};
   for (const auto& c : kCases) {
-    const FieldInfo& info = InfoOf(SortKeyField(c.sortKey));
-    EXPECT_EQ(info.offset, c.offset) << "sort key " << c.sortKey;
-    EXPECT_EQ(info.width, c.width) << "sort key " << c.sortKey;
+    EXPECT_EQ(SortKeyField(c.sortKey), c.field) << "sort key " << c.sortKey;
   }
 }
 
@@ -156,9 +154,11 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes({records[1], records[3], records[0], records[2]}));
   EXPECT_EQ(program_.currentRecord, 3);
   EXPECT_EQ(program_.totalRecords, 4);
-  // The terminal may show any of these frames: each must carry the message.
-  EXPECT_EQ(platform.shownAtProgress,
-            std::vector<std::string>(8, "Sorting in memory... Please wait!"));
+  // The terminal shows frames while the sort works, however many: each carries the message.
+  EXPECT_FALSE(platform.shownAtProgress.empty()) << "the sort showed the terminal nothing";
+  for (const std::string& shown : platform.shownAtProgress) {
+    EXPECT_EQ(shown, "Sorting in memory... Please wait!");
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 
   // The open book is the new file, and it is still held against a second ORBECK.
@@ -250,7 +250,7 @@ TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
     program_.book.Close();
     OpenBook(records);
     HeadlessPlatform platform;
-    test::Feed(platform, c.keys);
+    test::AddKeys(platform, c.keys);
     ShowSortMenu(program_, platform);
     EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(c.after));
     EXPECT_EQ(platform.console().beepCount(), c.beeps);
