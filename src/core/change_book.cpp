@@ -47,8 +47,8 @@ void ChangeAddressBook(Program& program, Platform& platform) {
       next.Open(program.bookFileName);
       program.book = std::move(next);
     } catch (const PlatformFailure& failure) {
-      // A name the file system refuses, or a book another ORBECK holds.
-      // Below the prompt, which stays in view.
+      // A name the file system refuses, or a book another ORBECK holds: said below the
+      // prompt, which stays in view.
       ShowNotice(platform, {14, 35}, {{kNoticeBlink, "That address book cannot be opened:"}},
                  failure.what());
       program.bookFileName = previous;

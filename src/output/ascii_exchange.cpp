@@ -46,7 +46,9 @@ void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> te
 // The form the configuration asks for, or a notice and nothing when it asks for neither.
 std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
   auto form = ExchangeFormOf(program.config.exportAllFields);
-  if (!form) ShowExchangeNotice(platform, {{kNoticePlain, "ORBECK.CFG export setting not YES or NO"}});
+  if (!form) {
+    ShowExchangeNotice(platform, {{kNoticePlain, "ORBECK.CFG export setting not YES or NO"}});
+  }
   return form;
 }
 
