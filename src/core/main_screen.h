@@ -38,6 +38,7 @@ void ShowNotice(Platform& platform, ScreenPlace at, std::initializer_list<Notice
 
 // The pop-up menu of the work area (PopupMenu's results) at its place and in its colours.
 int ShowWorkAreaPopup(Platform& platform, const std::vector<std::string>& items);
+
 // The counters, the book name and the current record (read into recordBuffer).
 void RefreshMainScreen(Program& program, Console& console);
 // The full-screen title panel; returns after a key.
