@@ -3,18 +3,13 @@
 #include <string>
 
 #include "core/address_record.h"
-#include "core/main_screen.h"
-#include "core/program.h"
 #include "output/print_menu.h"
-#include "platform/platform.h"
+#include "platform/printer.h"
 
 namespace orbeck {
 
 void PrintGeneralListings(Program& program, Platform& platform) {
-  if (std::optional<std::string> filter = ShowPrintMenu(program, platform)) {
-    PrintListing(program, platform, *filter);
-  }
-  ClearWorkArea(platform.console());
+  RunPrintCommand(program, platform, PrintListing);
 }
 
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
@@ -22,13 +17,9 @@ void PrintListing(const Program& program, Platform& platform, std::string_view c
   int lineCount = 1;
   PrintSelectedRecords(program, platform, categoryFilter,
                        [&lineCount](PrinterJob& printer, const AddressRecord& record) {
-                         printer.PrintLine(record.Trimmed(Field::firstName) + " " +
-                                           record.Trimmed(Field::middleInitial) + " " +
-                                           record.Trimmed(Field::lastName) + " " +
+                         printer.PrintLine(PrintedName(record) + " " +
                                            record.Trimmed(Field::address) + " " +
-                                           record.Trimmed(Field::city) + ", " +
-                                           record.Trimmed(Field::state) + ". " +
-                                           FormatZip(record.Raw(Field::zipCode)));
+                                           PrintedPlace(record));
                          printer.PrintLine(FormatPhone(record.Raw(Field::phone1)) + " " +
                                            FormatPhone(record.Raw(Field::phone2)) + " " +
                                            record.Trimmed(Field::comment1) + " " +

@@ -49,9 +49,7 @@ void LocateRecord(Program& program, Platform& platform) {
   const int count = program.totalRecords;
   for (int number = 1; number <= count; ++number) {
     AddressRecord record = program.book.Read(number);
-    console.SetColor(0, 7);
-    console.Locate(20, 48);
-    console.PrintNumber(number);
+    ShowCounter(console, kCurrentRecordCounter, number);
     platform.ShowProgress();
     if (Matches(record.Raw(Field::firstName), program.searchFirstName) &&
         Matches(record.Raw(Field::lastName), program.searchLastName)) {
@@ -62,9 +60,7 @@ void LocateRecord(Program& program, Platform& platform) {
   }
 
   ClearWorkArea(console);
-  console.SetColor(28, 0);
-  console.PrintAt(10, 47, "Record not found");
-  platform.Pause(2);
+  ShowNotice(platform, {kNotice.row, 47}, {{kNoticeBlink, "Record not found"}});
   ClearWorkArea(console);
 }
 
