@@ -128,7 +128,7 @@ void AppendCsvRecord(std::string& out, const AddressRecord& record, const Exchan
 bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   TextRow header;
   if (!file.ReadRow(header)) {
-    log.Stop("the file holds no header line", 0);
+    log.Stop(ImportStop::refusedFile, "the file holds no header line", 0);
     return false;
   }
   columns_.clear();
@@ -155,7 +155,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     columns_.push_back(column);
   }
   if (!known) {
-    log.Stop("no column of the header names a field", header.line);
+    log.Stop(ImportStop::refusedFile, "no column of the header names a field", header.line);
     return false;
   }
   if (!ignored.empty()) log.Note("columns ignored: " + ignored, header.line);
@@ -167,7 +167,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   TextRow row;
   if (!file.ReadRow(row)) return false;
   if (row.quoteUnclosed) {
-    log.Stop("a quoted item runs to the end of the file: record not imported", row.line);
+    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
     return false;
   }
   if (row.items.size() + row.extraItems > columns_.size()) {

@@ -22,7 +22,7 @@ class AscRecordReader {
     TextRow row;
     if (!file.ReadRow(row)) return false;
     if (row.quoteUnclosed) {
-      log.Stop("a quoted item runs to the end of the file: record not imported", row.line);
+      log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
       return false;
     }
     record = AddressRecord();
@@ -52,7 +52,7 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
   AddressRecord record;
   while (!log.stopped()) {
     if (totalRecords + result.imported >= kMaxRecords) {
-      if (!file.AtEnd()) log.Stop("the book is full: 32767 records", file.line());
+      if (!file.AtEnd()) log.Stop(ImportStop::bookFull, "the book is full: 32767 records", file.line());
       break;
     }
     if (!reader.Next(file, text, record, log)) break;
@@ -105,7 +105,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
       break;
     }
   }
-  result.complete = !log.stopped();
+  result.stop = log.stop();
   result.messages = log.Messages();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/exchange_line.h"
+#include "output/import_log.h"
 
 namespace orbeck {
 
@@ -21,9 +22,7 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name);
 
 struct ImportResult {
   int imported = 0;
-  // False when the import stopped before the end of the file: the book filled, a damaged
-  // record, or a file refused as a whole. The records before stay in the book.
-  bool complete = true;
+  ImportStop stop = ImportStop::none;  // the records before the stop stay in the book
   // What the file held that the import reported, each kind once, line numbers from 1.
   std::vector<std::string> messages;
 };

@@ -21,9 +21,9 @@ void ImportLog::Note(const std::string& what, long line) {
   }
 }
 
-void ImportLog::Stop(const std::string& why, long line) {
-  stopped_ = true;
-  stop_ = {why, line, 1};
+void ImportLog::Stop(ImportStop how, const std::string& why, long line) {
+  stop_ = how;
+  stopEntry_ = {why, line, 1};
 }
 
 std::vector<std::string> ImportLog::Messages() const {
@@ -33,7 +33,7 @@ std::vector<std::string> ImportLog::Messages() const {
     if (note.count > 1) text += " (" + std::to_string(note.count) + " times)";
     messages.push_back(text);
   }
-  if (stopped_) messages.push_back(AtLine(stop_.firstLine, stop_.what));
+  if (stopped()) messages.push_back(AtLine(stopEntry_.firstLine, stopEntry_.what));
   return messages;
 }
 

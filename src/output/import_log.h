@@ -5,6 +5,9 @@
 
 namespace orbeck {
 
+// Why an import ended before the end of its file.
+enum class ImportStop { none, bookFull, damagedRecord, refusedFile };
+
 // What an import met in its file, told once when the import ends: each kind of problem with
 // the line of its first case and how many cases there were, then what stopped the import
 // before the end of the file, if anything did.
@@ -12,9 +15,10 @@ class ImportLog {
  public:
   // A problem the import went on after ("extra items ignored").
   void Note(const std::string& what, long line);
-  // What ended the import early; the records before it stay in the book.
-  void Stop(const std::string& why, long line);
-  bool stopped() const { return stopped_; }
+  // What ended the import early, and how; the records before it stay in the book.
+  void Stop(ImportStop how, const std::string& why, long line);
+  bool stopped() const { return stop_ != ImportStop::none; }
+  ImportStop stop() const { return stop_; }
 
   // One message per kind of problem, in the order first met, then the stop: "line 3: extra
   // items ignored (2 lines)". Line 0 is the file as a whole and is not named.
@@ -27,8 +31,8 @@ class ImportLog {
     long count;
   };
   std::vector<Entry> notes_;
-  bool stopped_ = false;
-  Entry stop_;
+  ImportStop stop_ = ImportStop::none;
+  Entry stopEntry_;
 };
 
 }  // namespace orbeck

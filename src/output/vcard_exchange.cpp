@@ -224,7 +224,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   // Up to the next card.
   for (;;) {
     if (!NextLine(file, line, lineNumber)) {
-      if (!sawCard_) log.Stop("the file holds no vCard", 0);
+      if (!sawCard_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
       return false;
     }
     ContentLine parsed = Parse(line);
@@ -236,7 +236,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   int depth = 1;  // a card inside the card (a 2.1 AGENT) is skipped
   while (depth > 0) {
     if (!NextLine(file, line, lineNumber)) {
-      log.Stop("the file ends inside a card: card not imported", card.line);
+      log.Stop(ImportStop::damagedRecord, "the file ends inside a card: card not imported", card.line);
       return false;
     }
     ContentLine parsed = Parse(line);

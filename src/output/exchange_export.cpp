@@ -1,0 +1,40 @@
+#include "output/exchange_export.h"
+
+#include "core/book_file.h"
+#include "output/csv_exchange.h"
+#include "output/exchange_text.h"
+#include "output/vcard_exchange.h"
+#include "platform/file_system.h"
+#include "platform/record_file.h"
+
+namespace orbeck {
+
+void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
+                        ExchangeFormat format, ExchangeForm form) {
+  const ExchangeText text;
+  ReplacementFile file(ResolveFileName(fileName));
+  std::string bytes;
+  if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
+  for (int number = 1; number <= totalRecords; ++number) {
+    const AddressRecord record = book.Read(number);
+    switch (format) {
+      case ExchangeFormat::asc:
+        AppendExchangeLine(bytes, record, form);
+        break;
+      case ExchangeFormat::csv:
+        AppendCsvRecord(bytes, record, text);
+        break;
+      case ExchangeFormat::vcf:
+        AppendVCard(bytes, record, number, text);
+        break;
+    }
+    if (bytes.size() >= (1 << 16)) {
+      file.Write(bytes);
+      bytes.clear();
+    }
+  }
+  file.Write(bytes);
+  file.Commit();
+}
+
+}  // namespace orbeck
