@@ -4,7 +4,6 @@
 #include "output/csv_exchange.h"
 #include "output/exchange_text.h"
 #include "output/vcard_exchange.h"
-#include "platform/file_system.h"
 #include "platform/record_file.h"
 
 namespace orbeck {
@@ -12,7 +11,7 @@ namespace orbeck {
 void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
                         ExchangeFormat format, ExchangeForm form) {
   const ExchangeText text;
-  ReplacementFile file(ResolveFileName(fileName));
+  ReplacementFile file(fileName);
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
   for (int number = 1; number <= totalRecords; ++number) {
