@@ -55,12 +55,13 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
                           const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
   const int total = program.totalRecords;
   std::unique_ptr<PrinterJob> job;
-  for (int number = 1; number <= total; ++number) {
-    AddressRecord record = program.book.Read(number);
-    if (!CategorySelects(categoryFilter, record)) continue;
-    if (!job) job = platform.OpenPrinter();
-    print(*job, record);
-  }
+  WalkBook(program.book, total, [&](int, const AddressRecord& record) {
+    if (CategorySelects(categoryFilter, record)) {
+      if (!job) job = platform.OpenPrinter();
+      print(*job, record);
+    }
+    return true;
+  });
   if (job) job->Finish();
 }
 

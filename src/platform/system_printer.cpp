@@ -31,7 +31,7 @@ class FilePrinterJob : public PrinterJob {
  public:
   explicit FilePrinterJob(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  void Finish() override { fd_.reset(); }
+  void EndJob() override { fd_.reset(); }
 
  protected:
   void Send(std::string_view bytes) override {
@@ -72,7 +72,7 @@ class CommandPrinterJob : public PrinterJob {
     ExitedCleanly();
   }
 
-  void Finish() override {
+  void EndJob() override {
     input_.reset();
     if (!ExitedCleanly()) throw PlatformFailure(kDeviceFault);
   }

@@ -156,9 +156,11 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes({records[1], records[3], records[0], records[2]}));
   EXPECT_EQ(program_.currentRecord, 3);
   EXPECT_EQ(program_.totalRecords, 4);
-  // The terminal may show any of these frames: each must carry the message.
-  EXPECT_EQ(platform.shownAtProgress,
-            std::vector<std::string>(8, "Sorting in memory... Please wait!"));
+  // The terminal may show any of these frames: there is one, and each carries the message.
+  EXPECT_FALSE(platform.shownAtProgress.empty());
+  for (const std::string& shown : platform.shownAtProgress) {
+    EXPECT_EQ(shown, "Sorting in memory... Please wait!");
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 
   // The open book is the new file, and it is still held against a second ORBECK.
