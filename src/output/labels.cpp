@@ -18,17 +18,19 @@ void PrintMailingLabels(Program& program, Platform& platform) {
 }
 
 void PrintLabels(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  PrintSelectedRecords(program, platform, categoryFilter,
-                       [](PrinterJob& printer, const AddressRecord& record) {
-                         printer.PrintLine(record.Trimmed(Field::firstName) + " " +
-                                           record.Trimmed(Field::middleInitial) + " " +
-                                           record.Trimmed(Field::lastName));
-                         printer.PrintLine(record.Trimmed(Field::address));
-                         printer.PrintLine(record.Trimmed(Field::city) + ", " +
-                                           record.Trimmed(Field::state) + ". " +
-                                           FormatZip(record.Raw(Field::zipCode)));
-                         for (int i = 0; i < 3; ++i) printer.PrintLine();
-                       });
+  std::string line;
+  PrintSelectedRecords(
+      program, platform, categoryFilter,
+      [&line](PrinterJob& printer, const AddressRecord& record) {
+        printer.PrintLine(Compose(line, {record.TrimmedView(Field::firstName), " ",
+                                         record.TrimmedView(Field::middleInitial), " ",
+                                         record.TrimmedView(Field::lastName)}));
+        printer.PrintLine(record.TrimmedView(Field::address));
+        printer.PrintLine(Compose(line, {record.TrimmedView(Field::city), ", ",
+                                         record.TrimmedView(Field::state), ". ",
+                                         FormatZip(record.Raw(Field::zipCode))}));
+        for (int i = 0; i < 3; ++i) printer.PrintLine();
+      });
 }
 
 }  // namespace orbeck

@@ -20,26 +20,27 @@ void PrintGeneralListings(Program& program, Platform& platform) {
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
   // Counts the text lines sent, from 1: two per record, so the gap follows every 30th record.
   int lineCount = 1;
-  PrintSelectedRecords(program, platform, categoryFilter,
-                       [&lineCount](PrinterJob& printer, const AddressRecord& record) {
-                         printer.PrintLine(record.Trimmed(Field::firstName) + " " +
-                                           record.Trimmed(Field::middleInitial) + " " +
-                                           record.Trimmed(Field::lastName) + " " +
-                                           record.Trimmed(Field::address) + " " +
-                                           record.Trimmed(Field::city) + ", " +
-                                           record.Trimmed(Field::state) + ". " +
-                                           FormatZip(record.Raw(Field::zipCode)));
-                         printer.PrintLine(FormatPhone(record.Raw(Field::phone1)) + " " +
-                                           FormatPhone(record.Raw(Field::phone2)) + " " +
-                                           record.Trimmed(Field::comment1) + " " +
-                                           record.Trimmed(Field::comment2));
-                         printer.PrintLine();
-                         lineCount += 2;
-                         if (lineCount >= 60) {
-                           for (int i = 0; i < 3; ++i) printer.PrintLine();
-                           lineCount = 1;
-                         }
-                       });
+  std::string line;
+  PrintSelectedRecords(
+      program, platform, categoryFilter,
+      [&lineCount, &line](PrinterJob& printer, const AddressRecord& record) {
+        printer.PrintLine(Compose(
+            line, {record.TrimmedView(Field::firstName), " ",
+                   record.TrimmedView(Field::middleInitial), " ",
+                   record.TrimmedView(Field::lastName), " ", record.TrimmedView(Field::address),
+                   " ", record.TrimmedView(Field::city), ", ", record.TrimmedView(Field::state),
+                   ". ", FormatZip(record.Raw(Field::zipCode))}));
+        printer.PrintLine(Compose(
+            line, {FormatPhone(record.Raw(Field::phone1)), " ",
+                   FormatPhone(record.Raw(Field::phone2)), " ",
+                   record.TrimmedView(Field::comment1), " ", record.TrimmedView(Field::comment2)}));
+        printer.PrintLine();
+        lineCount += 2;
+        if (lineCount >= 60) {
+          for (int i = 0; i < 3; ++i) printer.PrintLine();
+          lineCount = 1;
+        }
+      });
 }
 
 }  // namespace orbeck

@@ -65,4 +65,10 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
   if (job) job->Finish();
 }
 
+std::string_view Compose(std::string& line, std::initializer_list<std::string_view> pieces) {
+  line.clear();
+  for (std::string_view piece : pieces) line.append(piece);
+  return line;
+}
+
 }  // namespace orbeck

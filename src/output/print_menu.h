@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,9 @@ bool CategorySelects(std::string_view categoryFilter, const AddressRecord& recor
 void PrintSelectedRecords(const Program& program, Platform& platform,
                           std::string_view categoryFilter,
                           const std::function<void(PrinterJob&, const AddressRecord&)>& print);
+
+// Empties line and appends the pieces: the printed lines are built in one buffer reused for every
+// record, without a string for each field.
+std::string_view Compose(std::string& line, std::initializer_list<std::string_view> pieces);
 
 }  // namespace orbeck

@@ -1,5 +1,7 @@
 #include "platform/printer.h"
 
+#include <algorithm>
+
 namespace orbeck {
 namespace {
 
@@ -11,20 +13,18 @@ constexpr std::size_t kSendSize = 1 << 16;
 
 void PrinterJob::Print(std::string_view text) {
   while (!text.empty()) {
-    // The longest piece that does not fill column 80, copied in one go.
-    int column = column_;
-    std::size_t length = 0;
-    while (length < text.size() && column < kLineWidth) {
-      char ch = text[length++];
-      if (ch == '\r') {
-        column = 0;
-      } else if (ch != '\n') {
-        ++column;
-      }
+    // Up to the end of the line's room, or through the first CR or LF in it: a CR starts the
+    // line again, a LF moves no column.
+    std::string_view piece = text.substr(0, static_cast<std::size_t>(kLineWidth - column_));
+    std::size_t end = std::min(piece.find('\r'), piece.find('\n'));
+    if (end == std::string_view::npos) {
+      column_ += static_cast<int>(piece.size());
+    } else {
+      column_ = piece[end] == '\r' ? 0 : column_ + static_cast<int>(end);
+      piece = piece.substr(0, end + 1);
     }
-    gathered_.append(text.data(), length);
-    text.remove_prefix(length);
-    column_ = column;
+    gathered_.append(piece);
+    text.remove_prefix(piece.size());
     if (column_ == kLineWidth) {
       gathered_ += "\r\n";
       column_ = 0;
