@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/run_program.h"
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "core/remove_deleted.h"
+#include "records/remove_deleted.h"
 #include "harness.h"
 #include "output/ascii_exchange.h"
 #include "output/labels.h"

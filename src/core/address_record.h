@@ -88,7 +88,7 @@ struct AddressRecord {
 std::string FormatZip(std::string_view zip);
 std::string FormatPhone(std::string_view phone);
 
-// Text helpers shared by every Part: blanks (32) only are trailing blanks; only a to z are
+// Text helpers: blanks (32) only are trailing blanks; only a to z are
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);

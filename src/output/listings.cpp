@@ -3,18 +3,13 @@
 #include <string>
 
 #include "core/address_record.h"
-#include "core/main_screen.h"
-#include "core/program.h"
 #include "output/print_menu.h"
-#include "platform/platform.h"
+#include "platform/printer.h"
 
 namespace orbeck {
 
 void PrintGeneralListings(Program& program, Platform& platform) {
-  if (std::optional<std::string> filter = ShowPrintMenu(program, platform)) {
-    PrintListing(program, platform, *filter);
-  }
-  ClearWorkArea(platform.console());
+  RunPrintCommand(program, platform, PrintListing);
 }
 
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
@@ -24,16 +19,21 @@ void PrintListing(const Program& program, Platform& platform, std::string_view c
   PrintSelectedRecords(
       program, platform, categoryFilter,
       [&lineCount, &line](PrinterJob& printer, const AddressRecord& record) {
-        printer.PrintLine(Compose(
-            line, {record.TrimmedView(Field::firstName), " ",
-                   record.TrimmedView(Field::middleInitial), " ",
-                   record.TrimmedView(Field::lastName), " ", record.TrimmedView(Field::address),
-                   " ", record.TrimmedView(Field::city), ", ", record.TrimmedView(Field::state),
-                   ". ", FormatZip(record.Raw(Field::zipCode))}));
-        printer.PrintLine(Compose(
-            line, {FormatPhone(record.Raw(Field::phone1)), " ",
-                   FormatPhone(record.Raw(Field::phone2)), " ",
-                   record.TrimmedView(Field::comment1), " ", record.TrimmedView(Field::comment2)}));
+        line.clear();
+        AppendPrintedName(line, record);
+        line += ' ';
+        line += record.TrimmedView(Field::address);
+        line += ' ';
+        AppendPrintedPlace(line, record);
+        printer.PrintLine(line);
+        line = FormatPhone(record.Raw(Field::phone1));
+        line += ' ';
+        line += FormatPhone(record.Raw(Field::phone2));
+        line += ' ';
+        line += record.TrimmedView(Field::comment1);
+        line += ' ';
+        line += record.TrimmedView(Field::comment2);
+        printer.PrintLine(line);
         printer.PrintLine();
         lineCount += 2;
         if (lineCount >= 60) {

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
-#include "ui/light_bar_menu.h"
 
 namespace orbeck {
 namespace {
@@ -29,8 +28,7 @@ constexpr int kCategoryWidth = 30;
 std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
-  int choice = PopupMenu(platform, kPrintMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
-                         ColorAttr(12, 0));
+  int choice = ShowWorkAreaPopup(platform, kPrintMenuItems);
   if (choice == kAllRecords) return std::string();
   if (choice != kByCategory) return std::nullopt;
 
@@ -42,6 +40,30 @@ std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platf
     return UpperAscii(TrimTrailingBlanks(entry));
   }
   return entry;
+}
+
+void RunPrintCommand(Program& program, Platform& platform,
+                     void (*printRun)(const Program&, Platform&, std::string_view categoryFilter)) {
+  if (std::optional<std::string> filter = ShowPrintMenu(program, platform)) {
+    printRun(program, platform, *filter);
+  }
+  ClearWorkArea(platform.console());
+}
+
+void AppendPrintedName(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::firstName);
+  line += ' ';
+  line += record.TrimmedView(Field::middleInitial);
+  line += ' ';
+  line += record.TrimmedView(Field::lastName);
+}
+
+void AppendPrintedPlace(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::city);
+  line += ", ";
+  line += record.TrimmedView(Field::state);
+  line += ". ";
+  line += FormatZip(record.Raw(Field::zipCode));
 }
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
@@ -63,12 +85,6 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
     return true;
   });
   if (job) job->Finish();
-}
-
-std::string_view Compose(std::string& line, std::initializer_list<std::string_view> pieces) {
-  line.clear();
-  for (std::string_view piece : pieces) line.append(piece);
-  return line;
 }
 
 }  // namespace orbeck

@@ -48,9 +48,7 @@ void LocateRecord(Program& program, Platform& platform) {
 
   bool found = false;
   WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
-    console.SetColor(0, 7);
-    console.Locate(20, 48);
-    console.PrintNumber(number);
+    ShowCounter(console, kCurrentRecordCounter, number);
     platform.ShowProgress();
     found = Matches(record.Raw(Field::firstName), program.searchFirstName) &&
             Matches(record.Raw(Field::lastName), program.searchLastName);
@@ -60,9 +58,7 @@ void LocateRecord(Program& program, Platform& platform) {
   ClearWorkArea(console);
   if (found) return;
 
-  console.SetColor(28, 0);
-  console.PrintAt(10, 47, "Record not found");
-  platform.Pause(2);
+  ShowNotice(platform, {kNotice.row, 47}, {{kNoticeBlink, "Record not found"}});
   ClearWorkArea(console);
 }
 

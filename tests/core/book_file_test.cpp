@@ -7,6 +7,7 @@
 
 #include "core/program.h"
 #include "support/book_builder.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -54,18 +55,8 @@ TEST_F(Book, RecordNumbersBelowOneAreBadRecordNumbers) {
   book.Open("B.ORK");
   for (int number : {0, -1}) {
     SCOPED_TRACE(number);
-    try {
-      book.Read(number);
-      ADD_FAILURE() << "read record " << number;
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Bad record number");
-    }
-    try {
-      book.Write(number, NamedRecord("X"));
-      ADD_FAILURE() << "wrote record " << number;
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Bad record number");
-    }
+    EXPECT_EQ(test::FailureOf([&] { book.Read(number); }), "Bad record number");
+    EXPECT_EQ(test::FailureOf([&] { book.Write(number, NamedRecord("X")); }), "Bad record number");
   }
   EXPECT_EQ(std::filesystem::file_size("B.ORK"), 0u);
 }
@@ -100,12 +91,8 @@ TEST_F(Book, OpensAtMost32767RecordsAndLeavesALargerBookUntouched) {
   fs::resize_file("HUGE.ORK", hugeSize);
   const auto written = fs::last_write_time("HUGE.ORK");
   BookFile book;
-  try {
-    book.Open("HUGE.ORK");
-    ADD_FAILURE() << "a book of 32768 records opened";
-  } catch (const BookUnavailable& failure) {
-    EXPECT_NE(std::string(failure.what()).find("32767"), std::string::npos) << failure.what();
-  }
+  const std::string refusal = test::FailureOf<BookUnavailable>([&] { book.Open("HUGE.ORK"); });
+  EXPECT_NE(refusal.find("32767"), std::string::npos) << refusal;
   EXPECT_FALSE(book.isOpen());
   EXPECT_EQ(fs::file_size("HUGE.ORK"), hugeSize);
   EXPECT_EQ(fs::last_write_time("HUGE.ORK"), written);

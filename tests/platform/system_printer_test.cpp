@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +21,8 @@ namespace orbeck {
 namespace {
 
 using namespace std::string_literals;
+using test::FailureOf;
 using test::ScopedEnv;
-
-// The message of the PlatformFailure that run throws, or "" when it throws none.
-std::string FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const PlatformFailure& failure) {
-    return failure.what();
-  }
-  return "";
-}
 
 void PrintRun(std::string_view text) {
   std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
