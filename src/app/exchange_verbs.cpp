@@ -199,17 +199,16 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
     streams.out << line << "\r\n";
   }
   try {
-    for (int number = 1; number <= program->totalRecords; ++number) {
-      const AddressRecord record = program->book.Read(number);
+    WalkBook(program->book, program->totalRecords, [&](int number, const AddressRecord& record) {
       if (!std::all_of(filters.begin(), filters.end(),
                        [&](const FieldFilter& filter) { return filter.Matches(record); })) {
-        continue;
+        return true;
       }
       std::vector<std::string> row{std::to_string(number)};
       for (Field field : fields) row.push_back(CsvFieldText(record, field));
       if (!csv) {
         rows.push_back(std::move(row));
-        continue;
+        return true;
       }
       line.clear();
       for (std::size_t i = 0; i < row.size(); ++i) {
@@ -217,7 +216,8 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
         AppendCsvItem(line, toLocale.Convert(row[i]));
       }
       streams.out << line << "\r\n";
-    }
+      return true;
+    });
   } catch (const PlatformFailure& failure) {
     return Failed(streams, program->bookFileName + ": " + failure.what());
   }

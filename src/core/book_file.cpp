@@ -29,7 +29,26 @@ AddressRecord BookFile::Read(int number) const {
   return record;
 }
 
-void BookFile::Write(int number, const AddressRecord& record) { file_.Write(number, record.bytes); }
+void BookFile::ReadBlock(int first, std::span<AddressRecord> out) const {
+  static_assert(sizeof(AddressRecord) == kRecordSize, "records lie back to back in memory");
+  file_.ReadBlock(first, std::span<char>(reinterpret_cast<char*>(out.data()), out.size_bytes()));
+}
+
+void BookFile::Write(int number, const AddressRecord& record) {
+  unflushed_ = true;
+  file_.Write(number, record.bytes);
+}
+
+void BookFile::WriteRecords(int number, std::string_view bytes) {
+  file_.WriteRecords(number, bytes);
+  unflushed_ = true;
+}
+
+void BookFile::Flush() {
+  if (!unflushed_) return;
+  file_.Flush();
+  unflushed_ = false;
+}
 
 void BookAppender::Append(const AddressRecord& record) {
   pending_.append(record.bytes.data(), record.bytes.size());

@@ -19,6 +19,9 @@
 namespace orbeck {
 namespace {
 
+// The export's lines are gathered and handed to the file this many bytes at a time.
+constexpr std::size_t kExportWriteSize = 1 << 16;
+
 // Asks for the exchange file's name and sets asciiFileName to it, upper-cased, with ".ASC".
 // False when the entry ends with Esc: the command then ends and touches no file.
 bool AskFileName(Program& program, Platform& platform) {
@@ -61,16 +64,18 @@ void ExportAscii(Program& program, Platform& platform) {
 
   // The old file stays whole until the new one is complete.
   ReplacementFile file(ResolveFileName(program.asciiFileName));
-  std::string line;
-  const int total = program.totalRecords;
-  for (int number = 1; number <= total; ++number) {
+  std::string lines;
+  WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
     ShowCounter(platform.console(), kCurrentRecordCounter, number);
-    program.recordBuffer = program.book.Read(number);
-    line.clear();
-    AppendExchangeLine(line, program.recordBuffer, *form);
-    file.Write(line);
+    AppendExchangeLine(lines, record, *form);
+    if (lines.size() >= kExportWriteSize) {
+      file.Write(lines);
+      lines.clear();
+    }
     platform.ShowProgress();
-  }
+    return true;
+  });
+  file.Write(lines);
   file.Commit();
   ClearWorkArea(platform.console());
 }

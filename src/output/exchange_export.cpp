@@ -14,8 +14,7 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
   ReplacementFile file(fileName);
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
-  for (int number = 1; number <= totalRecords; ++number) {
-    const AddressRecord record = book.Read(number);
+  WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {
     switch (format) {
       case ExchangeFormat::asc:
         AppendExchangeLine(bytes, record, form);
@@ -31,7 +30,8 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
       file.Write(bytes);
       bytes.clear();
     }
-  }
+    return true;
+  });
   file.Write(bytes);
   file.Commit();
 }

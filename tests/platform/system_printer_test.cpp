@@ -129,5 +129,28 @@ TEST_F(SystemPrinter, CommandThatStopsReadingIsAFaultNotASignal) {
   EXPECT_EQ(FailureOf([] { PrintRun(std::string(4 << 20, 'x')); }), "Device fault");
 }
 
+TEST_F(SystemPrinter, WaitingOnTheCommandLetsTheProgramLookAtItsScreen) {
+  // The command ends only once the program has looked while it waited.
+  ScopedEnv printer("ORBECK_PRINTER", "|cat > run.out; while [ ! -e looked ]; do sleep 0.01; done");
+  int looks = 0;
+  std::unique_ptr<PrinterJob> job = OpenSystemPrinter([&] {
+    if (looks++ == 0) WriteFile("looked", "");
+  });
+  job->PrintLine("text");
+  job->Finish();
+  EXPECT_GE(looks, 1);
+  EXPECT_EQ(ReadFile("run.out"), "text\r\n");
+}
+
+TEST_F(SystemPrinter, AFailureWhileWaitingAbandonsTheRun) {
+  // A command that never ends by itself; the signal the program hears ends the run instead.
+  ScopedEnv printer("ORBECK_PRINTER", "|cat > run.out; exec sleep 600");
+  std::unique_ptr<PrinterJob> job =
+      OpenSystemPrinter([] { throw PlatformFailure("Terminated"); });
+  job->PrintLine("text");
+  EXPECT_EQ(FailureOf([&] { job->Finish(); }), "Terminated");
+  job.reset();  // stops the command, as leaving the program does
+}
+
 }  // namespace
 }  // namespace orbeck
