@@ -164,8 +164,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
 
 bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                            ImportLog& log) {
-  TextRow row;
-  if (!file.ReadRow(row)) return false;
+  if (!file.ReadRow(row_)) return false;
+  const TextRow& row = row_;
   if (row.quoteUnclosed) {
     log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
     return false;

@@ -7,11 +7,11 @@
 
 #include "core/address_record.h"
 #include "output/exchange_text.h"
+#include "platform/text_reader.h"
 
 namespace orbeck {
 
 class ImportLog;
-class TextReader;
 
 // The column name of each of the twelve exchanged fields in a CSV header ("First Name" …);
 // none for the deletion mark.
@@ -55,6 +55,7 @@ class CsvRecordReader {
     Field field;
   };
   std::vector<Column> columns_;
+  TextRow row_;  // reused from one record to the next
 };
 
 }  // namespace orbeck

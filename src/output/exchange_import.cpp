@@ -19,8 +19,8 @@ class AscRecordReader {
   explicit AscRecordReader(ExchangeForm form) : form_(form) {}
 
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log) {
-    TextRow row;
-    if (!file.ReadRow(row)) return false;
+    if (!file.ReadRow(row_)) return false;
+    const TextRow& row = row_;
     if (row.quoteUnclosed) {
       log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
       return false;
@@ -42,6 +42,7 @@ class AscRecordReader {
 
  private:
   ExchangeForm form_;
+  TextRow row_;  // reused from one record to the next
 };
 
 template <typename Reader>

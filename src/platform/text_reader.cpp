@@ -19,6 +19,17 @@ constexpr int kEnd = -1;
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The bytes that end a run of ordinary characters, one table per kind of run: always a line end
+// and the zero bytes that are dropped; a comma ends an unquoted item, a quote a quoted one.
+constexpr TextReader::Stops StopsAt(std::string_view more) {
+  TextReader::Stops stops{};
+  for (char c : std::string_view("\r\n\0", 3)) stops[static_cast<unsigned char>(c)] = true;
+  for (char c : more) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}
+constexpr TextReader::Stops kLineEnds = StopsAt("");
+constexpr TextReader::Stops kItemEnds = StopsAt(",");
+constexpr TextReader::Stops kQuotedEnds = StopsAt("\"");
 
 UniqueFd OpenForReading(const std::string& name) {
   // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
@@ -157,6 +168,7 @@ TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclos
   if (Peek() == '"') {
     Next();
     for (;;) {
+      KeepRun(item, kQuotedEnds);
       int c = Next();
       if (c == kEnd) {
         quoteUnclosed = true;
@@ -172,7 +184,10 @@ TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclos
   // An unquoted item, or what follows a closing quote.
   const std::size_t unquotedFrom = item.size();
   ItemEnd end = ItemEnd::fileEnd;
-  for (int c = Next(); c != kEnd; c = Next()) {
+  for (;;) {
+    KeepRun(item, kItemEnds);
+    const int c = Next();
+    if (c == kEnd) break;
     if (c == ',') {
       end = ItemEnd::comma;
       break;
@@ -190,28 +205,55 @@ TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclos
 }
 
 bool TextReader::ReadRow(TextRow& row) {
-  row.items.clear();
   row.extraItems = 0;
   row.quoteUnclosed = false;
   for (int c = Peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = Peek()) Next();
-  if (Peek() == kEnd) return false;
+  if (Peek() == kEnd) {
+    row.items.clear();
+    return false;
+  }
   row.line = line_;
+  // The row's strings are reused from one record to the next: no allocation per item.
+  std::size_t count = 0;
+  std::string dropped;
   for (;;) {
-    std::string item;
+    const bool kept = count < kMaxRowItems;
+    if (kept && count == row.items.size()) row.items.emplace_back();
+    std::string& item = kept ? row.items[count] : dropped;
+    item.clear();
     ItemEnd end = ReadRowItem(item, row.quoteUnclosed);
-    if (row.items.size() < kMaxRowItems) {
-      row.items.push_back(std::move(item));
+    if (kept) {
+      ++count;
     } else {
       ++row.extraItems;
     }
-    if (end != ItemEnd::comma) return true;
+    if (end != ItemEnd::comma) break;
+  }
+  row.items.resize(count);
+  return true;
+}
+
+void TextReader::KeepRun(std::string& text, const Stops& stops) {
+  while (Peek() != kEnd) {
+    const std::string_view rest = std::string_view(buffer_).substr(pos_);
+    std::size_t length = 0;
+    while (length < rest.size() && !stops[static_cast<unsigned char>(rest[length])]) ++length;
+    const std::string_view run = rest.substr(0, length);
+    if (run.empty()) return;
+    const std::size_t room = kMaxKeptLength - std::min(kMaxKeptLength, text.size());
+    text.append(run.substr(0, room));
+    pos_ += run.size();
+    last_ = static_cast<unsigned char>(run.back());
   }
 }
 
 bool TextReader::ReadLine(std::string& line) {
   line.clear();
   if (Peek() == kEnd) return false;
-  for (int c = Next(); c != kEnd; c = Next()) {
+  for (;;) {
+    KeepRun(line, kLineEnds);
+    const int c = Next();
+    if (c == kEnd) break;
     if (c == '\r' || c == '\n') {
       if (c == '\r' && Peek() == '\n') Next();
       break;

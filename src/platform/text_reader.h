@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/unique_fd.h"
@@ -28,6 +30,7 @@ class TextReader {
   // are kept; the rest is read and dropped. No field of a record is wider than 35 characters.
   static constexpr std::size_t kMaxRowItems = 256;
   static constexpr std::size_t kMaxKeptLength = 1 << 16;
+  using Stops = std::array<bool, 256>;
 
   // Opens an existing regular file; a missing one is the failure "File not found".
   static TextReader Open(const std::string& name);
@@ -75,6 +78,9 @@ class TextReader {
   int Peek();   // the next character, or -1 at the end of the file
   int Next();
   ItemEnd ReadRowItem(std::string& item, bool& quoteUnclosed);
+  // Appends characters up to the next one of stops (or the end of the file) to text, as far
+  // as kMaxKeptLength allows; none of them is a line end.
+  void KeepRun(std::string& text, const Stops& stops);
 
   UniqueFd fd_;
   std::string buffer_;
