@@ -6,14 +6,22 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = read_list_item configuration import key_decoder
 
-.PHONY: build test run bench fuzz install clean
+.PHONY: build build-sanitize test run bench fuzz install clean
 
 build:
 	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+# The unit, scenario and fuzz-replay tests once more under AddressSanitizer, LeakSanitizer and
+# UBSan, in a build directory of their own (the end-to-end tests run the normal binary only).
+build-sanitize:
+	cmake -S . -B $(BUILD)-asan -DORBECK_BUILD_TESTS=ON -DORBECK_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j$(JOBS) --target orbeck_tests $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+test: build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j$(JOBS) -E '^e2e\.'
 
 run: build
 	sh tools/prepare_run.sh run
