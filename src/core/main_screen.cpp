@@ -6,6 +6,7 @@
 
 #include "core/program.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace orbeck {
 namespace {
@@ -85,6 +86,29 @@ void DrawRecordLabels(Console& console) {
 void ClearWorkArea(Console& console) {
   console.SetColor(15, 0);
   for (int row = 2; row <= 18; ++row) PrintAt(console, row, 31, std::string(50, ' '));
+}
+
+void ShowCommandFailure(Platform& platform, std::string_view heading, std::string_view reason) {
+  constexpr int kColumn = 40;
+  constexpr std::size_t kWidth = 80 - kColumn + 1;
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.SetColor(28, 0);
+  PrintAt(console, 10, kColumn, heading);
+  console.SetColor(15, 0);
+  for (int row = 11; row <= 13 && !reason.empty(); ++row) {
+    std::size_t length = std::min(reason.size(), kWidth);
+    // Break at a blank where the reason runs on.
+    if (length < reason.size()) {
+      std::size_t blank = reason.substr(0, length + 1).rfind(' ');
+      if (blank != std::string_view::npos && blank > 0) length = blank;
+    }
+    PrintAt(console, row, kColumn, reason.substr(0, length));
+    reason.remove_prefix(length);
+    while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+  }
+  platform.Pause(2);
+  ClearWorkArea(console);
 }
 
 void RefreshMainScreen(Program& program, Console& console) {

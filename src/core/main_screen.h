@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace orbeck {
 
 class Console;
@@ -16,6 +18,10 @@ void DrawRecordLabels(Console& console);
 void ClearWorkArea(Console& console);
 // The counters, the book name and the current record (read into recordBuffer).
 void RefreshMainScreen(Program& program, Console& console);
+// A command that could not do its work while the book stays whole: clears the work area, shows
+// heading at row 10, column 40 in blinking light red and the reason below it in bright white
+// (wrapped at column 80, up to three rows), pauses two seconds and clears the work area.
+void ShowCommandFailure(Platform& platform, std::string_view heading, std::string_view reason);
 // The full-screen title panel; returns after a key.
 void ShowTitlePanel(Platform& platform);
 

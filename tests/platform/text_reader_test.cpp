@@ -109,13 +109,23 @@ TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectori
     TextReader::Open("MISSING.ASC");
     ADD_FAILURE() << "a missing file opened";
   } catch (const PlatformFailure& failure) {
-    EXPECT_STREQ(failure.what(), "File not found");
+    EXPECT_STREQ(failure.what(), "File not found: MISSING.ASC (no such file)");
   }
   std::filesystem::create_directory("FOLDER.ASC");
-  EXPECT_THROW(TextReader::Open("FOLDER.ASC"), PlatformFailure);
+  EXPECT_THROW(
+      try { TextReader::Open("FOLDER.ASC"); } catch (const PlatformFailure& failure) {
+        EXPECT_STREQ(failure.what(), "Path/File access error: FOLDER.ASC (a directory)");
+        throw;
+      },
+      PlatformFailure);
   // A FIFO with no writer is refused at once instead of hanging the program.
   ASSERT_EQ(::mkfifo("PIPE.ASC", 0600), 0);
-  EXPECT_THROW(TextReader::Open("PIPE.ASC"), PlatformFailure);
+  EXPECT_THROW(
+      try { TextReader::Open("PIPE.ASC"); } catch (const PlatformFailure& failure) {
+        EXPECT_STREQ(failure.what(), "Path/File access error: PIPE.ASC (a FIFO)");
+        throw;
+      },
+      PlatformFailure);
 }
 
 }  // namespace
