@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/file_failure.h"
@@ -44,6 +45,11 @@ TextReader::TextReader(std::string contents) : data_(std::move(contents)) {
   // Everything from the first Ctrl-Z on is past the end of the file.
   auto eof = data_.find(kCtrlZ);
   if (eof != std::string::npos) data_.resize(eof);
+}
+
+void TextReader::SkipByteOrderMark() {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (pos_ == 0 && std::string_view(data_).starts_with(kMark)) pos_ = kMark.size();
 }
 
 // Zero bytes are dropped, so a tail of them is no character left.
