@@ -1,6 +1,8 @@
 #include "core/remove_deleted.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -9,6 +11,7 @@
 
 #include "core/program.h"
 #include "platform/headless_platform.h"
+#include "support/book_test.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
 
@@ -33,9 +36,37 @@ class RemoveDeleted : public test::InTempDir {
     OpenBook(program);
   }
 
-  HeadlessPlatform platform;
+  test::PausePlatform platform;  // keeps the screen of a failure's pause
   Program program = NewProgram();
 };
+
+// A rewrite that cannot be written (here: no file descriptor left, which holds for root too)
+// is reported and the program goes on with the old book, whole and open, as after a sort.
+TEST_F(RemoveDeleted, FailedRewriteIsReportedAndTheOldBookStaysOpen) {
+  Open("FRIENDS.ORK", {NamedRecord("Ann"), NamedRecord("Bob", true)});
+  const std::string before = ReadFile("FRIENDS.ORK");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  int next = ::dup(0);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  rlimit tight = limit;
+  tight.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  EXPECT_NO_THROW(RemoveDeletedRecords(program, platform));
+  std::string heading = platform.atPause.Text(10, 40, 30);
+  std::string reason;  // the book's full path may run over several rows
+  for (int row = 11; row <= 13; ++row) reason += TrimTrailingBlanks(platform.atPause.Text(row, 40, 41));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(heading, "The records cannot be removed:");
+  EXPECT_TRUE(reason.starts_with("Too many open files: ")) << reason;
+  EXPECT_TRUE(reason.ends_with("/FRIENDS.ORK")) << reason;
+  EXPECT_EQ(platform.pauses, std::vector<int>{2});
+  EXPECT_EQ(ReadFile("FRIENDS.ORK"), before);
+  EXPECT_EQ(program.totalRecords, 2);
+  EXPECT_EQ(program.book.Read(2).Trimmed(Field::firstName), "Bob");
+  EXPECT_EQ(Names(), (std::set<std::string>{"FRIENDS.ORK"}));
+}
 
 TEST_F(RemoveDeleted, StaleTemporaryFileNeverLeaksIntoTheBook) {
   const std::string stale = BookBytes(std::vector<AddressRecord>(6, NamedRecord("Stale")));
