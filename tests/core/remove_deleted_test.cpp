@@ -56,7 +56,10 @@ TEST_F(RemoveDeleted, FailedRewriteIsReportedAndTheOldBookStaysOpen) {
   EXPECT_NO_THROW(RemoveDeletedRecords(program, platform));
   std::string heading = platform.atPause.Text(10, 40, 30);
   std::string reason;  // the book's full path may run over several rows
-  for (int row = 11; row <= 13; ++row) reason += TrimTrailingBlanks(platform.atPause.Text(row, 40, 41));
+  for (int row = 11; row <= 13; ++row) {
+    std::string part = TrimTrailingBlanks(platform.atPause.Text(row, 40, 41));
+    if (!part.empty()) reason += (reason.empty() ? "" : " ") + part;
+  }
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
   EXPECT_EQ(heading, "The records cannot be removed:");
   EXPECT_TRUE(reason.starts_with("Too many open files: ")) << reason;
