@@ -5,30 +5,35 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
-#include "ui/color_attr.h"
-#include "ui/light_bar_menu.h"
 
 namespace orbeck {
 namespace {
 
-// In the order of the sort menu's items.
-constexpr std::array<Field, 12> kSortFields = {
-    Field::firstName, Field::lastName, Field::middleInitial, Field::category,
-    Field::address,   Field::city,     Field::state,         Field::zipCode,
-    Field::phone1,    Field::phone2,   Field::comment1,      Field::comment2,
+struct SortMenuRow {
+  const char* text;
+  Field key;
 };
 
-// Blinking light red on black.
-void ShowMessage(Console& console, int row, int col, std::string_view text) {
-  console.SetColor(28, 0);
-  console.PrintAt(row, col, text);
-}
+// The sort menu, one row per item in the menu's order: its text and the field it sorts on.
+constexpr std::array<SortMenuRow, 12> kSortMenu = {{
+    {" Sort by FIRST NAME ", Field::firstName},
+    {" Sort by LAST NAME  ", Field::lastName},
+    {" Sort by MIDDLE INI ", Field::middleInitial},
+    {" Sort by CATEGORY   ", Field::category},
+    {" Sort by ADDRESS    ", Field::address},
+    {" Sort by CITY       ", Field::city},
+    {" Sort by STATE      ", Field::state},
+    {" Sort by ZIP CODE   ", Field::zipCode},
+    {" Sort by PHONE #1   ", Field::phone1},
+    {" Sort by PHONE #2   ", Field::phone2},
+    {" Sort by COMMENT #1 ", Field::comment1},
+    {" Sort by COMMENT #2 ", Field::comment2},
+}};
 
 // Writes the records in the given order to a new file that then takes the book's place.
 void ReplaceBook(Program& program, Platform& platform,
@@ -43,7 +48,13 @@ void ReplaceBook(Program& program, Platform& platform,
 
 }  // namespace
 
-Field SortKeyField(int sortKey) { return kSortFields.at(static_cast<std::size_t>(sortKey - 1)); }
+std::vector<std::string> SortMenuTexts() {
+  std::vector<std::string> texts;
+  for (const SortMenuRow& row : kSortMenu) texts.emplace_back(row.text);
+  return texts;
+}
+
+Field SortKeyField(int sortKey) { return kSortMenu.at(static_cast<std::size_t>(sortKey - 1)).key; }
 
 std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
                                               Field key) {
@@ -68,27 +79,23 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   Console& console = platform.console();
   // Drawn before the records are read: the terminal shows at most one frame every 50 ms during
   // long work, and the message must be up for one of them while a large book is processed.
-  ShowMessage(console, 18, 40, "Sorting in memory... Please wait!");
+  console.SetColor(kNoticeBlink, 0);
+  console.PrintAt(18, 40, "Sorting in memory... Please wait!");
   try {
-    std::vector<AddressRecord> records;
-    records.reserve(static_cast<std::size_t>(count));
-    for (int number = 1; number <= count; ++number) {
-      records.push_back(program.book.Read(number));
-      platform.ShowProgress();
-    }
+    // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
+    std::vector<AddressRecord> records(static_cast<std::size_t>(count));
+    program.book.ReadBlock(1, records);
+    platform.ShowProgress();
     ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);
-    ShowMessage(console, 10, 40, "Not enough memory to sort the book");
-    platform.Pause(2);
+    ShowNotice(platform, kNotice, {{kNoticeBlink, "Not enough memory to sort the book"}});
   } catch (const PlatformFailure& failure) {
     // The sorted book could not be written beside the old one (a directory ORBECK may not
     // write to, a full disk): the old book is whole and stays open, so the program goes on.
     ClearWorkArea(console);
-    ShowMessage(console, 10, 40, "The book cannot be sorted:");
-    console.PrintAt(11, 40, std::string(failure.what()).substr(0, 41));
-    platform.Pause(2);
+    ShowNotice(platform, kNotice, {{kNoticeBlink, "The book cannot be sorted:"}}, failure.what());
   }
 }
 
@@ -96,9 +103,8 @@ void ShowSortMenu(Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
   console.PrintAt(2, 43, "Select field to sort on");
-  int choice = PopupMenu(platform, program.sortMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
-                         ColorAttr(12, 0));
-  if (choice >= 1 && choice <= static_cast<int>(kSortFields.size())) {
+  int choice = ShowWorkAreaPopup(platform, program.sortMenuItems);
+  if (choice >= 1 && choice <= static_cast<int>(kSortMenu.size())) {
     SortBook(program, platform, choice);
   } else if (choice != 0) {
     console.Beep();

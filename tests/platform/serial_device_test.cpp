@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/pty_modem.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -86,12 +87,7 @@ TEST_F(SerialDeviceFile, PlainFileCollectsEveryDialLine) {
 }
 
 TEST(SerialDevice, MissingDeviceIsUnavailable) {
-  try {
-    OpenSerialDevice("./no-such-device:");
-    FAIL() << "opened a device that does not exist";
-  } catch (const PlatformFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Device unavailable");
-  }
+  EXPECT_EQ(test::FailureOf([] { OpenSerialDevice("./no-such-device:"); }), "Device unavailable");
 }
 
 // The dial line must never land on ORBECK's own screen, nor its line settings stop the keys.
@@ -135,12 +131,7 @@ TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
   ASSERT_EQ(::tcflow(holder, TCOOFF), 0);
   {
     auto line = OpenSerialDevice(modem.devicePath() + ":", std::chrono::milliseconds(50));
-    try {
-      line->WriteLine("ATDT15551234");
-      FAIL() << "a stalled line reported success";
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Device timeout");
-    }
+    EXPECT_EQ(test::FailureOf([&] { line->WriteLine("ATDT15551234"); }), "Device timeout");
   }
   ::tcflow(holder, TCOON);
   ::close(holder);

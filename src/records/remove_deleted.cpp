@@ -1,4 +1,4 @@
-#include "core/remove_deleted.h"
+#include "records/remove_deleted.h"
 
 #include "core/main_screen.h"
 #include "core/program.h"
@@ -11,16 +11,19 @@ namespace orbeck {
 void RemoveDeletedRecords(Program& program, Platform& platform) {
   try {
     BookRewrite rewrite(program.bookFileName);
-    for (int number = 1; number <= program.totalRecords; ++number) {
-      program.recordBuffer = program.book.Read(number);
-      if (!program.recordBuffer.IsMarked()) rewrite.Append(program.recordBuffer);
-    }
+    WalkBook(program.book, program.totalRecords, [&rewrite](int, const AddressRecord& record) {
+      if (!record.IsMarked()) rewrite.Append(record);
+      return true;
+    });
     rewrite.Commit(program.book);
   } catch (const PlatformFailure& failure) {
     // The new book could not be written beside the old one (a directory ORBECK may not write
     // to, a full disk): the old book is whole and stays open, so the program goes on, as the
     // sort does.
-    ShowCommandFailure(platform, "The records cannot be removed:", failure.what());
+    ClearWorkArea(platform.console());
+    ShowNotice(platform, kNotice, {{kNoticeBlink, "The records cannot be removed:"}},
+               failure.what());
+    ClearWorkArea(platform.console());
   }
   CountRecords(program);
 }
