@@ -3,6 +3,7 @@
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace orbeck {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/configuration.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "fuzz_support.h"
 #include "platform/failure.h"

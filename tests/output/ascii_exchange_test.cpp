@@ -231,10 +231,10 @@ TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
     const char* reason;
   };
   const Case cases[] = {
-      {true, "dir\r", "The file cannot be written:", "Path/File access error: DIR.ASC (a"},
+      {true, "dir\r", "The file cannot be written:", "Path/File access error: DIR.ASC (a direct"},
       {true, "pipe\r", "The file cannot be written:", "Path/File access error: PIPE.ASC (a FIFO)"},
-      {true, "gone\r", "The file cannot be written:", "File not found: ./nodir/x (no directory"},
-      {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a"},
+      {true, "gone\r", "The file cannot be written:", "File not found: ./nodir/x (no directory ."},
+      {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a direct"},
       {false, "pipe\r", "The file cannot be read:", "Path/File access error: PIPE.ASC (a FIFO)"},
   };
   for (const Case& c : cases) {
