@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,25 +43,24 @@ class RemoveDeleted : public test::InTempDir {
   Program program = NewProgram();
 };
 
-// A rewrite that cannot be written (here: no file descriptor left, which holds for root too)
-// is reported and the program goes on with the old book, whole and open, as after a sort.
+// A rewrite that cannot be written (here: a file-size limit, which holds for root too) is
+// reported and the program goes on with the old book, whole and open, as after a sort.
 TEST_F(RemoveDeleted, FailedRewriteIsReportedAndTheOldBookStaysOpen) {
   Open("FRIENDS.ORK", {NamedRecord("Ann"), NamedRecord("Bob", true)});
   const std::string before = ReadFile("FRIENDS.ORK");
   rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-  int next = ::dup(0);
-  ASSERT_GE(next, 0);
-  ::close(next);
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   rlimit tight = limit;
-  tight.rlim_cur = static_cast<rlim_t>(next);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  tight.rlim_cur = 100;  // less than one record
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
   EXPECT_NO_THROW(RemoveDeletedRecords(program, platform));
   std::string heading = platform.atPause.Text(10, 40, 30);
   std::string reason = platform.atPause.Text(11, 40, 41);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(heading, "The records cannot be removed:");
-  EXPECT_TRUE(reason.starts_with("Too many open files: ")) << reason;
+  EXPECT_TRUE(reason.starts_with("File too large")) << reason;
   EXPECT_EQ(platform.pauses, std::vector<int>{2});
   EXPECT_EQ(ReadFile("FRIENDS.ORK"), before);
   EXPECT_EQ(program.totalRecords, 2);
