@@ -90,8 +90,7 @@ std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWord
     Failed(streams, error.what());
     return std::nullopt;
   } catch (const PlatformFailure& failure) {
-    const std::string book = program.bookFileName.empty() ? "ORBECK.CFG" : program.bookFileName;
-    Failed(streams, book + ": " + failure.what());
+    Failed(streams, failure.what());
     return std::nullopt;
   }
   return program;
@@ -284,7 +283,7 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   try {
     ExportExchangeFile(program->book, program->totalRecords, parsed.file, parsed.format, *form);
   } catch (const PlatformFailure& failure) {
-    return Failed(streams, parsed.file + ": " + failure.what());
+    return Failed(streams, failure.what());
   }
   return Finish(streams);
 }
@@ -303,10 +302,12 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
     result = ImportExchangeFile(parsed.file, parsed.format, *form, program->book,
                                 program->totalRecords);
   } catch (const PlatformFailure& failure) {
-    return Failed(streams, parsed.file + ": " + failure.what());
+    return Failed(streams, failure.what());
   }
-  for (const std::string& message : result.messages) {
-    streams.err << "orbeck: " << parsed.file << ": " << message << "\n";
+  for (std::size_t i = 0; i < result.messages.size(); ++i) {
+    // The failure of an unreadable file names the file itself.
+    const bool named = i + 1 == result.messages.size() && result.stop == ImportStop::unreadableFile;
+    streams.err << "orbeck: " << (named ? "" : parsed.file + ": ") << result.messages[i] << "\n";
   }
   streams.err << "orbeck: " << result.imported << " records imported into "
               << program->bookFileName << "\n";

@@ -12,7 +12,9 @@
 #include "output/exchange_line.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/failure.h"
 #include "platform/record_file.h"
+#include "platform/replace_target.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -46,6 +48,13 @@ void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> te
   ClearWorkArea(platform.console());
 }
 
+// A failure of the exchange file alone, with its reason below the heading.
+void ShowFileFailure(Platform& platform, std::string_view heading, std::string_view reason) {
+  ClearWorkArea(platform.console());
+  ShowNotice(platform, kNotice, {{kNoticeBlink, heading}}, reason);
+  ClearWorkArea(platform.console());
+}
+
 // The form the configuration asks for, or a notice and nothing when it asks for neither.
 std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
   auto form = ExchangeFormOf(program.config.exportAllFields);
@@ -62,21 +71,28 @@ void ExportAscii(Program& program, Platform& platform) {
   auto form = ConfiguredForm(program, platform);
   if (!form) return;
 
-  // The old file stays whole until the new one is complete.
-  ReplacementFile file(ResolveFileName(program.asciiFileName));
-  std::string lines;
-  WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
-    ShowCounter(platform.console(), kCurrentRecordCounter, number);
-    AppendExchangeLine(lines, record, *form);
-    if (lines.size() >= kExportWriteSize) {
-      file.Write(lines);
-      lines.clear();
-    }
-    platform.ShowProgress();
-    return true;
-  });
-  file.Write(lines);
-  file.Commit();
+  // A file that cannot be written (a directory, a FIFO, a full disk, a planted link) ends the
+  // export alone: the book is whole, so the program goes on.
+  try {
+    // The old file stays whole until the new one is complete.
+    ReplacementFile file(ResolveReplaceTarget(ResolveFileName(program.asciiFileName)));
+    std::string lines;
+    WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
+      ShowCounter(platform.console(), kCurrentRecordCounter, number);
+      AppendExchangeLine(lines, record, *form);
+      if (lines.size() >= kExportWriteSize) {
+        file.Write(lines);
+        lines.clear();
+      }
+      platform.ShowProgress();
+      return true;
+    });
+    file.Write(lines);
+    file.Commit();
+  } catch (const PlatformFailure& failure) {
+    ShowFileFailure(platform, "The file cannot be written:", failure.what());
+    return;
+  }
   ClearWorkArea(platform.console());
 }
 
@@ -92,6 +108,9 @@ void ImportAscii(Program& program, Platform& platform) {
   auto form = ConfiguredForm(program, platform);
   if (!form) return;
 
+  // A file that cannot be read (a directory, a FIFO, a read error) ends the import alone: the
+  // records appended so far are whole, so the program goes on. A failure to write the book is
+  // not caught here.
   const int startRecord = program.currentRecord;
   const int startTotal = program.totalRecords;
   const ImportResult result = ImportExchangeFile(
@@ -104,7 +123,9 @@ void ImportAscii(Program& program, Platform& platform) {
   program.currentRecord = startRecord + result.imported;
   program.totalRecords = startTotal + result.imported;
   if (result.imported > 0) program.recordBuffer = program.book.Read(program.totalRecords);
-  if (result.stop == ImportStop::bookFull) {
+  if (result.stop == ImportStop::unreadableFile) {
+    ShowFileFailure(platform, "The file cannot be read:", result.messages.back());
+  } else if (result.stop == ImportStop::bookFull) {
     ShowExchangeNotice(platform, {{kNoticePlain, "Book is full: 32767 records"}});
   } else if (result.stop == ImportStop::damagedRecord) {
     ShowExchangeNotice(platform, {{kNoticePlain, "File ends inside quotes: not imported"}});

@@ -5,13 +5,14 @@
 #include "output/exchange_text.h"
 #include "output/vcard_exchange.h"
 #include "platform/record_file.h"
+#include "platform/replace_target.h"
 
 namespace orbeck {
 
 void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
                         ExchangeFormat format, ExchangeForm form) {
   const ExchangeText text;
-  ReplacementFile file(fileName);
+  ReplacementFile file(ResolveReplaceTarget(fileName));
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
   WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {

@@ -7,6 +7,7 @@
 #include "output/exchange_text.h"
 #include "output/import_log.h"
 #include "output/vcard_exchange.h"
+#include "platform/failure.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
@@ -56,7 +57,13 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
       if (!file.AtEnd()) log.Stop(ImportStop::bookFull, "the book is full: 32767 records", file.line());
       break;
     }
-    if (!reader.Next(file, text, record, log)) break;
+    bool more = false;
+    try {
+      more = reader.Next(file, text, record, log);
+    } catch (const PlatformFailure& failure) {
+      log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+    }
+    if (!more) break;
     appender.Append(record);
     ++result.imported;
     if (progress) progress(result.imported);
@@ -82,28 +89,40 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
                                 ExchangeForm form, BookFile& book, int totalRecords,
                                 const std::function<void(int)>& progress) {
-  const ExchangeText text(DetectTextCodeset(fileName));
-  TextReader file = TextReader::Open(fileName);
-  file.SkipByteOrderMark();
   ImportLog log;
   ImportResult result;
-  switch (format) {
-    case ExchangeFormat::asc: {
-      AscRecordReader reader(form);
-      result = Import(file, reader, text, book, totalRecords, progress, log);
-      break;
-    }
-    case ExchangeFormat::csv: {
-      CsvRecordReader reader;
-      if (reader.ReadHeader(file, log)) {
-        result = Import(file, reader, text, book, totalRecords, progress, log);
+  std::optional<ExchangeText> text;
+  std::optional<TextReader> file;
+  try {
+    text.emplace(DetectTextCodeset(fileName));
+    file.emplace(TextReader::Open(fileName));
+    file->SkipByteOrderMark();
+  } catch (const PlatformFailure& failure) {
+    log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+  }
+  if (!log.stopped()) {
+    switch (format) {
+      case ExchangeFormat::asc: {
+        AscRecordReader reader(form);
+        result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        break;
       }
-      break;
-    }
-    case ExchangeFormat::vcf: {
-      VCardRecordReader reader;
-      result = Import(file, reader, text, book, totalRecords, progress, log);
-      break;
+      case ExchangeFormat::csv: {
+        CsvRecordReader reader;
+        bool header = false;
+        try {
+          header = reader.ReadHeader(*file, log);
+        } catch (const PlatformFailure& failure) {
+          log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+        }
+        if (header) result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        break;
+      }
+      case ExchangeFormat::vcf: {
+        VCardRecordReader reader;
+        result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        break;
+      }
     }
   }
   result.stop = log.stop();

@@ -33,8 +33,9 @@ struct ImportResult {
 // mark, or valid UTF-8 holding a byte above 127), else taken as code page 437. form is the
 // field set of an .ASC file. Records are written in large blocks and the book flushed at the
 // end. progress, when given, is called with the count imported so far after each record.
-// Fails (PlatformFailure) when the file cannot be read or the book written; the records
-// written before stay.
+// A file that cannot be opened or read stops the import (unreadableFile, the failure's text
+// the last message); a book that cannot be written fails (PlatformFailure). Either way the
+// records written before stay.
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
                                 ExchangeForm form, BookFile& book, int totalRecords,
                                 const std::function<void(int)>& progress = {});

@@ -6,7 +6,7 @@
 namespace orbeck {
 
 // Why an import ended before the end of its file.
-enum class ImportStop { none, bookFull, damagedRecord, refusedFile };
+enum class ImportStop { none, bookFull, damagedRecord, refusedFile, unreadableFile };
 
 // What an import met in its file, told once when the import ends: each kind of problem with
 // the line of its first case and how many cases there were, then what stopped the import

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/codeset.h"
 #include "platform/failure.h"
+#include "platform/file_failure.h"
 #include "platform/file_system.h"
 
 namespace orbeck {
@@ -34,24 +34,21 @@ constexpr TextReader::Stops kQuotedEnds = StopsAt("\"");
 UniqueFd OpenForReading(const std::string& name) {
   // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
   // for a writer; a regular file reads the same either way.
-  UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) throw PlatformFailure("File not found");
-    throw PlatformFailure(std::strerror(errno));
-  }
+  const std::string resolved = ResolveFileName(name);
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) FailOnFile(resolved, errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw PlatformFailure("Path/File access error");
-  }
+  if (::fstat(fd.get(), &info) != 0) FailOnFile(resolved, errno);
+  if (!S_ISREG(info.st_mode)) FailOnNonRegularFile(resolved, info.st_mode);
   return fd;
 }
 
-// Reads up to size bytes; 0 at the end of the file.
-std::size_t ReadSome(const UniqueFd& fd, char* out, std::size_t size) {
+// Reads up to size bytes of the file name; 0 at the end of the file.
+std::size_t ReadSome(const UniqueFd& fd, const std::string& name, char* out, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd.get(), out, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw PlatformFailure(std::strerror(errno));
+    if (errno != EINTR) FailOnFile(name, errno);
   }
 }
 
@@ -64,6 +61,7 @@ void Keep(std::string& text, int c) {
 TextReader TextReader::Open(const std::string& name) {
   TextReader reader{std::string()};
   reader.fd_ = OpenForReading(name);
+  reader.name_ = name;
   reader.ended_ = false;
   return reader;
 }
@@ -78,7 +76,7 @@ bool TextReader::Fill() {
   while (pos_ >= buffer_.size()) {
     if (ended_) return false;
     buffer_.resize(kChunk);
-    buffer_.resize(ReadSome(fd_, buffer_.data(), kChunk));
+    buffer_.resize(ReadSome(fd_, name_, buffer_.data(), kChunk));
     pos_ = 0;
     auto eof = buffer_.find(kCtrlZ);
     if (eof != std::string::npos) buffer_.resize(eof);
@@ -111,7 +109,8 @@ int TextReader::Next() {
 }
 
 void TextReader::SkipByteOrderMark() {
-  if (Fill() && std::string_view(buffer_).substr(pos_, kByteOrderMark.size()) == kByteOrderMark) {
+  if (last_ == -1 && Fill() &&
+      std::string_view(buffer_).substr(pos_, kByteOrderMark.size()) == kByteOrderMark) {
     pos_ += kByteOrderMark.size();
   }
 }
@@ -271,7 +270,7 @@ TextCodeset DetectTextCodeset(const std::string& name) {
   for (;;) {
     const std::size_t carried = text.size();
     text.resize(carried + kChunk);
-    const std::size_t got = ReadSome(fd, text.data() + carried, kChunk);
+    const std::size_t got = ReadSome(fd, name, text.data() + carried, kChunk);
     text.resize(carried + got);
     const auto eof = text.find(kCtrlZ);
     const bool last = got == 0 || eof != std::string::npos;

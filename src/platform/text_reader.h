@@ -36,6 +36,9 @@ class TextReader {
   static TextReader Open(const std::string& name);
   explicit TextReader(std::string contents);
 
+  // Skips a UTF-8 byte-order mark when the file begins with one (an editor's mark, not text).
+  void SkipByteOrderMark();
+
   // True when no character is left. A Ctrl-Z (26) ends the file, as on DOS.
   bool AtEnd();
 
@@ -65,9 +68,6 @@ class TextReader {
   // Reads the next line, its line end (CR LF, LF or CR) removed; false when no line is left.
   bool ReadLine(std::string& line);
 
-  // Drops a UTF-8 byte-order mark at the current position.
-  void SkipByteOrderMark();
-
   // The line the next character stands on, from 1.
   long line() const { return line_; }
 
@@ -83,6 +83,7 @@ class TextReader {
   void KeepRun(std::string& text, const Stops& stops);
 
   UniqueFd fd_;
+  std::string name_;  // of the file, for its failures
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;  // nothing more comes from the file

@@ -83,11 +83,11 @@ TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
       {"list", {"--field", "size=9"}, 2, "names no field"},
       {"list", {"--field"}, 2, "--field needs NAME=TEXT"},
       {"list", {"A", "B"}, 2, "more than one BOOK"},
-      {"list", {"OTHER"}, 1, "OTHER.ORK: File not found"},
+      {"list", {"OTHER"}, 1, "File not found: OTHER.ORK"},
       {"export", {"WORK"}, 2, "BOOK and FILE are needed"},
       {"export", {"WORK", "out.txt"}, 2, "extension must be .asc, .csv or .vcf"},
-      {"import", {"WORK", "missing.csv"}, 1, "missing.csv: File not found"},
-      {"import", {"OTHER", "missing.csv"}, 1, "OTHER.ORK: File not found"},
+      {"import", {"WORK", "missing.csv"}, 1, "File not found: missing.csv"},
+      {"import", {"OTHER", "missing.csv"}, 1, "File not found: OTHER.ORK"},
       {"import", {"-x", "WORK", "a.csv"}, 2, "unknown option '-x'"},
   };
   for (const Case& c : cases) {
