@@ -5,6 +5,7 @@
 
 #include "app/run_program.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--version") {
     std::puts("ORBECK 6.1");
     return 0;
+  }
+  // The screen program needs a terminal it can drive; say so before anything is read.
+  if (std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
+    std::fprintf(stderr, "ORBECK: %s\n", problem.c_str());
+    return 1;
   }
   // The platform is destroyed before a failure is reported: the terminal is restored and the
   // last screen printed, then the message follows on the normal screen. PlatformFailure is the

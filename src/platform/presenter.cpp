@@ -41,7 +41,7 @@ TerminalControls AnsiControls(int colours) {
     return out + 'm';
   };
   controls.clearScreen = "\x1b[2J";
-  controls.bell = "\a";
+  controls.ringBell = "\a";
   controls.cursorHidden = "\x1b[?25l";
   controls.cursorShown = "\x1b[?25h";
   controls.cursorStyle = [](int style) { return "\x1b[" + std::to_string(style) + " q"; };
@@ -75,7 +75,7 @@ void Presenter::PresentProgress(const VideoBuffer& buffer, long beepCount) {
 
 std::string Presenter::TakeBells(long beepCount) {
   std::string out;
-  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.bell;
+  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
   return out;
 }
 

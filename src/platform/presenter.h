@@ -34,7 +34,7 @@ struct TerminalControls {
   // Everything a rendition needs, from the attributes reset.
   std::function<std::string(const Rendition&)> rendition;
   std::string clearScreen;
-  std::string bell;
+  std::string ringBell;
   std::string cursorHidden;
   std::string cursorShown;
   // DECSCUSR styles (1 blinking block, 3 blinking underline).
