@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
       break;
   }
   // The screen program needs a terminal it can drive; say so before anything is read.
-  if (std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
+  if (std::string problem = line.action == orbeck::CommandLine::Action::screen
+                                ? orbeck::TerminalProblem()
+                                : std::string();
+      !problem.empty()) {
     std::fprintf(stderr, "ORBECK: %s\n", problem.c_str());
     return 1;
   }
