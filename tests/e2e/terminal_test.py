@@ -6,6 +6,7 @@ README states: box drawing through the terminal's line-drawing set, other glyphs
 codeset or as ASCII; bright colours as bold on 8 colours; on a monochrome terminal reverse
 video for a background other than black or blue, bold for a bright foreground, blink as blink.
 """
+import codecs
 import fcntl
 import os
 import select
@@ -52,6 +53,22 @@ class BlinkingScreen(pyte.Screen):
         super().select_graphic_rendition(*attrs)
 
 
+# As a shell runs a job: the session's leader stays, and ORBECK runs in its own process group,
+# the terminal's foreground one, so that a stop is a stop (an orphaned group ignores SIGTSTP).
+JOB_SHELL = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+_, status = os.waitpid(pid, 0)
+sys.exit(os.waitstatus_to_exitcode(status) % 256)
+"""
+
+
 class Orbeck:
     """ORBECK in its own session on a pseudo-terminal of the given size."""
 
@@ -60,16 +77,26 @@ class Orbeck:
         self.slave_name = os.ttyname(slave)
         self.resize(rows, cols)
         self.process = subprocess.Popen(
-            [ORBECK], cwd=directory, env=env, stdin=slave, stdout=slave, stderr=slave,
+            [sys.executable, "-c", JOB_SHELL, ORBECK], cwd=directory, env=env, stdin=slave, stdout=slave, stderr=slave,
             start_new_session=True,
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
         self.raw = b""
-        self.encoding = encoding
+        self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
         self.screen = BlinkingScreen(cols, rows)
         self.stream = pyte.Stream(self.screen)
         # pyte takes the designation of the line-drawing set only outside UTF-8 mode.
         self.stream.use_utf8 = encoding == "utf-8"
+
+    def orbeck_pid(self):
+        return os.tcgetpgrp(self.master)
+
+    def signal(self, number):
+        os.kill(self.orbeck_pid(), number)
+
+    def stopped(self):
+        with open(f"/proc/{self.orbeck_pid()}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
 
     def resize(self, rows, cols):
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
@@ -87,7 +114,7 @@ class Orbeck:
         if not data:
             return False
         self.raw += data
-        self.stream.feed(data.decode(self.encoding, errors="replace"))
+        self.stream.feed(self.decoder.decode(data))
         return True
 
     def wait(self, what, check):
@@ -188,10 +215,12 @@ def run_screens(term, locale, codeset, directory):
         screens.append((name, orbeck))
         yield name, orbeck
     # SIGTERM ends it from the form: the terminal is restored and the last screen printed.
-    orbeck.process.send_signal(signal.SIGTERM)
+    orbeck.signal(signal.SIGTERM)
     orbeck.finish()
     if codeset == "ascii" and any(b >= 0x80 for b in orbeck.raw):
         fail(f"{term} {locale}: bytes outside ASCII were sent")
+    if codeset == "latin-1" and any(0x80 <= b < 0xa0 for b in orbeck.raw):
+        fail(f"{term} {locale}: C1 control bytes were sent")
 
 
 def emulator_table(directory):
@@ -201,7 +230,7 @@ def emulator_table(directory):
     title = "".join(c for c, _ in reference["title panel"][0])
     if "╔" not in "".join(c for row in reference["main screen"] for c, _ in row):
         fail("the reference main screen has no double-line frame")
-    print("TERM            locale            starts glyphs colours keys restore")
+    print("TERM            locale            title, main screen, add form")
     for term in TERMS:
         colours = int(capability(term, "colors") or 0) if capability(term, "setaf") else 0
         acsc = capability(term, "acsc").decode() if capability(term, "smacs") else ""
@@ -232,10 +261,91 @@ def emulator_table(directory):
                 fail(f"{term} {locale}: {mismatch}")
 
 
+def environment(directory, **changes):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
+           "LC_ALL": "C.UTF-8", "HOME": directory}
+    env.update(changes)
+    return {k: v for k, v in env.items() if v is not None}
+
+
+def at_main_menu(directory):
+    orbeck = Orbeck(directory, environment(directory))
+    orbeck.wait("the title panel", lambda: "Press any key" in orbeck.text())
+    orbeck.send(b"x")
+    orbeck.wait("the main menu", lambda: "VERSION 6.1" in orbeck.text() and orbeck.screen.cursor.hidden)
+    return orbeck
+
+
+def edge_cases(directory):
+    book = os.path.join(directory, "ADDRESS.ORK")
+    for name, term in [("unset", None), ("dumb", "dumb"), ("unknown", "no-such-terminal")]:
+        if os.path.exists(book):
+            os.remove(book)
+        orbeck = Orbeck(directory, environment(directory, TERM=term))
+        status = orbeck.finish()
+        said = orbeck.raw.decode(errors="replace")
+        if status != 1 or "TERM" not in said or "\x1b" in said or os.path.exists(book):
+            fail(f"TERM {name}: status {status}, said {said!r}, book made: {os.path.exists(book)}")
+
+    # Too small: keys beep and change nothing; growing back repaints the same screen.
+    orbeck = at_main_menu(directory)
+    before, book_before = orbeck.text(), open(book, "rb").read()
+    orbeck.resize(20, 70)
+    orbeck.wait("the size notice", lambda: "needs a terminal of 80 x 25" in orbeck.text())
+    mark = len(orbeck.raw)
+    orbeck.send(b"a\x1b")
+    orbeck.wait("two beeps", lambda: orbeck.raw[mark:].count(b"\a") >= 2)
+    orbeck.resize(25, 80)
+    orbeck.wait("the main menu again", lambda: orbeck.text() == before)
+    if open(book, "rb").read() != book_before:
+        fail("keys while too small changed the book")
+
+    # SIGTSTP from outside: the terminal restored, then stopped; SIGCONT repaints.
+    orbeck.screen.reset()
+    mark = len(orbeck.raw)
+    orbeck.signal(signal.SIGTSTP)
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        orbeck.read(0.05)
+        if orbeck.stopped():
+            break
+    else:
+        fail("SIGTSTP did not stop ORBECK")
+    while orbeck.read(0.05):
+        pass
+    slave = os.open(orbeck.slave_name, os.O_RDWR | os.O_NOCTTY)
+    lflag = termios.tcgetattr(slave)[3]
+    os.close(slave)
+    if not (lflag & termios.ECHO and lflag & termios.ICANON):
+        fail("the terminal was left raw while ORBECK was stopped")
+    if not orbeck.raw[mark:].endswith(capability("xterm-256color", "rmcup")):
+        fail(f"stopping did not restore the screen: {orbeck.raw[mark:]!r}")
+    orbeck.signal(signal.SIGCONT)
+    orbeck.wait("the repaint after SIGCONT", lambda: orbeck.text() == before)
+
+    # The application keypad: digits are digits, keypad Enter is Enter.
+    orbeck.send(b"a")
+    orbeck.wait("the add form", lambda: not orbeck.screen.cursor.hidden)
+    orbeck.send(b"\x1bOq\x1bOr\x1bOM")
+    orbeck.wait("12 and the next field", lambda: orbeck.screen.display[1][42:44] == "12" and
+                orbeck.screen.cursor.y == 3)
+    orbeck.signal(signal.SIGTERM)
+    orbeck.finish()
+
+    # The fatal error screen's beep reaches the terminal.
+    write_config(directory, book="A.B")
+    orbeck = Orbeck(directory, environment(directory))
+    status = orbeck.finish()
+    if b"\a" not in orbeck.raw or "ERROR" not in orbeck.text():
+        fail(f"fatal error (status {status}): no beep or no error screen")
+    write_config(directory)
+
+
 def main():
     directory = tempfile.mkdtemp()
     try:
         write_config(directory)
+        edge_cases(directory)
         emulator_table(directory)
     finally:
         shutil.rmtree(directory)
