@@ -63,10 +63,7 @@ int main(int argc, char** argv) {
       break;
   }
   // The screen program needs a terminal it can drive; say so before anything is read.
-  if (std::string problem = line.action == orbeck::CommandLine::Action::screen
-                                ? orbeck::TerminalProblem()
-                                : std::string();
-      !problem.empty()) {
+  if (const std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
     std::fprintf(stderr, "ORBECK: %s\n", problem.c_str());
     return 1;
   }
