@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/failure.h"
@@ -19,17 +21,36 @@ extern char** environ;
 namespace orbeck {
 namespace {
 
-// The PC's report for a printer that does not take the bytes.
-constexpr const char* kDeviceFault = "Device fault";
+// The PC's report for a printer that does not take the bytes; what follows it names the
+// printer and the reason.
+constexpr const char* kDeviceFault = "Device fault: ";
 
 // What runs when ORBECK_PRINTER is unset. "-o raw" keeps the spooler from converting the CR LF
 // line ends or refusing the zero bytes that a listing of unfilled fields carries.
 constexpr const char* kSpoolerCommand = "lp -o raw";
 
+[[noreturn]] void FailOnPrinterFile(const std::string& path, int error) {
+  throw PlatformFailure(kDeviceFault + path + " (" + std::strerror(error) + ")");
+}
+
+// The first line a command wrote to its messages file, or empty: at most a screen line of
+// it, with control characters as blanks, so that it fits the one line of the report.
+std::string FirstLineOf(int messages) {
+  char bytes[160];
+  ssize_t n = messages < 0 ? -1 : ::pread(messages, bytes, sizeof bytes, 0);
+  std::string text(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+  text = text.substr(0, text.find('\n'));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 // Appends every run to a file or device.
 class FilePrinterJob : public PrinterJob {
  public:
-  explicit FilePrinterJob(UniqueFd fd) : fd_(std::move(fd)) {}
+  FilePrinterJob(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
   void Finish() override { fd_.reset(); }
 
@@ -38,29 +59,34 @@ class FilePrinterJob : public PrinterJob {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      if (n <= 0) FailOnPrinterFile(path_, n < 0 ? errno : EIO);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
  private:
   UniqueFd fd_;
+  std::string path_;
 };
 
 // Feeds one run to a command's standard input, through /bin/sh -c. The command's input is one
 // end of a socket pair rather than a pipe, so that send() with MSG_NOSIGNAL reports a command
-// that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK.
+// that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK. Its
+// messages are kept in memory, so that a failure can say what the command complained of.
 class CommandPrinterJob : public PrinterJob {
  public:
-  explicit CommandPrinterJob(const std::string& command) {
+  // hint, when not empty, ends the report of a failure.
+  CommandPrinterJob(const std::string& command, std::string hint)
+      : command_(command), hint_(std::move(hint)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      throw PlatformFailure(kDeviceFault);
+      throw PlatformFailure(kDeviceFault + command_ + " (" + std::strerror(errno) + ")");
     }
     input_ = UniqueFd(ends[0]);
     UniqueFd childEnd(ends[1]);
-    pid_ = Spawn(command, childEnd.get());
-    if (pid_ < 0) throw PlatformFailure(kDeviceFault);
+    messages_ = UniqueFd(::memfd_create("orbeck-printer-messages", MFD_CLOEXEC));
+    pid_ = Spawn(command, childEnd.get(), messages_.get());
+    if (pid_ < 0) Fail("cannot be started");
   }
 
   ~CommandPrinterJob() override {
@@ -69,12 +95,13 @@ class CommandPrinterJob : public PrinterJob {
     // own, so this reaches every process of a pipeline, not only the shell.
     ::kill(-pid_, SIGTERM);
     input_.reset();
-    ExitedCleanly();
+    Outcome();
   }
 
   void Finish() override {
     input_.reset();
-    if (!ExitedCleanly()) throw PlatformFailure(kDeviceFault);
+    std::string outcome = Outcome();
+    if (!outcome.empty()) Fail(outcome);
   }
 
  protected:
@@ -82,22 +109,32 @@ class CommandPrinterJob : public PrinterJob {
     while (!bytes.empty()) {
       ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      if (n <= 0) {
+        // The command stopped reading: it has ended or is about to, and may have said why.
+        ::kill(-pid_, SIGTERM);
+        input_.reset();
+        std::string outcome = Outcome();
+        Fail(outcome.empty() ? "stopped reading" : outcome);
+      }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
  private:
-  // Starts the command with input as its standard input. Its output and messages go to
-  // /dev/null, and it runs in a session of its own without a controlling terminal: anything it
-  // wrote to or read from the terminal (a password prompt, say) would land in ORBECK's screen
-  // and keys.
-  static pid_t Spawn(const std::string& command, int input) {
+  // Starts the command with input as its standard input, its output to /dev/null and its
+  // messages to messages (/dev/null too when that is not open). It runs in a session of its
+  // own without a controlling terminal: anything it wrote to or read from the terminal (a
+  // password prompt, say) would land in ORBECK's screen and keys.
+  static pid_t Spawn(const std::string& command, int input, int messages) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (messages >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
 
     // The command starts with no signal blocked and SIGPIPE at its default.
     posix_spawnattr_t attributes;
@@ -122,25 +159,42 @@ class CommandPrinterJob : public PrinterJob {
     return error == 0 ? pid : -1;
   }
 
-  // Waits for the command; true when it ended with exit status 0.
-  bool ExitedCleanly() {
+  // Waits for the command; empty when it ended with exit status 0, else how it ended: the
+  // first line of its messages, or its status when it said nothing.
+  std::string Outcome() {
     int status = 0;
     pid_t result;
     do {
       result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     pid_ = -1;
-    return result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string said = FirstLineOf(messages_.get());
+    if (!said.empty()) return said;
+    if (result > 0 && WIFEXITED(status)) {
+      return "exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (result > 0 && WIFSIGNALED(status)) return strsignal(WTERMSIG(status));
+    return "ended in an unknown way";
   }
 
+  [[noreturn]] void Fail(const std::string& reason) {
+    std::string report = kDeviceFault + command_ + ": " + reason;
+    if (!hint_.empty()) report += "; " + hint_;
+    throw PlatformFailure(report);
+  }
+
+  std::string command_;
+  std::string hint_;
   UniqueFd input_;
+  UniqueFd messages_;
   pid_t pid_ = -1;
 };
 
 std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) throw PlatformFailure(kDeviceFault);
-  return std::make_unique<FilePrinterJob>(UniqueFd(fd));
+  if (fd < 0) FailOnPrinterFile(path, errno);
+  return std::make_unique<FilePrinterJob>(UniqueFd(fd), path);
 }
 
 }  // namespace
@@ -148,8 +202,11 @@ std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
 std::unique_ptr<PrinterJob> OpenSystemPrinter() {
   const char* setting = std::getenv("ORBECK_PRINTER");
   std::string printer = setting ? setting : "";
-  if (printer.empty()) return std::make_unique<CommandPrinterJob>(kSpoolerCommand);
-  if (printer.front() == '|') return std::make_unique<CommandPrinterJob>(printer.substr(1));
+  if (printer.empty()) {
+    return std::make_unique<CommandPrinterJob>(
+        kSpoolerCommand, "set ORBECK_PRINTER to a file, a device or |command to print elsewhere");
+  }
+  if (printer.front() == '|') return std::make_unique<CommandPrinterJob>(printer.substr(1), "");
   return OpenPrinterFile(printer);
 }
 

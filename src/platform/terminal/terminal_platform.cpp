@@ -45,7 +45,7 @@ TerminalPlatform::~TerminalPlatform() {
 void TerminalPlatform::Present() { presenter_.Present(console().buffer(), console().beepCount()); }
 
 void TerminalPlatform::HandleSignals() {
-  if (int signal = session_->terminationSignal()) throw PlatformFailure(strsignal(signal));
+  if (int signal = session_->terminationSignal()) throw TerminationSignal(signal, strsignal(signal));
   if (session_->TakeResize()) {
     TerminalSize size = session_->Size();
     presenter_.Resize(size.rows, size.cols);
