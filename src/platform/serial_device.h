@@ -27,7 +27,8 @@ void SetSerialLineSettings(termios& settings);
 // The serial device of the Terminal platform. It is opened without waiting for carrier and,
 // when it is a terminal device, set to 300 bit/s, even parity, 7 data bits, 1 stop bit and raw
 // output. A device that cannot be opened is the failure "Device unavailable"; a line that does
-// not leave the device within drainLimit is "Device timeout".
+// not leave the device within drainLimit is "Device timeout"; each followed by the device's
+// path and the reason.
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit = kSerialDrainLimit);
 
