@@ -29,7 +29,21 @@ AddressRecord BookFile::Read(int number) const {
   return record;
 }
 
-void BookFile::Write(int number, const AddressRecord& record) { file_.Write(number, record.bytes); }
+void BookFile::ReadBlock(int first, std::span<AddressRecord> out) const {
+  static_assert(sizeof(AddressRecord) == kRecordSize, "records lie back to back in memory");
+  file_.ReadBlock(first, std::span<char>(reinterpret_cast<char*>(out.data()), out.size_bytes()));
+}
+
+void BookFile::Write(int number, const AddressRecord& record) {
+  unflushed_ = true;
+  file_.Write(number, record.bytes);
+}
+
+void BookFile::Flush() {
+  if (!unflushed_) return;
+  file_.Flush();
+  unflushed_ = false;
+}
 
 bool BookFile::Holds(const std::string& name) const {
   return file_.isOpen() && file_.IsSameFileAs(ResolveFileName(name));

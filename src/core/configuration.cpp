@@ -32,6 +32,8 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
     throw ConfigurationMissing("Unable to locate config file ORBECK.CFG");
   }
   TextReader file = TextReader::Open(kConfigFile);
+  // Some editors begin a UTF-8 file with a byte-order mark.
+  file.SkipByteOrderMark();
   auto readItem = [&file] {
     // The reader's own failure for a short file cannot say which file it was.
     if (file.AtEnd()) throw PlatformFailure(std::string("Input past end of file: ") + kConfigFile);
@@ -46,6 +48,12 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
   if (!commandLine.empty()) {
     if (commandLine.size() > kMaxBookName) {
       throw ConfigurationError("Name on command line was too long. 8 characters max!");
+    }
+    // A control character or line end would go into the book's file name.
+    if (std::any_of(commandLine.begin(), commandLine.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 32 || c == 127;
+        })) {
+      throw ConfigurationError("Name on command line holds a control character");
     }
     book = commandLine;
   }

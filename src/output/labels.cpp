@@ -13,11 +13,16 @@ void PrintMailingLabels(Program& program, Platform& platform) {
 }
 
 void PrintLabels(const Program& program, Platform& platform, std::string_view categoryFilter) {
+  std::string line;
   PrintSelectedRecords(program, platform, categoryFilter,
-                       [](PrinterJob& printer, const AddressRecord& record) {
-                         printer.PrintLine(PrintedName(record));
-                         printer.PrintLine(record.Trimmed(Field::address));
-                         printer.PrintLine(PrintedPlace(record));
+                       [&line](PrinterJob& printer, const AddressRecord& record) {
+                         line.clear();
+                         AppendPrintedName(line, record);
+                         printer.PrintLine(line);
+                         printer.PrintLine(record.TrimmedView(Field::address));
+                         line.clear();
+                         AppendPrintedPlace(line, record);
+                         printer.PrintLine(line);
                          for (int i = 0; i < 3; ++i) printer.PrintLine();
                        });
 }

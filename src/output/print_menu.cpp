@@ -50,14 +50,20 @@ void RunPrintCommand(Program& program, Platform& platform,
   ClearWorkArea(platform.console());
 }
 
-std::string PrintedName(const AddressRecord& record) {
-  return record.Trimmed(Field::firstName) + " " + record.Trimmed(Field::middleInitial) + " " +
-         record.Trimmed(Field::lastName);
+void AppendPrintedName(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::firstName);
+  line += ' ';
+  line += record.TrimmedView(Field::middleInitial);
+  line += ' ';
+  line += record.TrimmedView(Field::lastName);
 }
 
-std::string PrintedPlace(const AddressRecord& record) {
-  return record.Trimmed(Field::city) + ", " + record.Trimmed(Field::state) + ". " +
-         FormatZip(record.Raw(Field::zipCode));
+void AppendPrintedPlace(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::city);
+  line += ", ";
+  line += record.TrimmedView(Field::state);
+  line += ". ";
+  line += FormatZip(record.Raw(Field::zipCode));
 }
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
@@ -71,12 +77,13 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
                           const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
   const int total = program.totalRecords;
   std::unique_ptr<PrinterJob> job;
-  for (int number = 1; number <= total; ++number) {
-    AddressRecord record = program.book.Read(number);
-    if (!CategorySelects(categoryFilter, record)) continue;
-    if (!job) job = platform.OpenPrinter();
-    print(*job, record);
-  }
+  WalkBook(program.book, total, [&](int, const AddressRecord& record) {
+    if (CategorySelects(categoryFilter, record)) {
+      if (!job) job = platform.OpenPrinter();
+      print(*job, record);
+    }
+    return true;
+  });
   if (job) job->Finish();
 }
 

@@ -30,9 +30,10 @@ void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",
-// and the place "City, ST. 12345-6789".
-std::string PrintedName(const AddressRecord& record);
-std::string PrintedPlace(const AddressRecord& record);
+// and the place "City, ST. 12345-6789". Appended to line, so that a print run builds its lines
+// in one buffer without a string for each field.
+void AppendPrintedName(std::string& line, const AddressRecord& record);
+void AppendPrintedPlace(std::string& line, const AddressRecord& record);
 
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
 // hands each selected one to print. The run is one printer job, opened at the first selected

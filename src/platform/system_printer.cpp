@@ -1,16 +1,19 @@
 #include "platform/system_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/failure.h"
@@ -23,14 +26,17 @@ namespace {
 
 // The PC's report for a printer that does not take the bytes; what follows it names the
 // printer and the reason.
-constexpr const char* kDeviceFault = "Device fault: ";
+constexpr const char* kDeviceFault = "Device fault";
 
 // What runs when ORBECK_PRINTER is unset. "-o raw" keeps the spooler from converting the CR LF
 // line ends or refusing the zero bytes that a listing of unfilled fields carries.
 constexpr const char* kSpoolerCommand = "lp -o raw";
 
+// How long a run waits on its command before it lets the program look at its screen again.
+constexpr int kWaitSliceMs = 50;
+
 [[noreturn]] void FailOnPrinterFile(const std::string& path, int error) {
-  throw PlatformFailure(kDeviceFault + path + " (" + std::strerror(error) + ")");
+  throw PlatformFailure(std::string(kDeviceFault) + ": " + path + " (" + std::strerror(error) + ")");
 }
 
 // The first line a command wrote to its messages file, or empty: at most a screen line of
@@ -52,7 +58,7 @@ class FilePrinterJob : public PrinterJob {
  public:
   FilePrinterJob(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
-  void Finish() override { fd_.reset(); }
+  void EndJob() override { fd_.reset(); }
 
  protected:
   void Send(std::string_view bytes) override {
@@ -76,11 +82,13 @@ class FilePrinterJob : public PrinterJob {
 class CommandPrinterJob : public PrinterJob {
  public:
   // hint, when not empty, ends the report of a failure.
-  CommandPrinterJob(const std::string& command, std::string hint)
-      : command_(command), hint_(std::move(hint)) {
+  CommandPrinterJob(const std::string& command, std::string hint,
+                    std::function<void()> whileWaiting)
+      : command_(command), hint_(std::move(hint)), whileWaiting_(std::move(whileWaiting)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      throw PlatformFailure(kDeviceFault + command_ + " (" + std::strerror(errno) + ")");
+      throw PlatformFailure(std::string(kDeviceFault) + ": " + command_ + " (" +
+                            std::strerror(errno) + ")");
     }
     input_ = UniqueFd(ends[0]);
     UniqueFd childEnd(ends[1]);
@@ -98,17 +106,33 @@ class CommandPrinterJob : public PrinterJob {
     Outcome();
   }
 
-  void Finish() override {
+  void EndJob() override {
     input_.reset();
-    std::string outcome = Outcome();
-    if (!outcome.empty()) Fail(outcome);
+    // A pidfd becomes readable when the command ends; without one, look every slice.
+    UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    for (;;) {
+      int status = 0;
+      pid_t result = ::waitpid(pid_, &status, WNOHANG);
+      if (result < 0 && errno == EINTR) continue;
+      if (result != 0) {
+        pid_ = -1;
+        std::string outcome = OutcomeOf(result, status);
+        if (!outcome.empty()) Fail(outcome);
+        return;
+      }
+      WaitSlice(ended.get(), POLLIN);
+    }
   }
 
  protected:
   void Send(std::string_view bytes) override {
     while (!bytes.empty()) {
-      ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitSlice(input_.get(), POLLOUT);
+        continue;
+      }
       if (n <= 0) {
         // The command stopped reading: it has ended or is about to, and may have said why.
         ::kill(-pid_, SIGTERM);
@@ -159,8 +183,7 @@ class CommandPrinterJob : public PrinterJob {
     return error == 0 ? pid : -1;
   }
 
-  // Waits for the command; empty when it ended with exit status 0, else how it ended: the
-  // first line of its messages, or its status when it said nothing.
+  // Waits for the command and gives OutcomeOf its end.
   std::string Outcome() {
     int status = 0;
     pid_t result;
@@ -168,6 +191,12 @@ class CommandPrinterJob : public PrinterJob {
       result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     pid_ = -1;
+    return OutcomeOf(result, status);
+  }
+
+  // Empty when waitpid's result and status say the command ended with exit status 0, else how
+  // it ended: the first line of its messages, or its status when it said nothing.
+  std::string OutcomeOf(pid_t result, int status) const {
     if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::string said = FirstLineOf(messages_.get());
     if (!said.empty()) return said;
@@ -178,35 +207,65 @@ class CommandPrinterJob : public PrinterJob {
     return "ended in an unknown way";
   }
 
+  // Waits up to one slice for fd to be ready for events (only the slice when fd is -1), then
+  // lets the program look at its screen and signals.
+  void WaitSlice(int fd, short events) {
+    if (fd >= 0) {
+      pollfd ready{fd, events, 0};
+      ::poll(&ready, 1, kWaitSliceMs);
+    } else {
+      ::poll(nullptr, 0, kWaitSliceMs);
+    }
+    if (whileWaiting_) whileWaiting_();
+  }
+
   [[noreturn]] void Fail(const std::string& reason) {
-    std::string report = kDeviceFault + command_ + ": " + reason;
+    std::string report = std::string(kDeviceFault) + ": " + command_ + ": " + reason;
     if (!hint_.empty()) report += "; " + hint_;
     throw PlatformFailure(report);
   }
 
   std::string command_;
   std::string hint_;
+  std::function<void()> whileWaiting_;
   UniqueFd input_;
   UniqueFd messages_;
   pid_t pid_ = -1;
 };
 
+// Opened without waiting: a FIFO that nobody reads would block open() for ever, and is a
+// printer that does not take the bytes. Once open, writes wait for the reader again.
 std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) FailOnPrinterFile(path, errno);
-  return std::make_unique<FilePrinterJob>(UniqueFd(fd), path);
+  UniqueFd fd(::open(path.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (!fd && errno == ENXIO) {
+    throw PlatformFailure(std::string(kDeviceFault) + ": nothing reads " + path);
+  }
+  if (!fd) FailOnPrinterFile(path, errno);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FailOnPrinterFile(path, errno);
+  }
+  return std::make_unique<FilePrinterJob>(std::move(fd), path);
 }
 
 }  // namespace
 
-std::unique_ptr<PrinterJob> OpenSystemPrinter() {
+std::unique_ptr<PrinterJob> OpenSystemPrinter(std::function<void()> whileWaiting) {
   const char* setting = std::getenv("ORBECK_PRINTER");
   std::string printer = setting ? setting : "";
   if (printer.empty()) {
     return std::make_unique<CommandPrinterJob>(
-        kSpoolerCommand, "set ORBECK_PRINTER to a file, a device or |command to print elsewhere");
+        kSpoolerCommand, "set ORBECK_PRINTER to a file, a device or |command to print elsewhere",
+        std::move(whileWaiting));
   }
-  if (printer.front() == '|') return std::make_unique<CommandPrinterJob>(printer.substr(1), "");
+  if (printer.front() == '|') {
+    // "|" alone would run an empty command, which takes every listing and prints nothing.
+    if (printer.find_first_not_of(" \t", 1) == std::string::npos) {
+      throw PlatformFailure(std::string(kDeviceFault) + ": ORBECK_PRINTER names no command after |");
+    }
+    return std::make_unique<CommandPrinterJob>(printer.substr(1), "", std::move(whileWaiting));
+  }
   return OpenPrinterFile(printer);
 }
 

@@ -82,12 +82,10 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   console.SetColor(kNoticeBlink, 0);
   console.PrintAt(18, 40, "Sorting in memory... Please wait!");
   try {
-    std::vector<AddressRecord> records;
-    records.reserve(static_cast<std::size_t>(count));
-    for (int number = 1; number <= count; ++number) {
-      records.push_back(program.book.Read(number));
-      platform.ShowProgress();
-    }
+    // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
+    std::vector<AddressRecord> records(static_cast<std::size_t>(count));
+    program.book.ReadBlock(1, records);
+    platform.ShowProgress();
     ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.
