@@ -1,12 +1,16 @@
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exchange_verbs.h"
 #include "app/run_program.h"
 #include "core/configuration.h"
+#include "platform/codeset.h"
 #include "platform/failure.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {
@@ -80,7 +84,7 @@ void Report(const char* message) { std::fprintf(stderr, "orbeck: %s\n", message)
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const orbeck::CommandLine line = orbeck::ParseCommandLine(args, {});
+  const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::kVerbNames);
   switch (line.action) {
     case orbeck::CommandLine::Action::help:
       return PrintAndExit(std::string(kUsage) + kHelp);
@@ -90,7 +94,17 @@ int main(int argc, char** argv) {
       Report(line.problem.c_str());
       std::fprintf(stderr, "%sTry 'orbeck --help' for more information.\n", kUsage);
       return 2;
-    case orbeck::CommandLine::Action::verb:
+    case orbeck::CommandLine::Action::verb: {
+      // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
+      orbeck::VerbStreams streams{std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
+                                  orbeck::UserLocaleCodeset()};
+      try {
+        return orbeck::RunVerb(line.verb, line.verbArgs, streams);
+      } catch (const std::exception& failure) {
+        Report(failure.what());
+        return 1;
+      }
+    }
     case orbeck::CommandLine::Action::screen:
       break;
   }
