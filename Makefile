@@ -45,8 +45,13 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t || exit 1; \
 	done
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the program, in a build directory of its own configured for PREFIX (the help text and
+# the man page name the installed sample ORBECK.CFG); DESTDIR stages the files elsewhere.
+install:
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD)-install -j$(JOBS) --target orbeck
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)-install --strip
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install
