@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/file_failure.h"
 
 namespace orbeck {
 namespace {
@@ -55,11 +56,11 @@ void WriteAll(int fd, const char* bytes, std::size_t size, off_t offset) {
 
 RecordFile RecordFile::Open(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) FailFromErrno();
+  if (fd < 0) FailOnFile(name, errno);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw PlatformFailure("Path/File access error");
+    FailOnNonRegularFile(name, info.st_mode);
   }
   return RecordFile(UniqueFd(fd));
 }
@@ -115,7 +116,7 @@ ReplacementFile::ReplacementFile(const std::string& target) {
   std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   tempName_ = dir + ".orbeck-XXXXXX";
   int fd = ::mkostemp(tempName_.data(), O_CLOEXEC);
-  if (fd < 0) FailFromErrno();
+  if (fd < 0) FailOnFile(target_, errno);
   fd_ = UniqueFd(fd);
   struct stat info {};
   mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
@@ -154,7 +155,7 @@ UniqueFd ReplacementFile::Commit() {
   pending_.clear();
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailFromErrno();
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailOnFile(target_, errno);
   auto slash = target_.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
