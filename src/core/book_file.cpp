@@ -4,14 +4,14 @@
 
 namespace orbeck {
 
-void BookFile::Open(const std::string& name) {
+void BookFile::Open(const std::string& name, bool create) {
   RecordFile file;
   // Another ORBECK that rewrites the book (sorting, removing records) renames a new file over
   // it while it holds the lock. A lock taken on the old file just after that belongs to a file
   // that no longer has the name: open the name again until the lock is on the book itself.
   for (;;) {
     const std::string resolved = ResolveFileName(name);
-    file = RecordFile::Open(resolved);
+    file = RecordFile::Open(resolved, create);
     if (!file.TryLock()) {
       throw BookUnavailable(name + " is open in another ORBECK");
     }
@@ -39,10 +39,31 @@ void BookFile::Write(int number, const AddressRecord& record) {
   file_.Write(number, record.bytes);
 }
 
+void BookFile::WriteRecords(int number, std::string_view bytes) {
+  file_.WriteRecords(number, bytes);
+  unflushed_ = true;
+}
+
 void BookFile::Flush() {
   if (!unflushed_) return;
   file_.Flush();
   unflushed_ = false;
+}
+
+void BookAppender::Append(const AddressRecord& record) {
+  pending_.append(record.bytes.data(), record.bytes.size());
+  if (pending_.size() >= (1 << 20)) {
+    book_.WriteRecords(next_, pending_);
+    next_ += static_cast<int>(pending_.size() / kRecordSize);
+    pending_.clear();
+  }
+}
+
+void BookAppender::Flush() {
+  if (!pending_.empty()) book_.WriteRecords(next_, pending_);
+  next_ += static_cast<int>(pending_.size() / kRecordSize);
+  pending_.clear();
+  book_.Flush();
 }
 
 bool BookFile::Holds(const std::string& name) const {

@@ -25,9 +25,10 @@ class BookUnavailable : public PlatformFailure {
 // book holds an advisory lock, so a second ORBECK never works on the same file.
 class BookFile {
  public:
-  // Opens the book (creating it empty when missing) and locks it. Throws BookUnavailable when
-  // another ORBECK holds it or it has more than kMaxRecords records; the file is not touched.
-  void Open(const std::string& name);
+  // Opens the book (creating it empty when missing, or with create false failing with "File
+  // not found") and locks it. Throws BookUnavailable when another ORBECK holds it or it has
+  // more than kMaxRecords records; the file is not touched.
+  void Open(const std::string& name, bool create = true);
   // Takes a file already locked, such as the committed replacement of a rewrite.
   void Adopt(RecordFile file) {
     file_ = std::move(file);
@@ -45,6 +46,8 @@ class BookFile {
   // record by record costs one system call each. Records past the end read as zeros.
   void ReadBlock(int first, std::span<AddressRecord> out) const;
   void Write(int number, const AddressRecord& record);
+  // Writes whole records from number on in one go; bytes holds a multiple of 256.
+  void WriteRecords(int number, std::string_view bytes);
   // Puts every record written since the last flush on the disk itself. Costs nothing when
   // nothing was written, so it can follow every command.
   void Flush();
@@ -52,6 +55,22 @@ class BookFile {
  private:
   RecordFile file_;
   bool unflushed_ = false;
+};
+
+// Records appended to the book from a given number on, gathered into large writes. Flush
+// writes what is gathered and puts the book on the disk. Whole records go out in order, so a
+// crash part way leaves the book with the records before it (a partial record at the end is
+// not counted).
+class BookAppender {
+ public:
+  BookAppender(BookFile& book, int firstNumber) : book_(book), next_(firstNumber) {}
+  void Append(const AddressRecord& record);
+  void Flush();
+
+ private:
+  BookFile& book_;
+  int next_;  // the number of the first record in pending_
+  std::string pending_;
 };
 
 // Records read per block while a command walks the book: 64 KB, few system calls, and a block

@@ -54,8 +54,8 @@ void WriteAll(int fd, const char* bytes, std::size_t size, off_t offset) {
 
 }  // namespace
 
-RecordFile RecordFile::Open(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+RecordFile RecordFile::Open(const std::string& name, bool create) {
+  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
   if (fd < 0) FailOnFile(name, errno);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -101,6 +101,12 @@ void RecordFile::ReadBlock(long first, std::span<char> out) const {
 
 void RecordFile::Write(long number, ConstRecordBytes bytes) {
   CheckNumber(number);
+  WriteAll(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
+}
+
+void RecordFile::WriteRecords(long number, std::string_view bytes) {
+  CheckNumber(number);
+  if (bytes.size() % kRecordSize != 0) throw PlatformFailure("Bad record length");
   WriteAll(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
 }
 

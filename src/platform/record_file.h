@@ -21,8 +21,9 @@ class RecordFile {
   RecordFile() = default;
   explicit RecordFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  // Opens the named file for reading and writing, creating it empty when missing.
-  static RecordFile Open(const std::string& name);
+  // Opens the named file for reading and writing; a missing one is created empty, or with
+  // create false is the failure "File not found".
+  static RecordFile Open(const std::string& name, bool create = true);
 
   // Takes the exclusive advisory lock that marks the book as open in an ORBECK; false when
   // another process holds it.
@@ -37,6 +38,8 @@ class RecordFile {
   // calls as the system allows; bytes past the end read as zeros.
   void ReadBlock(long first, std::span<char> out) const;
   void Write(long number, ConstRecordBytes bytes);
+  // Writes whole records from number on in one go; bytes holds a multiple of 256.
+  void WriteRecords(long number, std::string_view bytes);
   // Puts what was written on the disk itself, not only in the system's cache.
   void Flush();
   void Close() { fd_.reset(); }
