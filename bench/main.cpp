@@ -372,6 +372,10 @@ int main(int argc, char** argv) {
   using namespace orbeck::bench;
   using orbeck::Program;
   if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--sample-book") {
+    WriteFile(argv[3], SampleBook(std::stoi(argv[2])));  // for bench/peers.sh
+    return 0;
+  }
   const std::string json = argc > 1 ? argv[1] : "build-bench/results.json";
   if (argc > 2) onlyFigures = argv[2];
   try {
