@@ -10,6 +10,7 @@
 #include "platform/codeset.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
     }
     case orbeck::CommandLine::Action::screen:
       break;
+  }
+  // The screen program needs a terminal it can drive; say so before anything is read.
+  if (const std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
+    std::fprintf(stderr, "ORBECK: %s\n", problem.c_str());
+    return 1;
   }
   // The platform is destroyed before a failure is reported: the terminal is restored and the
   // last screen printed, then the message follows on the normal screen. PlatformFailure is the
