@@ -9,9 +9,8 @@ namespace orbeck {
 std::string ResolveFileName(const std::string& name) {
   struct stat info {};
   if (name.empty() || ::stat(name.c_str(), &info) == 0) return name;
-  auto slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string dir = DirectoryOf(name);
+  std::string base = name.substr(name.rfind('/') + 1);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return name;
   std::string match;
@@ -24,7 +23,12 @@ std::string ResolveFileName(const std::string& name) {
   }
   ::closedir(d);
   if (matches != 1) return name;
-  return slash == std::string::npos ? match : dir + match;
+  return name.find('/') == std::string::npos ? match : dir + match;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 int FileExists(std::string_view name) {

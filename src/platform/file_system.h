@@ -11,6 +11,9 @@ namespace orbeck {
 // when nothing matches).
 std::string ResolveFileName(const std::string& name);
 
+// The directory that holds path, ending in '/': "./" for a name without one.
+std::string DirectoryOf(const std::string& path);
+
 // 0 when a file (or directory) of that name exists, -1 when it does not or the name is empty.
 // The name ends at its first zero byte, as the callers append one.
 int FileExists(std::string_view name);

@@ -11,44 +11,21 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/posix_io.h"
 
 namespace orbeck {
 namespace {
 
-[[noreturn]] void FailFromErrno() {
-  switch (errno) {
-    case ENOSPC:
-    case EDQUOT:
-      throw PlatformFailure("Disk full");
-    case ENOENT:
-      throw PlatformFailure("File not found");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      throw PlatformFailure("Permission denied");
-    case EISDIR:
-      throw PlatformFailure("Path/File access error");
-    default:
-      throw PlatformFailure(std::strerror(errno));
-  }
-}
+[[noreturn]] void FailFromErrno() { FailWithError(errno); }
 
 void CheckNumber(long number) {
   if (number < 1) throw PlatformFailure("Bad record number");
 }
 
 // Writes all of bytes at offset, retrying short writes.
-void WriteAll(int fd, const char* bytes, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, bytes, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailFromErrno();
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
+void WriteAtOrFail(int fd, const char* bytes, std::size_t size, off_t offset) {
+  if (int error = WriteAllAt(fd, std::string_view(bytes, size), offset)) FailWithError(error);
 }
 
 }  // namespace
@@ -98,7 +75,7 @@ void RecordFile::Read(long number, RecordBytes out) const {
 
 void RecordFile::Write(long number, ConstRecordBytes bytes) {
   CheckNumber(number);
-  WriteAll(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
+  WriteAtOrFail(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
 }
 
 void RecordFile::Flush() {
@@ -109,9 +86,7 @@ ReplacementFile::ReplacementFile(const std::string& target) {
   // Follow a symbolic link so that the link stays and the file it names is replaced.
   char resolved[PATH_MAX];
   target_ = ::realpath(target.c_str(), resolved) != nullptr ? std::string(resolved) : target;
-  auto slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  tempName_ = dir + ".orbeck-XXXXXX";
+  tempName_ = DirectoryOf(target_) + ".orbeck-XXXXXX";
   int fd = ::mkostemp(tempName_.data(), O_CLOEXEC);
   if (fd < 0) FailFromErrno();
   fd_ = UniqueFd(fd);
@@ -135,21 +110,19 @@ void ReplacementFile::Write(std::string_view bytes) {
   pending_.append(bytes);
   if (pending_.size() >= (1 << 16)) {
     off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-    WriteAll(fd_.get(), pending_.data(), pending_.size(), end);
+    WriteAtOrFail(fd_.get(), pending_.data(), pending_.size(), end);
     pending_.clear();
   }
 }
 
 UniqueFd ReplacementFile::Commit() {
   off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-  WriteAll(fd_.get(), pending_.data(), pending_.size(), end);
+  WriteAtOrFail(fd_.get(), pending_.data(), pending_.size(), end);
   pending_.clear();
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailFromErrno();
-  auto slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);  // makes the rename itself durable
     ::close(dirFd);

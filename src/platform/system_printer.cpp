@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/posix_io.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -35,12 +36,7 @@ class FilePrinterJob : public PrinterJob {
 
  protected:
   void Send(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(fd_.get(), bytes) != 0) throw PlatformFailure(kDeviceFault);
   }
 
  private:
@@ -79,12 +75,7 @@ class CommandPrinterJob : public PrinterJob {
 
  protected:
   void Send(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (SendAll(input_.get(), bytes) != 0) throw PlatformFailure(kDeviceFault);
   }
 
  private:

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/posix_io.h"
 #include "platform/unique_fd.h"
 
 namespace orbeck {
@@ -23,10 +23,7 @@ TextReader TextReader::Open(const std::string& name) {
   // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
   // for a writer; a regular file reads the same either way.
   UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) throw PlatformFailure("File not found");
-    throw PlatformFailure(std::strerror(errno));
-  }
+  if (!fd) FailWithError(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw PlatformFailure("Path/File access error");
@@ -36,7 +33,7 @@ TextReader TextReader::Open(const std::string& name) {
   for (;;) {
     ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw PlatformFailure(std::strerror(errno));
+    if (n < 0) FailWithError(errno);
     if (n == 0) break;
     contents.append(chunk, static_cast<std::size_t>(n));
   }
