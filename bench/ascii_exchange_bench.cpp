@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/book_file.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "output/ascii_exchange.h"
 #include "platform/headless_platform.h"

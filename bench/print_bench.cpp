@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/book_file.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "output/labels.h"
 #include "output/listings.h"

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/run_program.h"
 #include "core/program.h"
-#include "core/remove_deleted.h"
+#include "records/remove_deleted.h"
 #include "platform/headless_platform.h"
 
 namespace orbeck {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_platform.h"

@@ -20,7 +20,7 @@ struct Configuration {
 // The program-wide state, owned by the main loop. Commands are functions of it and the
 // platform; nothing is global.
 struct Program {
-  // Built at start-up.
+  // Built at start-up (NewProgram in app/run_program.h).
   std::string allowedChars;
   std::vector<std::string> mainMenuItems;
   std::vector<std::string> sortMenuItems;
@@ -40,9 +40,6 @@ struct Program {
   std::string dialAnswer;
   std::string asciiFileName;
 };
-
-// A Program with the start-up tables built (allowedChars, the menu texts) and no book open.
-Program NewProgram();
 
 // Opens (or creates) the book bookFileName and sets totalRecords, and currentRecord to 1, or to
 // 0 when the book is empty. Throws BookUnavailable as BookFile::Open does.

@@ -17,12 +17,26 @@
 namespace orbeck {
 namespace {
 
-// In the order of the sort menu's items.
-constexpr std::array<Field, 12> kSortFields = {
-    Field::firstName, Field::lastName, Field::middleInitial, Field::category,
-    Field::address,   Field::city,     Field::state,         Field::zipCode,
-    Field::phone1,    Field::phone2,   Field::comment1,      Field::comment2,
+struct SortMenuRow {
+  const char* text;
+  Field key;
 };
+
+// The sort menu, one row per item in the menu's order: its text and the field it sorts on.
+constexpr std::array<SortMenuRow, 12> kSortMenu = {{
+    {" Sort by FIRST NAME ", Field::firstName},
+    {" Sort by LAST NAME  ", Field::lastName},
+    {" Sort by MIDDLE INI ", Field::middleInitial},
+    {" Sort by CATEGORY   ", Field::category},
+    {" Sort by ADDRESS    ", Field::address},
+    {" Sort by CITY       ", Field::city},
+    {" Sort by STATE      ", Field::state},
+    {" Sort by ZIP CODE   ", Field::zipCode},
+    {" Sort by PHONE #1   ", Field::phone1},
+    {" Sort by PHONE #2   ", Field::phone2},
+    {" Sort by COMMENT #1 ", Field::comment1},
+    {" Sort by COMMENT #2 ", Field::comment2},
+}};
 
 // Blinking light red on black.
 void ShowMessage(Console& console, int row, int col, std::string_view text) {
@@ -43,7 +57,13 @@ void ReplaceBook(Program& program, Platform& platform,
 
 }  // namespace
 
-Field SortKeyField(int sortKey) { return kSortFields.at(static_cast<std::size_t>(sortKey - 1)); }
+std::vector<std::string> SortMenuTexts() {
+  std::vector<std::string> texts;
+  for (const SortMenuRow& row : kSortMenu) texts.emplace_back(row.text);
+  return texts;
+}
+
+Field SortKeyField(int sortKey) { return kSortMenu.at(static_cast<std::size_t>(sortKey - 1)).key; }
 
 std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
                                               Field key) {
@@ -98,7 +118,7 @@ void ShowSortMenu(Program& program, Platform& platform) {
   console.PrintAt(2, 43, "Select field to sort on");
   int choice = PopupMenu(platform, program.sortMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
                          ColorAttr(12, 0));
-  if (choice >= 1 && choice <= static_cast<int>(kSortFields.size())) {
+  if (choice >= 1 && choice <= static_cast<int>(kSortMenu.size())) {
     SortBook(program, platform, choice);
   } else if (choice != 0) {
     console.Beep();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/address_record.h"
@@ -12,7 +13,10 @@ struct Program;
 // "F - Sort address book": the sort-field pop-up, then the sort.
 void ShowSortMenu(Program& program, Platform& platform);
 
-// The key field of sort menu item sortKey (1-12); the menu lists the names first.
+// The texts of the sort menu's twelve items, in the menu's order.
+std::vector<std::string> SortMenuTexts();
+
+// The key field of sort menu item sortKey (1-12).
 Field SortKeyField(int sortKey);
 
 // The records in sorted order: ascending by the key field's bytes at full width, compared as

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/main_screen.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/failure.h"
 #include "platform/headless_platform.h"

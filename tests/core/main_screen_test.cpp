@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"

@@ -10,6 +10,7 @@
 #include "core/book_file.h"
 #include "app/main_loop.h"
 #include "core/main_screen.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "output/exchange_line.h"
 #include "platform/headless_platform.h"

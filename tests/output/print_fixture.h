@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/address_record.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"

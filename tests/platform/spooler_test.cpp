@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/address_record.h"
+#include "app/run_program.h"
 #include "core/program.h"
 #include "output/listings.h"
 #include "platform/headless_platform.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/key_script.h"

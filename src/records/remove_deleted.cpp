@@ -1,4 +1,4 @@
-#include "core/remove_deleted.h"
+#include "records/remove_deleted.h"
 
 #include "core/program.h"
 

@@ -1,4 +1,4 @@
-#include "core/remove_deleted.h"
+#include "records/remove_deleted.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"

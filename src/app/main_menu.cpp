@@ -1,0 +1,83 @@
+#include "app/main_menu.h"
+
+#include <array>
+
+#include "core/change_book.h"
+#include "core/main_screen.h"
+#include "core/program.h"
+#include "output/ascii_exchange.h"
+#include "output/dialer.h"
+#include "output/labels.h"
+#include "output/listings.h"
+#include "platform/platform.h"
+#include "records/add_records.h"
+#include "records/edit_record.h"
+#include "records/locate_record.h"
+#include "records/remove_deleted.h"
+#include "records/sort_book.h"
+
+namespace orbeck {
+namespace {
+
+void AddNewRecords(Program& program, Platform& platform) {
+  ClearWorkArea(platform.console());
+  AddRecords(program, platform);
+}
+
+void MarkRecord(Program& program, Platform&) {
+  program.recordBuffer.Store(Field::deleteMark, "***");
+  program.book.Write(program.currentRecord, program.recordBuffer);
+}
+
+void UnmarkRecord(Program& program, Platform&) {
+  program.recordBuffer.Store(Field::deleteMark, "");
+  program.book.Write(program.currentRecord, program.recordBuffer);
+}
+
+// Neither move reads or writes the book; the next refresh shows the new current record.
+void MoveForward(Program& program, Platform&) {
+  program.currentRecord = program.currentRecord >= program.totalRecords ? 1
+                                                                        : program.currentRecord + 1;
+}
+
+void MoveBack(Program& program, Platform&) {
+  program.currentRecord = program.currentRecord <= 1 ? program.totalRecords
+                                                     : program.currentRecord - 1;
+}
+
+void DialPhone1(Program& program, Platform& platform) { DialPhoneNumber(program, platform, 1); }
+void DialPhone2(Program& program, Platform& platform) { DialPhoneNumber(program, platform, 2); }
+
+void Quit(Program&, Platform& platform) { ShowTitlePanel(platform); }
+
+constexpr std::array<MainMenuRow, 17> kMainMenu = {{
+    {"A - Add a new record       ", AddNewRecords, false},
+    {"B - Edit current record    ", EditCurrentRecord, true},
+    {"C - Mark for deletion      ", MarkRecord, true},
+    {"D - Remove deletion mark   ", UnmarkRecord, true},
+    {"E - Search for a record    ", LocateRecord, false},
+    {"F - Sort address book      ", ShowSortMenu, false},
+    {"G - Move forward one record", MoveForward, true},
+    {"H - Move back one record   ", MoveBack, true},
+    {"I - Print general listings ", PrintGeneralListings, false},
+    {"J - Print mailing labels   ", PrintMailingLabels, false},
+    {"K - Dial phone number 1    ", DialPhone1, true},
+    {"L - Dial phone number 2    ", DialPhone2, true},
+    {"M - Export to ASCII file   ", ExportAscii, false},
+    {"N - Import from ASCII file ", ImportAscii, false},
+    {"O - Change address books   ", ChangeAddressBook, false},
+    {"P - Remove deleted records ", RemoveDeletedRecords, false},
+    {"Q - Quit to DOS            ", Quit, false, true},
+}};
+
+}  // namespace
+
+std::span<const MainMenuRow> MainMenuRows() { return kMainMenu; }
+
+std::vector<std::string> MainMenuTexts() {
+  std::vector<std::string> texts;
+  for (const MainMenuRow& row : kMainMenu) texts.emplace_back(row.text);
+  return texts;
+}
+
+}  // namespace orbeck

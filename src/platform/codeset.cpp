@@ -1,0 +1,102 @@
+#include "platform/codeset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <stdexcept>
+#include <strings.h>
+
+namespace orbeck {
+
+struct CodesetConverter::Handle {
+  iconv_t cd;
+  ~Handle() { iconv_close(cd); }
+};
+
+CodesetConverter::CodesetConverter(std::string_view to, std::string_view from) {
+  const std::string target = std::string(to) + "//TRANSLIT";
+  iconv_t cd = iconv_open(target.c_str(), std::string(from).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::invalid_argument("no conversion from " + std::string(from) + " to " +
+                                std::string(to));
+  }
+  handle_.reset(new Handle{cd});
+}
+
+CodesetConverter::~CodesetConverter() = default;
+CodesetConverter::CodesetConverter(CodesetConverter&&) noexcept = default;
+CodesetConverter& CodesetConverter::operator=(CodesetConverter&&) noexcept = default;
+
+std::string CodesetConverter::Convert(std::string_view text) const {
+  iconv(handle_->cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+  std::string out;
+  char buffer[4096];
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  while (inLeft > 0) {
+    char* next = buffer;
+    std::size_t outLeft = sizeof buffer;
+    std::size_t result = iconv(handle_->cd, &in, &inLeft, &next, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // EILSEQ: a character with no form in the target even transliterated, or a byte that is
+    // not valid in the source; EINVAL: an incomplete sequence at the end. Either way one '?'
+    // stands for the byte, and the conversion goes on after it.
+    out.push_back('?');
+    ++in;
+    --inLeft;
+  }
+  char* next = buffer;
+  std::size_t outLeft = sizeof buffer;
+  iconv(handle_->cd, nullptr, nullptr, &next, &outLeft);  // any closing shift sequence
+  out.append(buffer, static_cast<std::size_t>(next - buffer));
+  return out;
+}
+
+std::string UserLocaleCodeset() {
+  std::setlocale(LC_ALL, "");
+  return nl_langinfo(CODESET);
+}
+
+bool IsUtf8Codeset(std::string_view codeset) {
+  return strcasecmp(std::string(codeset).c_str(), "UTF-8") == 0 ||
+         strcasecmp(std::string(codeset).c_str(), "UTF8") == 0;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    char32_t code;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace orbeck

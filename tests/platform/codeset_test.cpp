@@ -1,0 +1,54 @@
+#include "platform/codeset.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace orbeck {
+namespace {
+
+TEST(CodesetConverter, Utf8ToCp437KeepsLettersAndTransliteratesTheRest) {
+  const CodesetConverter toCp437("IBM437", "UTF-8");
+  const struct {
+    std::string utf8;
+    std::string cp437;
+  } cases[] = {
+      {"Jos\xC3\xA9", "Jos\x82"},          // é
+      {"Stra\xC3\x9F" "e", "Stra\xE1" "e"},  // ß
+      {"5 \xE2\x82\xAC", "5 EUR"},         // €
+      {"\xE2\x95\x94", "\xC9"},            // ╔
+      {"plain", "plain"},
+      {"bad \xFF byte", "bad ? byte"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toCp437.Convert(c.utf8), c.cp437) << c.utf8;
+}
+
+TEST(CodesetConverter, Cp437ToLatin1KeepsSharedLetters) {
+  const CodesetConverter toLatin1("ISO-8859-1", "IBM437");
+  EXPECT_EQ(toLatin1.Convert("\x82\x81\x9C"), "\xE9\xFC\xA3");  // é ü £
+  EXPECT_EQ(toLatin1.Convert("\xCD"), "?");                       // ═ has no Latin-1 form
+}
+
+TEST(CodesetConverter, UnknownCodesetIsRefused) {
+  EXPECT_THROW(CodesetConverter("NO-SUCH-CODESET", "UTF-8"), std::invalid_argument);
+}
+
+TEST(IsValidUtf8, AcceptsWellFormedTextOnly) {
+  EXPECT_TRUE(IsValidUtf8("ascii"));
+  EXPECT_TRUE(IsValidUtf8("Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsValidUtf8("Jos\x82"));          // a CP437 é
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));         // cut short
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+}
+
+TEST(IsUtf8Codeset, KnowsTheSpellings) {
+  EXPECT_TRUE(IsUtf8Codeset("UTF-8"));
+  EXPECT_TRUE(IsUtf8Codeset("utf8"));
+  EXPECT_FALSE(IsUtf8Codeset("ANSI_X3.4-1968"));
+}
+
+}  // namespace
+}  // namespace orbeck
