@@ -1,5 +1,7 @@
 #include "core/book_file.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 
 namespace orbeck {
@@ -9,18 +11,40 @@ void BookFile::Open(const std::string& name) {
   // Another ORBECK that rewrites the book (sorting, removing records) renames a new file over
   // it while it holds the lock. A lock taken on the old file just after that belongs to a file
   // that no longer has the name: open the name again until the lock is on the book itself.
+  std::string resolved;
   for (;;) {
-    const std::string resolved = ResolveFileName(name);
+    resolved = ResolveFileName(name);
     file = RecordFile::Open(resolved);
-    if (!file.TryLock()) {
-      throw BookUnavailable(name + " is open in another ORBECK");
+    switch (file.Lock()) {
+      case LockResult::locked:
+        break;
+      case LockResult::heldByOrbeck:
+        throw BookUnavailable(name + " is open in another ORBECK");
+      case LockResult::heldByOtherProgram:
+        throw BookUnavailable(name + " is locked by another program");
     }
     if (file.IsSameFileAs(resolved)) break;
   }
   if (file.Length() / kRecordSize > kMaxRecords) {
     throw BookUnavailable(name + " holds more than 32767 records");
   }
+  // With the book's lock held no other ORBECK rewrites it: a temporary file of a rewrite that
+  // nobody holds is what a killed ORBECK left.
+  RemoveLeftoverReplacements(resolved);
+  name_ = resolved;
+  Adopt(std::move(file));
+}
+
+void BookFile::Adopt(RecordFile file) {
   file_ = std::move(file);
+  length_ = file_.Length();
+}
+
+void BookFile::CheckUnchanged() const {
+  if (!file_.IsSameFileAs(name_)) {
+    throw BookChanged(name_ + " was moved or replaced by another program");
+  }
+  if (file_.Length() != length_) throw BookChanged(name_ + " was changed by another program");
 }
 
 AddressRecord BookFile::Read(int number) const {
@@ -29,7 +53,16 @@ AddressRecord BookFile::Read(int number) const {
   return record;
 }
 
-void BookFile::Write(int number, const AddressRecord& record) { file_.Write(number, record.bytes); }
+void BookFile::Write(int number, const AddressRecord& record) {
+  CheckUnchanged();
+  try {
+    file_.Write(number, record.bytes);
+  } catch (const PlatformFailure&) {
+    length_ = file_.Length();  // a failed record is cut off again
+    throw;
+  }
+  length_ = std::max(length_, static_cast<std::int64_t>(number) * kRecordSize);
+}
 
 bool BookFile::Holds(const std::string& name) const {
   return file_.isOpen() && file_.IsSameFileAs(ResolveFileName(name));
@@ -44,6 +77,7 @@ void BookRewrite::Append(const AddressRecord& record) {
 }
 
 void BookRewrite::Commit(BookFile& book) {
+  book.CheckUnchanged();
   if (!replacement_.TryLock()) throw BookUnavailable(name_ + " cannot be locked");
   book.Adopt(RecordFile(replacement_.Commit()));
 }

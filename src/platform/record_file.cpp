@@ -1,5 +1,6 @@
 #include "platform/record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,10 +29,64 @@ void WriteAtOrFail(int fd, const char* bytes, std::size_t size, off_t offset) {
   if (int error = WriteAllAt(fd, std::string_view(bytes, size), offset)) FailWithError(error);
 }
 
+// Follows a symbolic link, so that the link stays and the file it names is replaced.
+std::string ResolvedTarget(const std::string& target) {
+  char resolved[PATH_MAX];
+  return ::realpath(target.c_str(), resolved) != nullptr ? std::string(resolved) : target;
+}
+
+// The temporary file of a rewrite is hidden beside its target and named after it:
+// "dir/.BOOK.ORK.orbeck-" and six characters.
+std::string ReplacementPrefix(const std::string& resolvedTarget) {
+  const std::string dir = DirectoryOf(resolvedTarget);
+  return dir + "." + resolvedTarget.substr(resolvedTarget.rfind('/') + 1) + ".orbeck-";
+}
+
+// Both kinds of lock: flock, which every ORBECK takes, and an open-file-description lock,
+// which programs that lock with fcntl or lockf see.
+LockResult LockFile(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return LockResult::heldByOrbeck;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however long it grows
+  // A file system without these locks (EINVAL, ENOLCK) is left with flock alone.
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
+    ::flock(fd, LOCK_UN);
+    return LockResult::heldByOtherProgram;
+  }
+  return LockResult::locked;
+}
+
+// True when path still names the file open on fd.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat mine {};
+  struct stat named {};
+  return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+// A replacement takes its target's owner and group along with its mode: a book shared through
+// its group stays shared. When this process may not give them, the target is not replaced.
+void KeepOwner(int fd, const struct stat& target, const std::string& name) {
+  struct stat mine {};
+  if (::fstat(fd, &mine) != 0) FailFromErrno();
+  if (mine.st_uid == target.st_uid && mine.st_gid == target.st_gid) return;
+  if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
+    throw PlatformFailure("Cannot keep owner/group of " + name.substr(name.rfind('/') + 1));
+  }
+}
+
 }  // namespace
 
 RecordFile RecordFile::Open(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The new name must survive a crash as its records will: the directory goes to disk too.
+    if (fd >= 0) SyncDirectoryOf(name);
+    // Made by someone else at the same moment: open theirs.
+    if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd < 0) FailFromErrno();
   struct stat info {};
   if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -48,7 +103,7 @@ bool RecordFile::IsSameFileAs(const std::string& name) const {
          mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
-bool RecordFile::TryLock() { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; }
+LockResult RecordFile::Lock() { return LockFile(fd_.get()); }
 
 std::int64_t RecordFile::Length() const {
   struct stat info {};
@@ -75,25 +130,48 @@ void RecordFile::Read(long number, RecordBytes out) const {
 
 void RecordFile::Write(long number, ConstRecordBytes bytes) {
   CheckNumber(number);
-  WriteAtOrFail(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(number - 1) * kRecordSize);
+  const off_t offset = static_cast<off_t>(number - 1) * kRecordSize;
+  if (int error = WriteAllAt(fd_.get(), std::string_view(bytes.data(), bytes.size()), offset)) {
+    // A record the file could take only in part (a full disk, a file-size limit) is cut off
+    // again, so that the file still ends where a record ends.
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) == 0 && info.st_size > offset &&
+        info.st_size < offset + kRecordSize) {
+      ::ftruncate(fd_.get(), offset);
+    }
+    FailWithError(error);
+  }
 }
 
 void RecordFile::Flush() {
   if (fd_ && ::fdatasync(fd_.get()) != 0 && errno != EINVAL) FailFromErrno();
 }
 
-ReplacementFile::ReplacementFile(const std::string& target) {
-  // Follow a symbolic link so that the link stays and the file it names is replaced.
-  char resolved[PATH_MAX];
-  target_ = ::realpath(target.c_str(), resolved) != nullptr ? std::string(resolved) : target;
-  tempName_ = DirectoryOf(target_) + ".orbeck-XXXXXX";
-  int fd = ::mkostemp(tempName_.data(), O_CLOEXEC);
-  if (fd < 0) FailFromErrno();
-  fd_ = UniqueFd(fd);
-  struct stat info {};
-  mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
-  if (::stat(target_.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  ::fchmod(fd, mode);
+ReplacementFile::ReplacementFile(const std::string& target)
+    : target_(ResolvedTarget(target)) {
+  // Locked from the start, so that a start of ORBECK on the same book, which removes what
+  // killed rewrites left behind, leaves this one alone.
+  for (;;) {
+    tempName_ = ReplacementPrefix(target_) + "XXXXXX";
+    int fd = ::mkostemp(tempName_.data(), O_CLOEXEC);
+    if (fd < 0) FailFromErrno();
+    fd_ = UniqueFd(fd);
+    // Between mkostemp and the lock another ORBECK may have taken the file for a leftover.
+    if (LockFile(fd) == LockResult::locked && StillNamed(fd, tempName_)) break;
+  }
+  try {
+    struct stat info {};
+    mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+    if (::stat(target_.c_str(), &info) == 0) {
+      KeepOwner(fd_.get(), info, target_);
+      mode = info.st_mode & 07777;
+    }
+    ::fchmod(fd_.get(), mode);
+  } catch (...) {
+    fd_.reset();
+    ::unlink(tempName_.c_str());
+    throw;
+  }
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -103,7 +181,7 @@ ReplacementFile::~ReplacementFile() {
   }
 }
 
-bool ReplacementFile::TryLock() { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; }
+bool ReplacementFile::TryLock() { return LockFile(fd_.get()) == LockResult::locked; }
 
 void ReplacementFile::Write(std::string_view bytes) {
   // Gathered into large writes: a whole book is written record by record.
@@ -122,13 +200,30 @@ UniqueFd ReplacementFile::Commit() {
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailFromErrno();
-  int dirFd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);  // makes the rename itself durable
-    ::close(dirFd);
-  }
+  SyncDirectoryOf(target_);  // makes the rename itself durable
   ::lseek(fd_.get(), 0, SEEK_SET);
   return std::move(fd_);
+}
+
+void RemoveLeftoverReplacements(const std::string& target) {
+  const std::string prefix = ReplacementPrefix(ResolvedTarget(target));
+  const std::string dir = DirectoryOf(prefix);
+  const std::string namePrefix = prefix.substr(dir.size());
+  DIR* entries = ::opendir(dir.c_str());
+  if (entries == nullptr) return;
+  while (dirent* entry = ::readdir(entries)) {
+    std::string_view name(entry->d_name);
+    // mkostemp puts six characters after the prefix.
+    if (name.size() != namePrefix.size() + 6 || !name.starts_with(namePrefix)) continue;
+    const std::string path = dir + std::string(name);
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // A locked one belongs to a rewrite under way.
+    if (LockFile(fd.get()) != LockResult::locked || !StillNamed(fd.get(), path)) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(entries);
 }
 
 }  // namespace orbeck
