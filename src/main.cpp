@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/run_program.h"
 #include "platform/terminal/terminal_platform.h"
 
@@ -12,20 +13,35 @@ constexpr const char* kUsage =
     "Usage: orbeck [BOOK]\n"
     "A text-console address book for an 80 x 25 colour terminal.\n"
     "BOOK names the address book (BOOK.ORK) to open in place of the one in ORBECK.CFG.\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "  --             end of the options: every later argument is part of BOOK\n";
+
+// Help and version go to standard output; a write that fails (a full disk, a closed pipe)
+// is a failure of the command, not a success.
+int PrintAndExit(const char* text) {
+  const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+  if (written) return 0;
+  std::perror("orbeck: standard output");
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--version") {
-    std::puts("ORBECK 6.1");
-    return 0;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const orbeck::CommandLine line = orbeck::ParseCommandLine(args, {});
+  switch (line.action) {
+    case orbeck::CommandLine::Action::help:
+      return PrintAndExit(kUsage);
+    case orbeck::CommandLine::Action::version:
+      return PrintAndExit("ORBECK 6.1\n");
+    case orbeck::CommandLine::Action::badUsage:
+      std::fprintf(stderr, "orbeck: %s\n%s", line.problem.c_str(), kUsage);
+      return 2;
+    case orbeck::CommandLine::Action::verb:
+    case orbeck::CommandLine::Action::screen:
+      break;
   }
   // The platform is destroyed before a failure is reported: the terminal is restored and the
   // last screen printed, then the message follows on the normal screen. PlatformFailure is the
@@ -33,7 +49,7 @@ int main(int argc, char** argv) {
   // with the terminal still in raw mode.
   try {
     orbeck::TerminalPlatform platform;
-    return orbeck::RunProgram(platform, args);
+    return orbeck::RunProgram(platform, line.bookWords);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "ORBECK: %s\n", failure.what());
     return 1;

@@ -9,7 +9,13 @@ std::string_view AddressRecord::Raw(Field field) const {
   return std::string_view(bytes.data() + info.offset, static_cast<std::size_t>(info.width));
 }
 
-std::string AddressRecord::Trimmed(Field field) const { return TrimTrailingBlanks(Raw(field)); }
+std::string AddressRecord::Trimmed(Field field) const { return std::string(TrimmedView(field)); }
+
+std::string_view AddressRecord::TrimmedView(Field field) const {
+  std::string_view raw = Raw(field);
+  auto last = raw.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : raw.substr(0, last + 1);
+}
 
 void AddressRecord::Store(Field field, std::string_view text) {
   const FieldInfo& info = InfoOf(field);

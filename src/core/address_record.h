@@ -73,6 +73,8 @@ struct AddressRecord {
   std::string_view Raw(Field field) const;
   // The field with its trailing blanks removed (zero bytes stay).
   std::string Trimmed(Field field) const;
+  // The same, as a view into the record: for output built from many fields.
+  std::string_view TrimmedView(Field field) const;
   // Stores text left-aligned, padded with blanks or cut to the field's width.
   void Store(Field field, std::string_view text);
   // Only the exact bytes "***" mark a record for deletion.
@@ -86,7 +88,7 @@ struct AddressRecord {
 std::string FormatZip(std::string_view zip);
 std::string FormatPhone(std::string_view phone);
 
-// Text helpers shared by every Part: blanks (32) only are trailing blanks; only a to z are
+// Text helpers: blanks (32) only are trailing blanks; only a to z are
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);

@@ -37,6 +37,7 @@ void BookFile::Open(const std::string& name) {
 
 void BookFile::Adopt(RecordFile file) {
   file_ = std::move(file);
+  unflushed_ = false;
   length_ = file_.Length();
 }
 
@@ -53,8 +54,14 @@ AddressRecord BookFile::Read(int number) const {
   return record;
 }
 
+void BookFile::ReadBlock(int first, std::span<AddressRecord> out) const {
+  static_assert(sizeof(AddressRecord) == kRecordSize, "records lie back to back in memory");
+  file_.ReadBlock(first, std::span<char>(reinterpret_cast<char*>(out.data()), out.size_bytes()));
+}
+
 void BookFile::Write(int number, const AddressRecord& record) {
   CheckUnchanged();
+  unflushed_ = true;
   try {
     file_.Write(number, record.bytes);
   } catch (const PlatformFailure&) {
@@ -62,6 +69,12 @@ void BookFile::Write(int number, const AddressRecord& record) {
     throw;
   }
   length_ = std::max(length_, static_cast<std::int64_t>(number) * kRecordSize);
+}
+
+void BookFile::Flush() {
+  if (!unflushed_) return;
+  file_.Flush();
+  unflushed_ = false;
 }
 
 bool BookFile::Holds(const std::string& name) const {

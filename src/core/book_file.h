@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/address_record.h"
 #include "platform/failure.h"
@@ -43,18 +47,43 @@ class BookFile {
   // File length / 256: a partial record at the end is not counted.
   int RecordCount() const { return static_cast<int>(file_.Length() / kRecordSize); }
   AddressRecord Read(int number) const;
+  // Reads records first .. first + out.size() - 1 in one go: the way to walk the book, which
+  // record by record costs one system call each. Records past the end read as zeros.
+  void ReadBlock(int first, std::span<AddressRecord> out) const;
   // Throws BookChanged, writing nothing, when CheckUnchanged does.
   void Write(int number, const AddressRecord& record);
-  void Flush() { file_.Flush(); }
+  // Puts every record written since the last flush on the disk itself. Costs nothing when
+  // nothing was written, so it can follow every command.
+  void Flush();
   // Throws BookChanged when the file behind the book's name is not the open one, or its length
   // is not the one this program left it with.
   void CheckUnchanged() const;
 
  private:
   RecordFile file_;
-  std::string name_;       // as found when opened
+  bool unflushed_ = false;
+  std::string name_;         // as found when opened
   std::int64_t length_ = 0;  // what the file holds by this program's count
 };
+
+// Records read per block while a command walks the book: 256 KB, few system calls and little
+// memory.
+inline constexpr int kWalkBlockRecords = 1024;
+
+// Calls visit(number, record) for records 1 to count in order, reading the book in blocks,
+// until visit returns false.
+template <typename Visit>
+void WalkBook(const BookFile& book, int count, Visit visit) {
+  std::vector<AddressRecord> block(static_cast<std::size_t>(std::min(count, kWalkBlockRecords)));
+  for (int first = 1; first <= count; first += kWalkBlockRecords) {
+    std::span<AddressRecord> part(block.data(), static_cast<std::size_t>(
+                                                    std::min(kWalkBlockRecords, count - first + 1)));
+    book.ReadBlock(first, part);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (!visit(first + static_cast<int>(i), std::as_const(part[i]))) return;
+    }
+  }
+}
 
 // A whole new book, written beside the open one and put in its place: a crash or a failure
 // part way leaves the old book whole; the book's permission bits are kept and a symbolic link

@@ -30,14 +30,6 @@ void ChangeBookPrompt(Program& program, Platform& platform) {
   }
 }
 
-void ShowRefusal(Platform& platform, const std::string& reason) {
-  Console& console = platform.console();
-  console.SetColor(28, 0);
-  console.PrintAt(14, 35, "That address book cannot be opened:");
-  console.PrintAt(15, 35, reason.substr(0, 46));  // columns 35-80
-  platform.Pause(2);
-}
-
 }  // namespace
 
 // The open book stays open, and locked, until the new one is: no other ORBECK can take it while
@@ -55,8 +47,10 @@ void ChangeAddressBook(Program& program, Platform& platform) {
       next.Open(program.bookFileName);
       program.book = std::move(next);
     } catch (const PlatformFailure& failure) {
-      // A name the file system refuses, or a book another ORBECK holds.
-      ShowRefusal(platform, failure.what());
+      // A name the file system refuses, or a book another ORBECK holds: said below the
+      // prompt, which stays in view.
+      ShowNotice(platform, {14, 35}, {{kNoticeBlink, "That address book cannot be opened:"}},
+                 failure.what());
       program.bookFileName = previous;
     }
   }

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "core/program.h"
-#include "platform/console.h"
+#include "platform/platform.h"
+#include "ui/light_bar_menu.h"
 
 namespace orbeck {
 namespace {
@@ -16,10 +17,6 @@ constexpr char kVertical = '\xBA';    // ║
 
 std::string DoubleLine(int count) {
   return std::string(static_cast<std::size_t>(count), kHorizontal);
-}
-
-void PrintAt(Console& console, int row, int col, std::string_view text) {
-  console.PrintAt(row, col, text);
 }
 
 // A never-filled field holds zero bytes; they show as blanks.
@@ -36,38 +33,43 @@ void DrawMainScreen(Console& console) {
   console.SetColor(7, 0);
   console.ClearScreen();
 
-  console.SetColor(0, 1);
-  PrintAt(console, 1, 1, '\xC9' + DoubleLine(28) + '\xBB');
   console.SetColor(7, 1);
-  PrintAt(console, 1, 31, std::string(48, '\xB1'));
+  console.PrintAt(kTitleBar.top, kTitleBar.left,
+                  std::string(kTitleBar.right - kTitleBar.left + 1, '\xB1'));
   console.SetColor(0, 7);
-  PrintAt(console, 1, 44, " ORBECK  VERSION 6.1 ");
+  console.PrintAt(kTitleBar.top, 44, " ORBECK  VERSION 6.1 ");
 
-  console.SetColor(0, 1);
-  const std::string side = kVertical + std::string(28, ' ') + kVertical;
-  for (int row = 2; row <= 23; ++row) {
-    PrintAt(console, row, 1, row == 19 ? '\xCC' + DoubleLine(28) + '\xB9' : side);
-  }
-
-  console.SetColor(0, 7);
-  PrintAt(console, 19, 31, '\xC9' + DoubleLine(15) + '\xD1' + DoubleLine(30) + '\xBB');
+  // The status panel: labels in a 15-column box, the values beside them.
+  const ScreenRegion& status = kStatusPanel;
+  console.PrintAt(status.top, status.left,
+                  '\xC9' + DoubleLine(15) + '\xD1' + DoubleLine(30) + '\xBB');
   const std::string statusRow =
       kVertical + std::string(15, ' ') + '\xB3' + std::string(30, ' ') + kVertical;
-  for (int row = 20; row <= 22; ++row) PrintAt(console, row, 31, statusRow);
+  for (int row = status.top + 1; row < status.bottom; ++row) {
+    console.PrintAt(row, status.left, statusRow);
+  }
+  console.PrintAt(status.bottom, status.left,
+                  '\xC8' + DoubleLine(15) + '\xCF' + DoubleLine(30) + '\xBC');
+  console.PrintAt(kCurrentRecordCounter.row, status.left + 1, "Current Record");
+  console.PrintAt(kTotalRecordsCounter.row, status.left + 1, "Total Records ");
+  console.PrintAt(kDeletedFlag.row, status.left + 1, "Deleted Record");
 
+  // The menu panel: a double-line box, divided above its three message rows.
+  const ScreenRegion& menu = kMenuPanel;
+  const int menuInside = menu.right - menu.left - 1;
+  const int messageTop = kStatusPanel.top;
   console.SetColor(0, 1);
-  PrintAt(console, 23, 1, '\xC8' + DoubleLine(28) + '\xBC');
-  console.SetColor(0, 7);
-  PrintAt(console, 23, 31, '\xC8' + DoubleLine(15) + '\xCF' + DoubleLine(30) + '\xBC');
-
-  PrintAt(console, 20, 32, "Current Record");
-  PrintAt(console, 21, 32, "Total Records ");
-  PrintAt(console, 22, 32, "Deleted Record");
-
+  console.PrintAt(menu.top, menu.left, '\xC9' + DoubleLine(menuInside) + '\xBB');
+  const std::string side = kVertical + std::string(menuInside, ' ') + kVertical;
+  for (int row = menu.top + 1; row < menu.bottom; ++row) {
+    console.PrintAt(row, menu.left,
+                    row == messageTop ? '\xCC' + DoubleLine(menuInside) + '\xB9' : side);
+  }
+  console.PrintAt(menu.bottom, menu.left, '\xC8' + DoubleLine(menuInside) + '\xBC');
   console.SetColor(10, 1);
-  PrintAt(console, 20, 2, "  Press a letter, or move   ");
-  PrintAt(console, 21, 2, "  the bar and press Enter.  ");
-  PrintAt(console, 22, 2, "  Esc leaves the program.   ");
+  console.PrintAt(messageTop + 1, menu.left + 1, "  Press a letter, or move   ");
+  console.PrintAt(messageTop + 2, menu.left + 1, "  the bar and press Enter.  ");
+  console.PrintAt(messageTop + 3, menu.left + 1, "  Esc leaves the program.   ");
 }
 
 void DrawRecordLabels(Console& console) {
@@ -79,32 +81,60 @@ void DrawRecordLabels(Console& console) {
                  {12, "Phone #1  :"}, {13, "Phone #2  :"}, {15, "Comment 1 :"},
                  {16, "Comment 2 :"}};
   console.SetColor(0, 3);
-  for (const auto& label : kLabels) PrintAt(console, label.row, 31, label.label);
+  for (const auto& label : kLabels) console.PrintAt(label.row, 31, label.label);
 }
 
 void ClearWorkArea(Console& console) {
   console.SetColor(15, 0);
-  for (int row = 2; row <= 18; ++row) PrintAt(console, row, 31, std::string(50, ' '));
+  const std::string blanks(kWorkArea.right - kWorkArea.left + 1, ' ');
+  for (int row = kWorkArea.top; row <= kWorkArea.bottom; ++row) {
+    console.PrintAt(row, kWorkArea.left, blanks);
+  }
+}
+
+void ShowCounter(Console& console, ScreenPlace counter, int value) {
+  console.SetColor(0, 7);
+  console.Locate(counter.row, counter.col);
+  console.PrintNumber(value);
+}
+
+void ShowNotice(Platform& platform, ScreenPlace at, std::initializer_list<NoticeText> texts,
+                std::string_view reason) {
+  Console& console = platform.console();
+  console.Locate(at.row, at.col);
+  for (const NoticeText& text : texts) {
+    console.SetColor(text.foreground, 0);
+    console.Print(text.text);
+  }
+  if (!reason.empty()) {
+    console.PrintAt(at.row + 1, at.col, reason.substr(0, VideoBuffer::kCols + 1 - at.col));
+  }
+  platform.Pause(2);
+}
+
+int ShowWorkAreaPopup(Platform& platform, const std::vector<std::string>& items) {
+  return PopupMenu(platform, items, kPopupMenu.row, kPopupMenu.col, kPopupNormalAttr,
+                   kPopupHotkeyAttr, kPopupBarAttr);
 }
 
 void RefreshMainScreen(Program& program, Console& console) {
   console.SetColor(0, 7);
-  PrintAt(console, 20, 48, std::string(10, ' '));
-  PrintAt(console, 21, 48, std::string(10, ' '));
-  console.Locate(20, 48);
-  console.PrintNumber(program.currentRecord);
-  console.Locate(21, 48);
-  console.PrintNumber(program.totalRecords);
+  for (ScreenPlace counter : {kCurrentRecordCounter, kTotalRecordsCounter}) {
+    console.PrintAt(counter.row, counter.col, std::string(10, ' '));
+  }
+  ShowCounter(console, kCurrentRecordCounter, program.currentRecord);
+  ShowCounter(console, kTotalRecordsCounter, program.totalRecords);
   // Padded to its 20 cells, so a shorter name never leaves the tail of a longer one.
   std::string book = "Book: [" + program.bookFileName + "]";
   if (book.size() < 20) book.resize(20, ' ');
-  PrintAt(console, 22, 58, book);
+  console.PrintAt(kBookName.row, kBookName.col, book);
 
   if (program.currentRecord == 0) {
-    PrintAt(console, 20, 48, "0    ");
-    PrintAt(console, 21, 48, "0    ");
+    for (ScreenPlace counter : {kCurrentRecordCounter, kTotalRecordsCounter}) {
+      console.PrintAt(counter.row, counter.col, "0    ");
+    }
     // Nothing of a record removed or left behind stays beside counts of 0.
-    PrintAt(console, 22, 48, "   ");
+    console.PrintAt(kDeletedFlag.row, kDeletedFlag.col, "   ");
     ClearWorkArea(console);
     return;
   }
@@ -113,7 +143,7 @@ void RefreshMainScreen(Program& program, Console& console) {
   const AddressRecord& record = program.recordBuffer;
   DrawRecordLabels(console);
   console.SetColor(0, 7);
-  PrintAt(console, 22, 48, record.IsMarked() ? "Yes" : "No ");
+  console.PrintAt(kDeletedFlag.row, kDeletedFlag.col, record.IsMarked() ? "Yes" : "No ");
 
   console.SetColor(11, 0);
   const struct {
@@ -133,7 +163,7 @@ void RefreshMainScreen(Program& program, Console& console) {
       {15, Shown(record.Raw(Field::comment1))},
       {16, Shown(record.Raw(Field::comment2))},
   };
-  for (const auto& value : values) PrintAt(console, value.row, 43, value.text);
+  for (const auto& value : values) console.PrintAt(value.row, 43, value.text);
 }
 
 }  // namespace orbeck

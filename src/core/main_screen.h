@@ -1,19 +1,44 @@
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/screen_layout.h"
+
 namespace orbeck {
 
 class Console;
 class Platform;
 struct Program;
 
-// The fixed layout of the main screen: menuPanel rows 1-23 columns 1-30, title bar row 1
-// columns 31-78, workArea rows 2-18 columns 31-80, statusPanel rows 19-23 columns 31-78.
-
+// The frame of the main screen, in the regions of core/screen_layout.h.
 void DrawMainScreen(Console& console);
 // The twelve record labels in black on cyan at column 31.
 void DrawRecordLabels(Console& console);
-// Blanks rows 2-18, columns 31-80, in bright white on black.
+// Blanks the work area in bright white on black.
 void ClearWorkArea(Console& console);
+// Redraws one counter of the status panel (kCurrentRecordCounter, kTotalRecordsCounter) in
+// black on white, in the whole-number form. A shorter number leaves the tail of a longer one.
+void ShowCounter(Console& console, ScreenPlace counter, int value);
+
+// One run of a notice's text in its foreground colour, on black.
+struct NoticeText {
+  int foreground;
+  std::string_view text;
+};
+
+// A notice in the work area, over what it shows: the texts one after the other from at, and
+// below them a reason when there is one, in the colour of the last text and cut at column 80.
+// Returns after two seconds (a key ends the wait early) and leaves the notice in view: each
+// command clears the work area when it is done with it.
+void ShowNotice(Platform& platform, ScreenPlace at, std::initializer_list<NoticeText> texts,
+                std::string_view reason = {});
+
+// The pop-up menu of the work area (PopupMenu's results) at its place and in its colours.
+int ShowWorkAreaPopup(Platform& platform, const std::vector<std::string>& items);
+
 // The counters, the book name and the current record (read into recordBuffer).
 void RefreshMainScreen(Program& program, Console& console);
 // The full-screen title panel; returns after a key.

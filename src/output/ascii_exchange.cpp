@@ -19,9 +19,8 @@
 namespace orbeck {
 namespace {
 
-constexpr int kCounterRow = 20;
-constexpr int kTotalRow = 21;
-constexpr int kCounterCol = 48;
+// The export's lines are gathered and handed to the file this many bytes at a time.
+constexpr std::size_t kExportWriteSize = 1 << 16;
 
 // Asks for the exchange file's name and sets asciiFileName to it, upper-cased, with ".ASC".
 // False when the entry ends with Esc: the command then ends and touches no file.
@@ -40,37 +39,20 @@ bool AskFileName(Program& program, Platform& platform) {
   return true;
 }
 
-struct NoticePart {
-  int foreground;  // on black
-  std::string_view text;
-};
-
-// A message at row 10 of the work area for two seconds (a key ends it early), then a clear
-// work area.
-void ShowNotice(Platform& platform, std::initializer_list<NoticePart> parts) {
-  Console& console = platform.console();
-  ClearWorkArea(console);
-  console.Locate(10, 40);
-  for (const NoticePart& part : parts) {
-    console.SetColor(part.foreground, 0);
-    console.Print(part.text);
-  }
-  console.PrintLine();
-  platform.Pause(2);
-  ClearWorkArea(console);
+// The exchange's notices take the place of its prompt.
+void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> texts) {
+  ClearWorkArea(platform.console());
+  ShowNotice(platform, kNotice, texts);
+  ClearWorkArea(platform.console());
 }
 
 // The form the configuration asks for, or a notice and nothing when it asks for neither.
 std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
   auto form = ExchangeFormOf(program.config.exportAllFields);
-  if (!form) ShowNotice(platform, {{15, "ORBECK.CFG export setting not YES or NO"}});
+  if (!form) {
+    ShowExchangeNotice(platform, {{kNoticePlain, "ORBECK.CFG export setting not YES or NO"}});
+  }
   return form;
-}
-
-void ShowCounter(Console& console, int row, int value) {
-  console.Locate(row, kCounterCol);
-  console.SetColor(0, 7);
-  console.PrintNumber(value);
 }
 
 enum class ReadResult { complete, incomplete };
@@ -97,16 +79,18 @@ void ExportAscii(Program& program, Platform& platform) {
 
   // The old file stays whole until the new one is complete.
   ReplacementFile file(ResolveFileName(program.asciiFileName));
-  std::string line;
-  const int total = program.totalRecords;
-  for (int number = 1; number <= total; ++number) {
-    ShowCounter(platform.console(), kCounterRow, number);
-    program.recordBuffer = program.book.Read(number);
-    line.clear();
-    AppendExchangeLine(line, program.recordBuffer, *form);
-    file.Write(line);
+  std::string lines;
+  WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
+    ShowCounter(platform.console(), kCurrentRecordCounter, number);
+    AppendExchangeLine(lines, record, *form);
+    if (lines.size() >= kExportWriteSize) {
+      file.Write(lines);
+      lines.clear();
+    }
     platform.ShowProgress();
-  }
+    return true;
+  });
+  file.Write(lines);
   file.Commit();
   ClearWorkArea(platform.console());
 }
@@ -115,7 +99,9 @@ void ImportAscii(Program& program, Platform& platform) {
   if (!AskFileName(program, platform)) return;
   if (FileExists(program.asciiFileName + '\0') == -1) {
     // The name blinks in light red.
-    ShowNotice(platform, {{15, "ASCII File "}, {28, program.asciiFileName}, {15, " not found"}});
+    ShowExchangeNotice(platform, {{kNoticePlain, "ASCII File "},
+                                  {kNoticeBlink, program.asciiFileName},
+                                  {kNoticePlain, " not found"}});
     return;
   }
   auto form = ConfiguredForm(program, platform);
@@ -137,12 +123,12 @@ void ImportAscii(Program& program, Platform& platform) {
     ++program.currentRecord;
     ++program.totalRecords;
     program.book.Write(program.totalRecords, program.recordBuffer);
-    ShowCounter(platform.console(), kCounterRow, program.currentRecord);
-    ShowCounter(platform.console(), kTotalRow, program.totalRecords);
+    ShowCounter(platform.console(), kCurrentRecordCounter, program.currentRecord);
+    ShowCounter(platform.console(), kTotalRecordsCounter, program.totalRecords);
     platform.ShowProgress();
   }
   if (notice) {
-    ShowNotice(platform, {{15, *notice}});
+    ShowExchangeNotice(platform, {{kNoticePlain, *notice}});
   } else {
     ClearWorkArea(platform.console());
   }

@@ -44,11 +44,8 @@ bool BuildDialString(Program& program, Platform& platform, std::string_view phon
   return true;
 }
 
-void ShowLine(Console& console, std::string_view text) {
-  console.Locate(16, 45);
-  console.SetColor(15, 0);
-  console.PrintLine(text);
-}
+// The line under the dial prompt that says what the dialer waits for.
+constexpr ScreenPlace kDialStatus{16, 45};
 
 int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
@@ -65,7 +62,9 @@ void DialPhoneNumber(Program& program, Platform& platform, int which) {
   for (;;) {
     auto device = platform.OpenSerial(program.config.commDevice);
     device->WriteLine(program.dialString);
-    ShowLine(console, "[Q]=Quit - [R]=Redial");
+    console.Locate(kDialStatus.row, kDialStatus.col);
+    console.SetColor(15, 0);
+    console.PrintLine("[Q]=Quit - [R]=Redial");
     int key = 0;
     // Any key but Q or R is refused: the modem has the line already, so nothing is resent.
     for (;;) {
@@ -81,8 +80,7 @@ void DialPhoneNumber(Program& program, Platform& platform, int which) {
     device.reset();
     ClearWorkArea(console);
     if (key == 'Q') return;
-    ShowLine(console, "Waiting 2 seconds...");
-    platform.Pause(2);
+    ShowNotice(platform, kDialStatus, {{kNoticePlain, "Waiting 2 seconds..."}});
     ClearWorkArea(console);
   }
 }

@@ -7,14 +7,31 @@ namespace {
 
 bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
 
-// The field's text in the file, before quoting. Zero bytes go out as the blanks the screen
-// shows; so does a Ctrl-Z (26), which would end the file for the reader and lose every record
-// after it on import.
-std::string ExportedText(const AddressRecord& record, Field field) {
-  std::string shown(record.Raw(field));
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
-                  ' ');
-  return IsPhone(field) ? FormatPhone(shown) : TrimTrailingBlanks(shown);
+bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
+
+// Appends the field's text in the file, quotes doubled, without the surrounding quotes. Zero
+// bytes go out as the blanks the screen shows; so does a Ctrl-Z (26), which would end the file
+// for the reader and lose every record after it on import. Built in place and scanned by hand:
+// it runs for every field of every record.
+void AppendExportedText(std::string& out, const AddressRecord& record, Field field) {
+  std::string_view text = record.Raw(field);
+  std::string phone;
+  if (IsPhone(field)) {
+    phone = FormatPhone(text);
+    text = phone;
+  } else {
+    while (!text.empty() && (text.back() == ' ' || ShownAsBlank(text.back()))) {
+      text.remove_suffix(1);
+    }
+  }
+  std::size_t plain = 0;
+  while (plain < text.size() && text[plain] != '"' && !ShownAsBlank(text[plain])) ++plain;
+  out.append(text.substr(0, plain));
+  for (char c : text.substr(plain)) {
+    if (ShownAsBlank(c)) c = ' ';
+    if (c == '"') out += '"';
+    out += c;
+  }
 }
 
 // Characters from..from+count-1 of text, counted from 1; those past its end are absent.
@@ -48,10 +65,7 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
     if (!first) out += ',';
     first = false;
     out += '"';
-    for (char c : ExportedText(record, info.field)) {
-      if (c == '"') out += '"';
-      out += c;
-    }
+    AppendExportedText(out, record, info.field);
     out += '"';
   }
   out += "\r\n";

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
-#include "ui/light_bar_menu.h"
 
 namespace orbeck {
 namespace {
@@ -29,8 +28,7 @@ constexpr int kCategoryWidth = 30;
 std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
-  int choice = PopupMenu(platform, kPrintMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
-                         ColorAttr(12, 0));
+  int choice = ShowWorkAreaPopup(platform, kPrintMenuItems);
   if (choice == kAllRecords) return std::string();
   if (choice != kByCategory) return std::nullopt;
 
@@ -44,6 +42,30 @@ std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platf
   return entry;
 }
 
+void RunPrintCommand(Program& program, Platform& platform,
+                     void (*printRun)(const Program&, Platform&, std::string_view categoryFilter)) {
+  if (std::optional<std::string> filter = ShowPrintMenu(program, platform)) {
+    printRun(program, platform, *filter);
+  }
+  ClearWorkArea(platform.console());
+}
+
+void AppendPrintedName(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::firstName);
+  line += ' ';
+  line += record.TrimmedView(Field::middleInitial);
+  line += ' ';
+  line += record.TrimmedView(Field::lastName);
+}
+
+void AppendPrintedPlace(std::string& line, const AddressRecord& record) {
+  line += record.TrimmedView(Field::city);
+  line += ", ";
+  line += record.TrimmedView(Field::state);
+  line += ". ";
+  line += FormatZip(record.Raw(Field::zipCode));
+}
+
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
   if (categoryFilter.empty()) return true;
   std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
@@ -55,12 +77,13 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
                           const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
   const int total = program.totalRecords;
   std::unique_ptr<PrinterJob> job;
-  for (int number = 1; number <= total; ++number) {
-    AddressRecord record = program.book.Read(number);
-    if (!CategorySelects(categoryFilter, record)) continue;
-    if (!job) job = platform.OpenPrinter();
-    print(*job, record);
-  }
+  WalkBook(program.book, total, [&](int, const AddressRecord& record) {
+    if (CategorySelects(categoryFilter, record)) {
+      if (!job) job = platform.OpenPrinter();
+      print(*job, record);
+    }
+    return true;
+  });
   if (job) job->Finish();
 }
 

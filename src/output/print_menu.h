@@ -24,6 +24,17 @@ std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platf
 // aside. A category of only zero bytes was never filled and matches no filter.
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record);
 
+// The command shell of the listings and the labels: the print pop-up, then printRun with the
+// filter it yields (nothing when the user leaves it), then a clear work area.
+void RunPrintCommand(Program& program, Platform& platform,
+                     void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
+
+// What a listing's first line and a label share, each field trimmed: the name "First MI Last",
+// and the place "City, ST. 12345-6789". Appended to line, so that a print run builds its lines
+// in one buffer without a string for each field.
+void AppendPrintedName(std::string& line, const AddressRecord& record);
+void AppendPrintedPlace(std::string& line, const AddressRecord& record);
+
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
 // hands each selected one to print. The run is one printer job, opened at the first selected
 // record and finished after the last, so a selection of nothing prints nothing at all.

@@ -10,7 +10,7 @@ namespace {
 class MemoryPrinterJob : public PrinterJob {
  public:
   explicit MemoryPrinterJob(HeadlessPlatform& platform) : platform_(platform) {}
-  void Finish() override {
+  void EndJob() override {
     if (platform_.printerFails) throw PlatformFailure("Device fault");
     ++platform_.printerJobsFinished;
   }

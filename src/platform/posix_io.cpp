@@ -1,6 +1,5 @@
 #include "platform/posix_io.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,12 +36,6 @@ int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset) {
     ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n > 0) offset += n;
     return n;
-  });
-}
-
-int SendAll(int fd, std::string_view bytes) {
-  return WriteAllWith(bytes, [fd](const char* data, std::size_t size) {
-    return ::send(fd, data, size, MSG_NOSIGNAL);
   });
 }
 

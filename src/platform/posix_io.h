@@ -11,8 +11,6 @@ namespace orbeck {
 int WriteAll(int fd, std::string_view bytes);
 // At a file offset, leaving the file position alone.
 int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset);
-// To a socket whose reader may have gone: that is the error EPIPE, never the signal SIGPIPE.
-int SendAll(int fd, std::string_view bytes);
 
 // The message for an errno value of a file service: the PC's wording where it has one ("Disk
 // full", "File not found", "Permission denied", "Path/File access error"), else the system's.

@@ -111,10 +111,11 @@ std::int64_t RecordFile::Length() const {
   return info.st_size;
 }
 
-void RecordFile::Read(long number, RecordBytes out) const {
-  CheckNumber(number);
-  std::memset(out.data(), 0, out.size());
-  off_t offset = static_cast<off_t>(number - 1) * kRecordSize;
+void RecordFile::Read(long number, RecordBytes out) const { ReadBlock(number, out); }
+
+void RecordFile::ReadBlock(long first, std::span<char> out) const {
+  CheckNumber(first);
+  off_t offset = static_cast<off_t>(first - 1) * kRecordSize;
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
@@ -123,9 +124,10 @@ void RecordFile::Read(long number, RecordBytes out) const {
       if (errno == EINTR) continue;
       FailFromErrno();
     }
-    if (n == 0) break;  // past the end: the rest stays zero
+    if (n == 0) break;  // past the end
     done += static_cast<std::size_t>(n);
   }
+  std::memset(out.data() + done, 0, out.size() - done);
 }
 
 void RecordFile::Write(long number, ConstRecordBytes bytes) {

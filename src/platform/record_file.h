@@ -37,6 +37,9 @@ class RecordFile {
   bool IsSameFileAs(const std::string& name) const;
   std::int64_t Length() const;
   void Read(long number, RecordBytes out) const;
+  // Reads the records from number first on into out (a whole number of records) in as few
+  // calls as the system allows; bytes past the end read as zeros.
+  void ReadBlock(long first, std::span<char> out) const;
   // A record that fails part way is cut off again: the file keeps ending on a record boundary.
   void Write(long number, ConstRecordBytes bytes);
   // Puts what was written on the disk itself, not only in the system's cache.

@@ -1,14 +1,17 @@
 #include "platform/system_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/failure.h"
@@ -27,12 +30,15 @@ constexpr const char* kDeviceFault = "Device fault";
 // line ends or refusing the zero bytes that a listing of unfilled fields carries.
 constexpr const char* kSpoolerCommand = "lp -o raw";
 
+// How long a run waits on its command before it lets the program look at its screen again.
+constexpr int kWaitSliceMs = 50;
+
 // Appends every run to a file or device.
 class FilePrinterJob : public PrinterJob {
  public:
   explicit FilePrinterJob(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  void Finish() override { fd_.reset(); }
+  void EndJob() override { fd_.reset(); }
 
  protected:
   void Send(std::string_view bytes) override {
@@ -48,7 +54,8 @@ class FilePrinterJob : public PrinterJob {
 // that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK.
 class CommandPrinterJob : public PrinterJob {
  public:
-  explicit CommandPrinterJob(const std::string& command) {
+  CommandPrinterJob(const std::string& command, std::function<void()> whileWaiting)
+      : whileWaiting_(std::move(whileWaiting)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
       throw PlatformFailure(kDeviceFault);
@@ -68,14 +75,35 @@ class CommandPrinterJob : public PrinterJob {
     ExitedCleanly();
   }
 
-  void Finish() override {
+  void EndJob() override {
     input_.reset();
-    if (!ExitedCleanly()) throw PlatformFailure(kDeviceFault);
+    // A pidfd becomes readable when the command ends; without one, look every slice.
+    UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    for (;;) {
+      int status = 0;
+      pid_t result = ::waitpid(pid_, &status, WNOHANG);
+      if (result < 0 && errno == EINTR) continue;
+      if (result != 0) {
+        pid_ = -1;
+        if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        throw PlatformFailure(kDeviceFault);
+      }
+      WaitSlice(ended.get(), POLLIN);
+    }
   }
 
  protected:
   void Send(std::string_view bytes) override {
-    if (SendAll(input_.get(), bytes) != 0) throw PlatformFailure(kDeviceFault);
+    while (!bytes.empty()) {
+      ssize_t n = ::send(input_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitSlice(input_.get(), POLLOUT);
+        continue;
+      }
+      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
   }
 
  private:
@@ -124,6 +152,19 @@ class CommandPrinterJob : public PrinterJob {
     return result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
+  // Waits up to one slice for fd to be ready for events (only the slice when fd is -1), then
+  // lets the program look at its screen and signals.
+  void WaitSlice(int fd, short events) {
+    if (fd >= 0) {
+      pollfd ready{fd, events, 0};
+      ::poll(&ready, 1, kWaitSliceMs);
+    } else {
+      ::poll(nullptr, 0, kWaitSliceMs);
+    }
+    if (whileWaiting_) whileWaiting_();
+  }
+
+  std::function<void()> whileWaiting_;
   UniqueFd input_;
   pid_t pid_ = -1;
 };
@@ -136,11 +177,15 @@ std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<PrinterJob> OpenSystemPrinter() {
+std::unique_ptr<PrinterJob> OpenSystemPrinter(std::function<void()> whileWaiting) {
   const char* setting = std::getenv("ORBECK_PRINTER");
   std::string printer = setting ? setting : "";
-  if (printer.empty()) return std::make_unique<CommandPrinterJob>(kSpoolerCommand);
-  if (printer.front() == '|') return std::make_unique<CommandPrinterJob>(printer.substr(1));
+  if (printer.empty()) {
+    return std::make_unique<CommandPrinterJob>(kSpoolerCommand, std::move(whileWaiting));
+  }
+  if (printer.front() == '|') {
+    return std::make_unique<CommandPrinterJob>(printer.substr(1), std::move(whileWaiting));
+  }
   return OpenPrinterFile(printer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/printer.h"
@@ -14,6 +15,9 @@ namespace orbeck {
 // The bytes are exactly what the PC printer would get. A printer that cannot be opened or
 // written, or a command that fails or exits non-zero, is the PlatformFailure "Device fault";
 // the command's failure shows at Finish().
-std::unique_ptr<PrinterJob> OpenSystemPrinter();
+// While a run waits on its command (a full input, the command still working at Finish()),
+// whileWaiting is called every 50 ms, so that the screen is kept and a signal or a resize is
+// handled within a frame; what it throws abandons the run.
+std::unique_ptr<PrinterJob> OpenSystemPrinter(std::function<void()> whileWaiting = {});
 
 }  // namespace orbeck

@@ -11,17 +11,6 @@
 #include "ui/edit_field.h"
 
 namespace orbeck {
-namespace {
-
-void ShowBookFull(Platform& platform) {
-  Console& console = platform.console();
-  console.SetColor(28, 0);
-  console.PrintAt(10, 40, "The address book is full");
-  platform.Pause(2);
-  ClearWorkArea(console);
-}
-
-}  // namespace
 
 void AddRecords(Program& program, Platform& platform) {
   Console& console = platform.console();
@@ -32,13 +21,12 @@ void AddRecords(Program& program, Platform& platform) {
   do {
     // The counters are 16-bit: a full book takes no more records.
     if (program.totalRecords >= kMaxRecords) {
-      ShowBookFull(platform);
+      ShowNotice(platform, kNotice, {{kNoticeBlink, "The address book is full"}});
+      ClearWorkArea(console);
       return;
     }
     const int number = program.totalRecords + 1;
-    console.SetColor(0, 7);
-    console.Locate(20, 48);
-    console.PrintNumber(number);
+    ShowCounter(console, kCurrentRecordCounter, number);
     DrawRecordLabels(console);
 
     for (const FormField& field : kFormFields) {
@@ -58,9 +46,7 @@ void AddRecords(Program& program, Platform& platform) {
 
     // In whatever colours the form left set.
     console.PrintAt(18, 42, std::string(30, ' '));
-    console.SetColor(0, 7);
-    console.Locate(21, 48);
-    console.PrintNumber(program.totalRecords);
+    ShowCounter(console, kTotalRecordsCounter, program.totalRecords);
 
     console.SetColor(14, 0);
     console.PrintAt(18, 42, "Enter another? (Y/N) :");

@@ -46,25 +46,19 @@ void LocateRecord(Program& program, Platform& platform) {
   AskForTerm(program, platform, 10, program.searchFirstName);
   AskForTerm(program, platform, 11, program.searchLastName);
 
-  const int count = program.totalRecords;
-  for (int number = 1; number <= count; ++number) {
-    AddressRecord record = program.book.Read(number);
-    console.SetColor(0, 7);
-    console.Locate(20, 48);
-    console.PrintNumber(number);
+  bool found = false;
+  WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
+    ShowCounter(console, kCurrentRecordCounter, number);
     platform.ShowProgress();
-    if (Matches(record.Raw(Field::firstName), program.searchFirstName) &&
-        Matches(record.Raw(Field::lastName), program.searchLastName)) {
-      program.currentRecord = number;
-      ClearWorkArea(console);
-      return;
-    }
-  }
-
+    found = Matches(record.Raw(Field::firstName), program.searchFirstName) &&
+            Matches(record.Raw(Field::lastName), program.searchLastName);
+    if (found) program.currentRecord = number;
+    return !found;
+  });
   ClearWorkArea(console);
-  console.SetColor(28, 0);
-  console.PrintAt(10, 47, "Record not found");
-  platform.Pause(2);
+  if (found) return;
+
+  ShowNotice(platform, {kNotice.row, 47}, {{kNoticeBlink, "Record not found"}});
   ClearWorkArea(console);
 }
 

@@ -8,10 +8,10 @@ namespace orbeck {
 // the book is gone, and no file left by an earlier run can add records to it.
 void RemoveDeletedRecords(Program& program, Platform&) {
   BookRewrite rewrite(program.bookFileName);
-  for (int number = 1; number <= program.totalRecords; ++number) {
-    program.recordBuffer = program.book.Read(number);
-    if (!program.recordBuffer.IsMarked()) rewrite.Append(program.recordBuffer);
-  }
+  WalkBook(program.book, program.totalRecords, [&rewrite](int, const AddressRecord& record) {
+    if (!record.IsMarked()) rewrite.Append(record);
+    return true;
+  });
   rewrite.Commit(program.book);
   CountRecords(program);
 }

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
-#include "ui/color_attr.h"
-#include "ui/light_bar_menu.h"
 
 namespace orbeck {
 namespace {
@@ -37,12 +34,6 @@ constexpr std::array<SortMenuRow, 12> kSortMenu = {{
     {" Sort by COMMENT #1 ", Field::comment1},
     {" Sort by COMMENT #2 ", Field::comment2},
 }};
-
-// Blinking light red on black.
-void ShowMessage(Console& console, int row, int col, std::string_view text) {
-  console.SetColor(28, 0);
-  console.PrintAt(row, col, text);
-}
 
 // Writes the records in the given order to a new file that then takes the book's place.
 void ReplaceBook(Program& program, Platform& platform,
@@ -88,29 +79,25 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   Console& console = platform.console();
   // Drawn before the records are read: the terminal shows at most one frame every 50 ms during
   // long work, and the message must be up for one of them while a large book is processed.
-  ShowMessage(console, 18, 40, "Sorting in memory... Please wait!");
+  console.SetColor(kNoticeBlink, 0);
+  console.PrintAt(18, 40, "Sorting in memory... Please wait!");
   try {
-    std::vector<AddressRecord> records;
-    records.reserve(static_cast<std::size_t>(count));
-    for (int number = 1; number <= count; ++number) {
-      records.push_back(program.book.Read(number));
-      platform.ShowProgress();
-    }
+    // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
+    std::vector<AddressRecord> records(static_cast<std::size_t>(count));
+    program.book.ReadBlock(1, records);
+    platform.ShowProgress();
     ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);
-    ShowMessage(console, 10, 40, "Not enough memory to sort the book");
-    platform.Pause(2);
+    ShowNotice(platform, kNotice, {{kNoticeBlink, "Not enough memory to sort the book"}});
   } catch (const BookChanged&) {
     throw;  // the book itself is not what it was: the main loop opens it again
   } catch (const PlatformFailure& failure) {
     // The sorted book could not be written beside the old one (a directory ORBECK may not
     // write to, a full disk): the old book is whole and stays open, so the program goes on.
     ClearWorkArea(console);
-    ShowMessage(console, 10, 40, "The book cannot be sorted:");
-    console.PrintAt(11, 40, std::string(failure.what()).substr(0, 41));
-    platform.Pause(2);
+    ShowNotice(platform, kNotice, {{kNoticeBlink, "The book cannot be sorted:"}}, failure.what());
   }
 }
 
@@ -118,8 +105,7 @@ void ShowSortMenu(Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
   console.PrintAt(2, 43, "Select field to sort on");
-  int choice = PopupMenu(platform, program.sortMenuItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
-                         ColorAttr(12, 0));
+  int choice = ShowWorkAreaPopup(platform, program.sortMenuItems);
   if (choice >= 1 && choice <= static_cast<int>(kSortMenu.size())) {
     SortBook(program, platform, choice);
   } else if (choice != 0) {

@@ -9,7 +9,7 @@ class Platform;
 
 // Vertical menus with a coloured bar on the current item. row and col are counted from 0:
 // item k (from 1) stands on screen row row + k, from column col + 1. hotkeyAttr 0 turns
-// hotkeys off. Display page 0 only.
+// hotkeys off.
 //
 // LightBarMenu returns 1..count for the chosen item, 0 for Esc.
 int LightBarMenu(Platform& platform, const std::vector<std::string>& items, int row, int col,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,42 +45,53 @@ class MainLoop : public test::InTempDir {
   Program program = NewProgram();
 };
 
-TEST_F(MainLoop, ForwardAndBackWrapAtTheEnds) {
-  OpenFriends({NamedRecord("Ann"), NamedRecord("Bob"), NamedRecord("Cy")});
-  program.currentRecord = 3;
-  RunUntilTheNextMenu("g");
-  EXPECT_EQ(program.currentRecord, 1);
-  EXPECT_EQ(ShownFirstName(), "Ann       ");
-  EXPECT_EQ(ShownCounter(20), " 1    ");
+// Forward (G) and back (H) from a record of a book of some size.
+struct StepCase {
+  const char* name;
+  int records;  // Ann, Bob and Cy first, then blank records up to this many
+  int from;
+  const char* keys;
+  int to;
+  const char* counter;    // the current-record counter shown at row 20
+  const char* firstName;  // the first name shown, or nullptr for a blank record
+};
 
-  RunUntilTheNextMenu("h");
-  EXPECT_EQ(program.currentRecord, 3);
-  EXPECT_EQ(ShownFirstName(), "Cy        ");
-  RunUntilTheNextMenu("GH");  // hot keys in either case
-  EXPECT_EQ(program.currentRecord, 3);
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
+class MainLoopStep : public MainLoop, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(MainLoopStep, GoesToTheNextOrPreviousRecordAndWrapsAtTheEnds) {
+  const StepCase& c = GetParam();
+  std::vector<AddressRecord> records;
+  for (const char* name : {"Ann", "Bob", "Cy"}) {
+    if (static_cast<int>(records.size()) < c.records) records.push_back(NamedRecord(name));
+  }
+  OpenFriends(records);
+  std::filesystem::resize_file("FRIENDS.ORK", static_cast<std::uintmax_t>(c.records) * 256);
+  program.book.Close();
+  OpenBook(program);
+  ASSERT_EQ(program.totalRecords, c.records);
+  program.currentRecord = c.from;
+  RunUntilTheNextMenu(c.keys);
+  EXPECT_EQ(program.currentRecord, c.to);
+  EXPECT_EQ(ShownCounter(20), c.counter);
+  if (c.firstName) EXPECT_EQ(ShownFirstName(), c.firstName);
   EXPECT_EQ(beeps(), 0);
 }
 
-TEST_F(MainLoop, OneRecordBookStaysOnItsRecord) {
-  OpenFriends({NamedRecord("Solo")});
-  RunUntilTheNextMenu("g");
-  EXPECT_EQ(program.currentRecord, 1);
-  RunUntilTheNextMenu("h");
-  EXPECT_EQ(program.currentRecord, 1);
-}
-
-TEST_F(MainLoop, ForwardFromRecord32767GoesToRecord1) {
-  WriteFile("FRIENDS.ORK", "");
-  std::filesystem::resize_file("FRIENDS.ORK", 32767u * 256);
-  program.bookFileName = "FRIENDS.ORK";
-  OpenBook(program);
-  program.currentRecord = 32767;
-  RunUntilTheNextMenu("g");
-  EXPECT_EQ(program.currentRecord, 1);
-  RunUntilTheNextMenu("h");
-  EXPECT_EQ(program.currentRecord, 32767);
-  EXPECT_EQ(ShownCounter(20), " 32767");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MainLoopStep,
+    testing::Values(
+        StepCase{"ForwardFromTheLastWrapsToTheFirst", 3, 3, "g", 1, " 1    ", "Ann       "},
+        StepCase{"BackFromTheFirstWrapsToTheLast", 3, 1, "h", 3, " 3    ", "Cy        "},
+        StepCase{"HotKeysInEitherCase", 3, 3, "GH", 3, " 3    ", "Cy        "},
+        StepCase{"ForwardInAOneRecordBookStays", 1, 1, "g", 1, " 1    ", "Ann       "},
+        StepCase{"BackInAOneRecordBookStays", 1, 1, "h", 1, " 1    ", "Ann       "},
+        StepCase{"ForwardFrom32767WrapsToTheFirst", 32767, 32767, "g", 1, " 1    ",
+                 "Ann       "},
+        StepCase{"BackFromTheFirstOf32767WrapsTo32767", 32767, 1, "h", 32767, " 32767",
+                 nullptr}),
+    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainLoop, MarkThenUnmarkWritesTheMarkToDisk) {
   const AddressRecord first = NamedRecord("Ann");  // its mark holds three zero bytes

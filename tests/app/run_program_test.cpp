@@ -1,11 +1,11 @@
 #include "app/run_program.h"
-#include "core/program.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"

@@ -23,6 +23,26 @@ TEST(AddressRecord, OnlyThreeAsterisksMark) {
   EXPECT_FALSE(AddressRecord{}.IsMarked());  // zero bytes, as the add form leaves them
 }
 
+TEST(AddressRecord, EachFieldHoldsItsOwnBytesOfTheRecord) {
+  const struct {
+    Field field;
+    int offset;
+    int width;
+  } cases[] = {{Field::deleteMark, 0, 3},    {Field::category, 3, 30},   {Field::firstName, 33, 30},
+               {Field::lastName, 63, 30},    {Field::middleInitial, 93, 1}, {Field::address, 94, 30},
+               {Field::city, 124, 30},       {Field::state, 154, 3},     {Field::zipCode, 157, 9},
+               {Field::phone1, 166, 10},     {Field::phone2, 176, 10},   {Field::comment1, 186, 35},
+               {Field::comment2, 221, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(InfoOf(c.field).name));
+    AddressRecord record;
+    record.Store(c.field, std::string(40, 'x'));  // longer than any field
+    std::string expected(kRecordSize, '\0');
+    expected.replace(c.offset, c.width, c.width, 'x');
+    EXPECT_EQ(std::string(record.bytes.data(), record.bytes.size()), expected);
+  }
+}
+
 TEST(AddressRecord, StorePadsOrCutsOnlyItsOwnField) {
   AddressRecord record;
   record.Store(Field::state, "FLORIDA");

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "support/book_builder.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -49,23 +51,57 @@ TEST_F(Book, PartialTailIsNotCountedAndTheNextAppendOverwritesIt) {
             BookBytes({NamedRecord("One"), NamedRecord("Two"), NamedRecord("Three")}));
 }
 
+TEST_F(Book, WalkReadsEveryRecordAcrossBlocksAndThePartialTailAsZeros) {
+  // Two blocks and a bit, then a partial record that the count leaves out.
+  const int count = 2 * kWalkBlockRecords + 3;
+  std::vector<AddressRecord> records;
+  for (int n = 1; n <= count; ++n) records.push_back(NamedRecord("N" + std::to_string(n)));
+  WriteFile("B.ORK", BookBytes(records) + std::string(100, 'z'));
+  BookFile book;
+  book.Open("B.ORK");
+  ASSERT_EQ(book.RecordCount(), count);
+
+  std::vector<int> numbers;
+  std::vector<AddressRecord> walked;
+  WalkBook(book, count, [&](int number, const AddressRecord& record) {
+    numbers.push_back(number);
+    walked.push_back(record);
+    return true;
+  });
+  EXPECT_EQ(walked, records);
+  ASSERT_EQ(numbers.size(), records.size());
+  EXPECT_EQ(numbers.front(), 1);
+  EXPECT_EQ(numbers.back(), count);
+
+  // A block reaching past the end: what the tail holds, then zeros.
+  std::vector<AddressRecord> block(3);
+  book.ReadBlock(count, block);
+  EXPECT_EQ(block[0], records.back());
+  EXPECT_EQ(std::string(block[1].bytes.data(), 100), std::string(100, 'z'));
+  EXPECT_EQ(std::string(block[1].bytes.data() + 100, 156), std::string(156, '\0'));
+  EXPECT_EQ(block[2], AddressRecord{});
+  EXPECT_EQ(test::FailureOf([&] { book.ReadBlock(0, block); }), "Bad record number");
+}
+
+TEST_F(Book, WalkStopsWhenTheVisitSaysSo) {
+  WriteFile("B.ORK", BookBytes({NamedRecord("A"), NamedRecord("B"), NamedRecord("C")}));
+  BookFile book;
+  book.Open("B.ORK");
+  int visits = 0;
+  WalkBook(book, 3, [&](int number, const AddressRecord&) {
+    ++visits;
+    return number < 2;
+  });
+  EXPECT_EQ(visits, 2);
+}
+
 TEST_F(Book, RecordNumbersBelowOneAreBadRecordNumbers) {
   BookFile book;
   book.Open("B.ORK");
   for (int number : {0, -1}) {
     SCOPED_TRACE(number);
-    try {
-      book.Read(number);
-      ADD_FAILURE() << "read record " << number;
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Bad record number");
-    }
-    try {
-      book.Write(number, NamedRecord("X"));
-      ADD_FAILURE() << "wrote record " << number;
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Bad record number");
-    }
+    EXPECT_EQ(test::FailureOf([&] { book.Read(number); }), "Bad record number");
+    EXPECT_EQ(test::FailureOf([&] { book.Write(number, NamedRecord("X")); }), "Bad record number");
   }
   EXPECT_EQ(std::filesystem::file_size("B.ORK"), 0u);
 }
@@ -100,12 +136,8 @@ TEST_F(Book, OpensAtMost32767RecordsAndLeavesALargerBookUntouched) {
   fs::resize_file("HUGE.ORK", hugeSize);
   const auto written = fs::last_write_time("HUGE.ORK");
   BookFile book;
-  try {
-    book.Open("HUGE.ORK");
-    ADD_FAILURE() << "a book of 32768 records opened";
-  } catch (const BookUnavailable& failure) {
-    EXPECT_NE(std::string(failure.what()).find("32767"), std::string::npos) << failure.what();
-  }
+  const std::string refusal = test::FailureOf<BookUnavailable>([&] { book.Open("HUGE.ORK"); });
+  EXPECT_NE(refusal.find("32767"), std::string::npos) << refusal;
   EXPECT_FALSE(book.isOpen());
   EXPECT_EQ(fs::file_size("HUGE.ORK"), hugeSize);
   EXPECT_EQ(fs::last_write_time("HUGE.ORK"), written);

@@ -11,7 +11,7 @@
 namespace orbeck {
 namespace {
 
-using test::Feed;
+using test::AddKeys;
 using test::KeyScript;
 using test::PersonRecord;
 using test::operator+;
@@ -28,7 +28,7 @@ class ChangeBookTest : public test::BookTest {
     program_.currentRecord = 2;
   }
   void Change(const KeyScript& keys) {
-    Feed(platform_, keys);
+    AddKeys(platform_, keys);
     ChangeAddressBook(program_, platform_);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
@@ -58,7 +58,7 @@ TEST_F(ChangeBookTest, OpensTheNamedBookCreatingItAndMovesTheLock) {
     program_.book.Open("WORK.ORK");
     program_.currentRecord = 2;
     test::PausePlatform platform;
-    Feed(platform, c.keys);
+    AddKeys(platform, c.keys);
     ChangeAddressBook(program_, platform);
     EXPECT_EQ(program_.bookFileName, c.bookFileName);
     EXPECT_TRUE(std::filesystem::is_regular_file(c.bookFileName));
@@ -99,7 +99,7 @@ TEST_F(ChangeBookTest, ABookHeldByAnotherOrbeckIsRefusedAndLeftAlone) {
 }
 
 TEST_F(ChangeBookTest, PromptsInTheWorkArea) {
-  Feed(platform_, Typed("x"));
+  AddKeys(platform_, Typed("x"));
   test::RunUntilScriptEnds([&] { ChangeAddressBook(program_, platform_); });
   const VideoBuffer& screen = platform_.console().buffer();
   EXPECT_EQ(screen.Text(3, 35, 31), "Velmar's Addrelle - Version 6.1");

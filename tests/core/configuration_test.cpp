@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "platform/failure.h"
 #include "platform/headless_platform.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -73,12 +74,8 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
 TEST_F(Configuration, FewerThanFourItemsOrAnUnreadableFileArePlatformFailures) {
   WriteFile("ORBECK.CFG", "305\r\nCOM1:\r\nFRIENDS\r\n");
   Program program = NewProgram();
-  try {
-    ReadConfiguration(program, "");
-    ADD_FAILURE() << "three items were enough";
-  } catch (const PlatformFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Input past end of file");
-  }
+  EXPECT_EQ(test::FailureOf([&] { ReadConfiguration(program, ""); }), "Input past end of file")
+      << "three items are not enough";
   std::filesystem::remove("ORBECK.CFG");
   std::filesystem::create_directory("ORBECK.CFG");
   EXPECT_THROW(ReadConfiguration(program, ""), PlatformFailure);

@@ -17,7 +17,8 @@ using test::BookBytes;
 using test::MakeRecord;
 using test::NamedRecord;
 
-constexpr int Attr(int fg, int bg) { return fg + 16 * bg; }
+// Attributes are the PC's colour bytes: background in the high nibble, foreground in the low
+// (0x1E is yellow on blue, 0x70 black on light grey).
 
 std::string Repeat(const std::string& glyph, int count) {
   std::string text;
@@ -62,12 +63,12 @@ TEST_F(MainScreen, FrameTitleBarAndStatusPanel) {
   EXPECT_EQ(screen().RowText(24), std::string(80, ' '));
   EXPECT_FALSE(screen().cursor.visible);
 
-  EXPECT_EQ(screen().at(1, 1).attr, Attr(0, 1));
-  EXPECT_EQ(screen().at(1, 31).attr, Attr(7, 1));
-  EXPECT_EQ(screen().at(1, 44).attr, Attr(0, 7));
-  EXPECT_EQ(screen().at(10, 15).attr, Attr(0, 1));
-  EXPECT_EQ(screen().at(20, 40).attr, Attr(0, 7));
-  EXPECT_EQ(screen().at(10, 50).attr, Attr(7, 0));
+  EXPECT_EQ(screen().at(1, 1).attr, 0x10);
+  EXPECT_EQ(screen().at(1, 31).attr, 0x17);
+  EXPECT_EQ(screen().at(1, 44).attr, 0x70);
+  EXPECT_EQ(screen().at(10, 15).attr, 0x10);
+  EXPECT_EQ(screen().at(20, 40).attr, 0x70);
+  EXPECT_EQ(screen().at(10, 50).attr, 0x07);
   const struct {
     int row;
     const char* text;
@@ -76,8 +77,8 @@ TEST_F(MainScreen, FrameTitleBarAndStatusPanel) {
                    {22, "  Esc leaves the program.   "}};
   for (const auto& message : kMessages) {
     EXPECT_EQ(screen().Text(message.row, 2, 28), message.text) << "row " << message.row;
-    EXPECT_EQ(screen().at(message.row, 2).attr, Attr(10, 1)) << "row " << message.row;
-    EXPECT_EQ(screen().at(message.row, 29).attr, Attr(10, 1)) << "row " << message.row;
+    EXPECT_EQ(screen().at(message.row, 2).attr, 0x1A) << "row " << message.row;
+    EXPECT_EQ(screen().at(message.row, 29).attr, 0x1A) << "row " << message.row;
   }
 }
 
@@ -123,13 +124,13 @@ TEST_F(MainScreen, RecordThreeOfTwelveWithItsValuesAtFullWidth) {
   };
   for (const Row& row : expected) EXPECT_EQ(screen().Text(row.row, 31, 50), row.text) << row.row;
 
-  EXPECT_EQ(screen().at(4, 31).attr, Attr(0, 3));
-  EXPECT_EQ(screen().at(4, 42).attr, Attr(7, 0));  // column 42 is never written
-  EXPECT_EQ(screen().at(4, 43).attr, Attr(11, 0));
-  EXPECT_EQ(screen().at(4, 72).attr, Attr(11, 0));  // 30 cells of the first name
-  EXPECT_EQ(screen().at(4, 73).attr, Attr(7, 0));
-  EXPECT_EQ(screen().at(15, 77).attr, Attr(11, 0));  // 35 cells of a comment
-  EXPECT_EQ(screen().at(20, 49).attr, Attr(0, 7));
+  EXPECT_EQ(screen().at(4, 31).attr, 0x30);
+  EXPECT_EQ(screen().at(4, 42).attr, 0x07);  // column 42 is never written
+  EXPECT_EQ(screen().at(4, 43).attr, 0x0B);
+  EXPECT_EQ(screen().at(4, 72).attr, 0x0B);  // 30 cells of the first name
+  EXPECT_EQ(screen().at(4, 73).attr, 0x07);
+  EXPECT_EQ(screen().at(15, 77).attr, 0x0B);  // 35 cells of a comment
+  EXPECT_EQ(screen().at(20, 49).attr, 0x70);
   EXPECT_EQ(program.recordBuffer, records[2]);
 }
 
@@ -194,8 +195,8 @@ TEST_F(MainScreen, TitlePanelEndsOnRows3To21WithThePromptOnRow23) {
   EXPECT_EQ(screen().RowText(24), std::string(80, ' '));
   EXPECT_EQ(screen().RowText(25), std::string(80, ' '));
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(screen().at(row, 1).attr, Attr(14, 1)) << "row " << row;
-    EXPECT_EQ(screen().at(row, 80).attr, Attr(14, 1)) << "row " << row;
+    EXPECT_EQ(screen().at(row, 1).attr, 0x1E) << "row " << row;
+    EXPECT_EQ(screen().at(row, 80).attr, 0x1E) << "row " << row;
   }
   EXPECT_EQ(screen().ScreenText().find('?'), std::string::npos);  // every glyph has its byte
 }

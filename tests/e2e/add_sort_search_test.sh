@@ -17,10 +17,7 @@ def record(first, last):
     return bytes(r)
 open(sys.argv[1], "wb").write(record("Cy", "Young") + record("Bob", "Adams"))
 PY
-start_orbeck
-
-wait_for "Press any key to continue"
-send_keys x
+start_at_main_menu
 wait_for "Book: [WORK.ORK]"
 
 # A - Add: the category typed as "Frends", then Ins puts the missing i in; the first name
@@ -67,11 +64,7 @@ wait_for "Current Record │ 2"
 expect_screen_has "First Name: Zoe"
 expect_screen_has "Last Name : Quill"
 
-send_keys q
-wait_for "Press any key to continue"
-send_keys x
-report=$(wait_for_exit)
-[ "$report" = "exit 0, terminal cooked" ] || fail "unexpected end: $report"
+quit_cleanly
 
 python3 - "$E2E_DIR/WORK.ORK" <<'PY' || fail "the book file is not as expected"
 import sys

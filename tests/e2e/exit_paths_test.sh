@@ -1,5 +1,6 @@
 # Every way out restores the terminal. A fatal error, SIGTERM and SIGINT leave the last screen on the
-# normal screen and end with a non-zero status; a crash signal ends with the signal's status.
+# normal screen and end with a non-zero status, as does SIGHUP; a crash signal ends with the
+# signal's status.
 source "$(dirname "$0")/lib.sh"
 
 start_orbeck  # no ORBECK.CFG yet
@@ -10,10 +11,7 @@ tm kill-server
 
 write_config
 for signal in TERM:Terminated INT:Interrupt; do
-  start_orbeck
-  wait_for "Press any key to continue"
-  send_keys x
-  wait_for " ORBECK  VERSION 6.1 "
+  start_at_main_menu
   kill -"${signal%%:*}" "$(orbeck_pid)"
   report=$(wait_for_exit)
   [ "$report" = "exit 1, terminal cooked" ] || fail "after SIG${signal%%:*}: $report"
@@ -21,6 +19,14 @@ for signal in TERM:Terminated INT:Interrupt; do
   expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
   tm kill-server
 done
+
+# A hang-up (the terminal window closed) ends ORBECK with a failure status, the terminal restored.
+start_at_main_menu
+kill -HUP "$(orbeck_pid)"
+report=$(wait_for_exit)
+[[ "$report" =~ ^exit\ ([0-9]+),\ terminal\ cooked$ ]] || fail "after SIGHUP: $report"
+[ "${BASH_REMATCH[1]}" -ne 0 ] || fail "after SIGHUP: $report"
+tm kill-server
 
 # A sanitizer build would chain to the sanitizer's own report; keep the default action.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"

@@ -19,9 +19,7 @@ def record(first):
 open("FRIENDS.ORK", "wb").write(record("Ann") + record("Bob"))
 PY
 
-start_orbeck
-wait_for "Press any key to continue"
-send_keys Space
+start_at_main_menu
 wait_for "Total Records  │ 2 "
 
 send_keys m
@@ -54,12 +52,13 @@ send_keys n
 wait_for "ASCII File Name:"
 send_keys none Enter
 wait_for "ASCII File NONE.ASC not found"
-wait_for "First Name: Ann"
+# A key pressed during the notice ends it and is then read as a command: G, the next record.
+send_keys g
+wait_for_gone "ASCII File NONE.ASC not found"
+wait_for "First Name: Bob"
+wait_for "Current Record │ 2 "
+expect_screen_has "Total Records  │ 4 "
 
-send_keys q
-wait_for "Press any key to continue"
-send_keys Space
-report=$(wait_for_exit)
-[ "$report" = "exit 0, terminal cooked" ] || fail "at the end: $report"
+quit_cleanly
 [ "$(stat -c %s FRIENDS.ORK)" = 1024 ] || fail "the book changed after the import"
 echo "PASS"

@@ -2,10 +2,7 @@
 source "$(dirname "$0")/lib.sh"
 
 write_config
-start_orbeck
-wait_for "Press any key to continue"
-send_keys x
-wait_for " ORBECK  VERSION 6.1 "
+start_at_main_menu
 # The two colour sequences in front of the first item are the bar's.
 bar=$(screen -e | grep -o $'\e\\[[0-9;]*m\e\\[[0-9;]*mA - Add' | head -1)
 [ -n "$bar" ] || fail "no bar colours on the first item"

@@ -84,3 +84,23 @@ wait_for_exit() {
   wait_for "exit "
   screen | grep -o 'exit [0-9]*, terminal [a-z]*'
 }
+
+# Starts ORBECK with the given arguments and ends its title panel with a key: ORBECK then
+# stands at the main menu.
+start_at_main_menu() {
+  start_orbeck "$@"
+  wait_for "Press any key to continue"
+  send_keys x
+  wait_for " ORBECK  VERSION 6.1 "
+}
+
+# Leaves the main menu with the quit key (q unless given), ends the title panel with a key and
+# checks that ORBECK ended with status 0 and gave the terminal back as it found it.
+quit_cleanly() {
+  send_keys "${1:-q}"
+  wait_for "Press any key to continue"
+  send_keys x
+  local report
+  report=$(wait_for_exit)
+  [ "$report" = "exit 0, terminal cooked" ] || fail "after quitting: $report"
+}

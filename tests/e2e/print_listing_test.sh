@@ -28,10 +28,7 @@ expect_printed() {
   poll "the printed output" printed_as_expected
 }
 
-start_orbeck
-wait_for "Press any key to continue"
-send_keys x
-wait_for " ORBECK  VERSION 6.1 "
+start_at_main_menu
 
 # I, " Print all records ": both records, two lines and an empty line each.
 send_keys I
@@ -72,10 +69,6 @@ wait_for " Print by category "
 send_keys Escape
 wait_for_gone " Print by category "
 
-send_keys Q
-wait_for "Press any key to continue"
-send_keys x
-report=$(wait_for_exit)
-[ "$report" = "exit 0, terminal cooked" ] || fail "unexpected end: $report"
+quit_cleanly Q
 printed_as_expected || fail "the printer got more than the three runs"
 [ "$(sha256sum <"$E2E_DIR/ADDRESS.ORK")" = "$book_before" ] || fail "the book changed"

@@ -3,11 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 
 write_config
-start_orbeck
-
-wait_for "Press any key to continue"
-send_keys x
-wait_for " ORBECK  VERSION 6.1 "
+start_at_main_menu
 for glyph in ╔ ═ ╗ ║; do
   expect_screen_has "$glyph"
 done
@@ -22,11 +18,7 @@ wait_for " ORBECK  VERSION 6.1 "
 wait_for_gone "ORBECK needs a terminal"
 expect_screen_has "╔"
 
-send_keys Q
-wait_for "Press any key to continue"
-send_keys x
-report=$(wait_for_exit)
-[ "$report" = "exit 0, terminal cooked" ] || fail "unexpected end: $report"
+quit_cleanly Q
 # The alternate screen is gone; the title panel was printed on the normal screen.
 expect_screen_has "Press any key to continue" -S -50
 # ... in its colours: yellow on blue (tmux names a colour once, where it starts).

@@ -16,6 +16,7 @@
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -157,7 +158,7 @@ TEST_F(AsciiExchangeTest, RefusedExportLeavesTheOldFileAlone) {
     program_.config.exportAllFields = c.setting;
     program_.asciiFileName = "PREV.ASC";
     platform_.notices.clear();
-    for (int key : c.keys) platform_.AddKeys({key});
+    test::AddKeys(platform_, c.keys);
     ExportAscii(program_, platform_);
     EXPECT_EQ(ReadFile("OLD.ASC"), "old contents");
     EXPECT_EQ(program_.asciiFileName, c.asciiFileName);
@@ -353,20 +354,13 @@ TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
 TEST_F(AsciiExchangeTest, ImportOfAMissingFileSaysSoAndChangesNothing) {
   Append(Person("Ann", "Lee", ""));
   // The pause is where the message stands in full, in its colours.
-  class StopInPause : public HeadlessPlatform {
-   public:
-    void Pause(int seconds) override {
-      screen = console().buffer();
-      HeadlessPlatform::Pause(seconds);
-    }
-    VideoBuffer screen;
-  } platform;
+  test::PausePlatform platform;
   platform.AddKeys("gone\r");
   ImportAscii(program_, platform);
-  EXPECT_EQ(platform.screen.Text(10, 40, 30), "ASCII File GONE.ASC not found ");
-  EXPECT_EQ(platform.screen.at(10, 40).attr, 0x0F);
-  EXPECT_EQ(platform.screen.at(10, 51).attr, 0x8C) << "the name blinks in light red";
-  EXPECT_EQ(platform.screen.at(10, 59).attr, 0x0F);
+  EXPECT_EQ(platform.atPause.Text(10, 40, 30), "ASCII File GONE.ASC not found ");
+  EXPECT_EQ(platform.atPause.at(10, 40).attr, 0x0F);
+  EXPECT_EQ(platform.atPause.at(10, 51).attr, 0x8C) << "the name blinks in light red";
+  EXPECT_EQ(platform.atPause.at(10, 59).attr, 0x0F);
   EXPECT_EQ(platform.pauses, std::vector<int>{2});
   EXPECT_EQ(program_.totalRecords, 1);
   EXPECT_EQ(program_.book.RecordCount(), 1);

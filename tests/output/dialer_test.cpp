@@ -13,7 +13,7 @@
 #include "platform/key_codes.h"
 #include "platform/serial_device.h"
 #include "support/book_builder.h"
-#include "support/key_script.h"
+#include "support/headless.h"
 #include "support/pty_modem.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -34,9 +34,6 @@ Program DialingProgram(std::string_view phone1, std::string_view phone2 = "") {
   return program;
 }
 
-void AddScript(HeadlessPlatform& platform, const KeyScript& keys) {
-  for (int key : keys) platform.AddKeys({key});
-}
 
 std::string OneDial(const std::string& line) {
   return "open COM1:\nline " + line + "\r\nport 2F8=0\nclose\n";
@@ -68,7 +65,7 @@ TEST(DialPhoneNumber, BuildsTheDialLineFromTheNumberAndTheAnswer) {
     HeadlessPlatform platform;
     Program program = DialingProgram(c.phone, "4155550000");
     program.dialAnswer = c.answerBefore;
-    AddScript(platform, c.keys);
+    test::AddKeys(platform, c.keys);
     DialPhoneNumber(program, platform, c.which);
     EXPECT_EQ(platform.serialLog, c.serialLog);
     EXPECT_EQ(program.dialAnswer, c.answerAfter);

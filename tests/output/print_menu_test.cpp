@@ -9,7 +9,7 @@
 #include "output/labels.h"
 #include "output/listings.h"
 #include "output/print_fixture.h"
-#include "support/key_script.h"
+#include "support/headless.h"
 #include "ui/color_attr.h"
 
 namespace orbeck {
@@ -47,7 +47,7 @@ TEST_F(PrintMenu, YieldsTheFilterOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(test::ScriptText(c.keys));
     HeadlessPlatform keys;
-    for (int k : c.keys) keys.AddKeys({k});
+    test::AddKeys(keys, c.keys);
     EXPECT_EQ(ShowPrintMenu(program, keys), c.filter);
     EXPECT_EQ(keys.keysLeft(), 0u);
   }
@@ -57,7 +57,7 @@ TEST_F(PrintMenu, ClearsTheWorkAreaThenShowsThePopUpAndTheCategoryPrompt) {
   Console& console = platform.console();
   console.Locate(3, 31);
   console.Print("left over");
-  for (int k : kByCategory + Typed("abc") + key::kEnter) platform.AddKeys({k});
+  test::AddKeys(platform, kByCategory + Typed("abc") + key::kEnter);
   ShowPrintMenu(program, platform);
   const VideoBuffer& screen = console.buffer();
   EXPECT_EQ(screen.Text(3, 31, 9), std::string(9, ' '));
@@ -112,7 +112,7 @@ class PrintCommand : public PrintTest, public ::testing::WithParamInterface<Comm
  protected:
   // Runs the command and returns the first name of each record printed, in order.
   std::vector<std::string> Run(const KeyScript& keys) {
-    for (int k : keys) platform.AddKeys({k});
+    test::AddKeys(platform, keys);
     GetParam().run(program, platform);
     EXPECT_EQ(platform.keysLeft(), 0u);
     std::vector<std::string> lines = PrintedLines();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,14 +33,6 @@ TEST_F(PosixIoTest, WriteErrorsAreReturnedAsErrno) {
   EXPECT_EQ(WriteAll(fd, "x"), EBADF);
   EXPECT_EQ(WriteAllAt(fd, "x", 0), EBADF);
   ::close(fd);
-}
-
-TEST(PosixIo, SendToAGoneReaderIsEpipeNotASignal) {
-  int ends[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  ::close(ends[1]);
-  EXPECT_EQ(SendAll(ends[0], "lost"), EPIPE);
-  ::close(ends[0]);
 }
 
 TEST(PosixIo, ErrorMessagesUseThePcWordingWhereItHasOne) {

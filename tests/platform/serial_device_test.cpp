@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/pty_modem.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -85,12 +86,7 @@ TEST_F(SerialDeviceFile, PlainFileCollectsEveryDialLine) {
 }
 
 TEST(SerialDevice, MissingDeviceIsUnavailable) {
-  try {
-    OpenSerialDevice("./no-such-device:");
-    FAIL() << "opened a device that does not exist";
-  } catch (const PlatformFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Device unavailable");
-  }
+  EXPECT_EQ(test::FailureOf([] { OpenSerialDevice("./no-such-device:"); }), "Device unavailable");
 }
 
 TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
@@ -101,12 +97,7 @@ TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
   ASSERT_EQ(::tcflow(holder, TCOOFF), 0);
   {
     auto line = OpenSerialDevice(modem.devicePath() + ":", std::chrono::milliseconds(50));
-    try {
-      line->WriteLine("ATDT15551234");
-      FAIL() << "a stalled line reported success";
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Device timeout");
-    }
+    EXPECT_EQ(test::FailureOf([&] { line->WriteLine("ATDT15551234"); }), "Device timeout");
   }
   ::tcflow(holder, TCOON);
   ::close(holder);

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +21,8 @@ namespace orbeck {
 namespace {
 
 using namespace std::string_literals;
+using test::FailureOf;
 using test::ScopedEnv;
-
-// The message of the PlatformFailure that run throws, or "" when it throws none.
-std::string FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const PlatformFailure& failure) {
-    return failure.what();
-  }
-  return "";
-}
 
 void PrintRun(std::string_view text) {
   std::unique_ptr<PrinterJob> job = OpenSystemPrinter();
@@ -136,6 +127,29 @@ TEST_F(SystemPrinter, CommandThatStopsReadingIsAFaultNotASignal) {
   ScopedEnv printer("ORBECK_PRINTER", "|exit 0");
   // Far more than a socket buffer holds, so the sends must meet the closed input.
   EXPECT_EQ(FailureOf([] { PrintRun(std::string(4 << 20, 'x')); }), "Device fault");
+}
+
+TEST_F(SystemPrinter, WaitingOnTheCommandLetsTheProgramLookAtItsScreen) {
+  // The command ends only once the program has looked while it waited.
+  ScopedEnv printer("ORBECK_PRINTER", "|cat > run.out; while [ ! -e looked ]; do sleep 0.01; done");
+  int looks = 0;
+  std::unique_ptr<PrinterJob> job = OpenSystemPrinter([&] {
+    if (looks++ == 0) WriteFile("looked", "");
+  });
+  job->PrintLine("text");
+  job->Finish();
+  EXPECT_GE(looks, 1);
+  EXPECT_EQ(ReadFile("run.out"), "text\r\n");
+}
+
+TEST_F(SystemPrinter, AFailureWhileWaitingAbandonsTheRun) {
+  // A command that never ends by itself; the signal the program hears ends the run instead.
+  ScopedEnv printer("ORBECK_PRINTER", "|cat > run.out; exec sleep 600");
+  std::unique_ptr<PrinterJob> job =
+      OpenSystemPrinter([] { throw PlatformFailure("Terminated"); });
+  job->PrintLine("text");
+  EXPECT_EQ(FailureOf([&] { job->Finish(); }), "Terminated");
+  job.reset();  // stops the command, as leaving the program does
 }
 
 }  // namespace

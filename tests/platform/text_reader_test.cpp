@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -88,12 +89,7 @@ TEST(ReadListItem, StartingAnItemWithNothingLeftIsAFailure) {
     TextReader reader(input);
     for (int items = 0; !reader.AtEnd() && items < 3; ++items) reader.ReadListItem();
     ASSERT_TRUE(reader.AtEnd());
-    try {
-      reader.ReadListItem();
-      ADD_FAILURE() << "an item was read past the end";
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), "Input past end of file");
-    }
+    EXPECT_EQ(test::FailureOf([&] { reader.ReadListItem(); }), "Input past end of file");
   }
 }
 
@@ -105,12 +101,7 @@ TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectori
   EXPECT_EQ(reader.ReadListItem(), "305");
   EXPECT_EQ(reader.ReadListItem(), "COM1:");
 
-  try {
-    TextReader::Open("MISSING.ASC");
-    ADD_FAILURE() << "a missing file opened";
-  } catch (const PlatformFailure& failure) {
-    EXPECT_STREQ(failure.what(), "File not found");
-  }
+  EXPECT_EQ(test::FailureOf([] { TextReader::Open("MISSING.ASC"); }), "File not found");
   std::filesystem::create_directory("FOLDER.ASC");
   EXPECT_THROW(TextReader::Open("FOLDER.ASC"), PlatformFailure);
   // A FIFO with no writer is refused at once instead of hanging the program.

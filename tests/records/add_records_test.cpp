@@ -10,7 +10,7 @@
 namespace orbeck {
 namespace {
 
-using test::Feed;
+using test::AddKeys;
 using test::KeyScript;
 using test::operator+;
 using test::Repeat;
@@ -25,7 +25,7 @@ const KeyScript kStop = Typed("n") + kEnter;
 class AddRecordsTest : public test::BookTest {
  protected:
   void Add(const KeyScript& keys) {
-    Feed(platform_, keys);
+    AddKeys(platform_, keys);
     AddRecords(program_, platform_);
   }
   std::vector<AddressRecord> Book() { return test::RecordsOf(ReadFile("WORK.ORK")); }
@@ -91,7 +91,7 @@ TEST_F(AddRecordsTest, OnlyAnAnswerOfNEndsTheCommand) {
     WriteFile("CASE.ORK", "");
     program.bookFileName = "CASE.ORK";
     program.book.Open("CASE.ORK");
-    Feed(platform, kAllEsc + c.answer + kAllEsc + kStop);
+    AddKeys(platform, kAllEsc + c.answer + kAllEsc + kStop);
     AddRecords(program, platform);
     EXPECT_EQ(program.totalRecords, c.ends ? 1 : 2);
     EXPECT_EQ(ReadFile("CASE.ORK").size(), c.ends ? 256u : 512u);
@@ -103,7 +103,7 @@ TEST_F(AddRecordsTest, FormShowsEnteredValuesAndCountersBeforeTheQuestion) {
   for (int col = 43; col <= 72; ++col) {  // what a longer value left on the middle-initial row
     platform_.console().buffer().at(6, col).ch = 'X';
   }
-  Feed(platform_, Repeat(kEsc, 3) + Typed("Q") + kEnter + Repeat(kEsc, 3) + Typed("12345") +
+  AddKeys(platform_, Repeat(kEsc, 3) + Typed("Q") + kEnter + Repeat(kEsc, 3) + Typed("12345") +
                       kEnter + Typed("123456") + kEnter + Repeat(kEsc, 3));
   test::RunUntilScriptEnds([&] { AddRecords(program_, platform_); });
 
@@ -124,7 +124,7 @@ TEST_F(AddRecordsTest, FormShowsEnteredValuesAndCountersBeforeTheQuestion) {
 
 TEST_F(AddRecordsTest, AFullBookIsRefusedWithAMessageAndNothingWritten) {
   OpenBook(std::vector<AddressRecord>(kMaxRecords - 1));
-  Feed(platform_, kAllEsc + Typed("y") + kEnter);  // the last record fits; the next form does not
+  AddKeys(platform_, kAllEsc + Typed("y") + kEnter);  // the last record fits; the next form does not
   AddRecords(program_, platform_);
   EXPECT_EQ(program_.totalRecords, kMaxRecords);
   EXPECT_EQ(program_.currentRecord, kMaxRecords);

@@ -9,7 +9,7 @@
 namespace orbeck {
 namespace {
 
-using test::Feed;
+using test::AddKeys;
 using test::KeyScript;
 using test::operator+;
 using test::Repeat;
@@ -46,7 +46,7 @@ TEST_F(EditRecordTest, OnlyAYAnswerSavesAndEscKeepsTheTypedChange) {
     program.currentRecord = 2;
     HeadlessPlatform platform;
     // Overtype the first name and leave it with Esc.
-    Feed(platform, KeyScript{kEsc} + Typed("Bob") + kEsc + Repeat(kEsc, 10) + c.answer);
+    AddKeys(platform, KeyScript{kEsc} + Typed("Bob") + kEsc + Repeat(kEsc, 10) + c.answer);
     EditCurrentRecord(program, platform);
     EXPECT_EQ(ReadFile("WORK.ORK"),
               test::BookBytes({test::PersonRecord("Zed", "Zed"), c.saves ? changed : original}));
@@ -61,7 +61,7 @@ TEST_F(EditRecordTest, ZeroBytesAndTheDeletionMarkAreWrittenBackAsTheyWere) {
   record.Store(Field::lastName, "Lee");
   OpenBook({record});
   // Type Z into the zero-filled category, leave the rest; save.
-  Feed(platform_, Typed("Z") + kEsc + Repeat(kEsc, 11) + Typed("Y") + kEnter);
+  AddKeys(platform_, Typed("Z") + kEsc + Repeat(kEsc, 11) + Typed("Y") + kEnter);
   EditCurrentRecord(program_, platform_);
   AddressRecord expected = record;
   expected.bytes[InfoOf(Field::category).offset] = 'Z';
@@ -83,7 +83,7 @@ TEST_F(EditRecordTest, QuestionTakesTheColoursLastSet) {
     SCOPED_TRACE(c.name);
     OpenBook({record});
     HeadlessPlatform platform;
-    Feed(platform, c.fields);
+    AddKeys(platform, c.fields);
     test::RunUntilScriptEnds([&] { EditCurrentRecord(program_, platform); });
     const VideoBuffer& screen = platform.console().buffer();
     EXPECT_EQ(screen.Text(18, 40, 26), "Save your changes? (Y/N) :");
@@ -98,7 +98,7 @@ TEST_F(EditRecordTest, FieldEndedWithEnterIsRedrawnAtFullWidthInWhiteOnBlack) {
   OpenBook({record});
   for (int col = 43; col <= 72; ++col) platform_.console().buffer().at(9, col).ch = 'X';
   // Enter on the state (width 3, blanked over 30) and on phone 1; Esc elsewhere.
-  Feed(platform_, Repeat(kEsc, 6) + kEnter + kEsc + kEnter + Repeat(kEsc, 3));
+  AddKeys(platform_, Repeat(kEsc, 6) + kEnter + kEsc + kEnter + Repeat(kEsc, 3));
   test::RunUntilScriptEnds([&] { EditCurrentRecord(program_, platform_); });
   const VideoBuffer& screen = platform_.console().buffer();
   EXPECT_EQ(screen.Text(9, 43, 30), std::string(30, ' '));

@@ -9,7 +9,7 @@
 namespace orbeck {
 namespace {
 
-using test::Feed;
+using test::AddKeys;
 using test::KeyScript;
 using test::PersonRecord;
 using test::operator+;
@@ -21,7 +21,7 @@ constexpr int kEnter = key::kEnter;
 class LocateRecordTest : public test::BookTest {
  protected:
   void Locate(const KeyScript& keys) {
-    Feed(platform_, keys);
+    AddKeys(platform_, keys);
     LocateRecord(program_, platform_);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
@@ -58,7 +58,7 @@ TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
     program.totalRecords = 2;
     program.currentRecord = 1;
     HeadlessPlatform platform;
-    Feed(platform, Typed(c.first) + kEnter + Typed(c.last) + kEnter);
+    AddKeys(platform, Typed(c.first) + kEnter + Typed(c.last) + kEnter);
     LocateRecord(program, platform);
     EXPECT_EQ(program.currentRecord, c.found ? 2 : 1);
     EXPECT_EQ(platform.pauses.size(), c.found ? 0u : 1u);
@@ -106,7 +106,7 @@ TEST_F(LocateRecordTest, EmptyBookIsNotFound) {
 
 TEST_F(LocateRecordTest, SearchScreenAsksInWhiteOnRed) {
   OpenBook({PersonRecord("Ann", "Lee")});
-  Feed(platform_, KeyScript{kEnter});
+  AddKeys(platform_, KeyScript{kEnter});
   test::RunUntilScriptEnds([&] { LocateRecord(program_, platform_); });
   const VideoBuffer& screen = platform_.console().buffer();
   EXPECT_EQ(screen.Text(3, 47, 15), "Locate a record");

@@ -92,15 +92,13 @@ std::vector<AddressRecord> VariedRecords(std::size_t count) {
 TEST(SortOrder, MenuItemsNameTheirFields) {
   const struct {
     int sortKey;
-    int offset;
-    int width;
-  } kCases[] = {{1, 33, 30}, {2, 63, 30},  {3, 93, 1},   {4, 3, 30},
-                {5, 94, 30}, {6, 124, 30}, {7, 154, 3},  {8, 157, 9},
-                {9, 166, 10}, {10, 176, 10}, {11, 186, 35}, {12, 221, 35}};
+    Field field;
+  } kCases[] = {{1, Field::firstName}, {2, Field::lastName},  {3, Field::middleInitial},
+                {4, Field::category},  {5, Field::address},   {6, Field::city},
+                {7, Field::state},     {8, Field::zipCode},   {9, Field::phone1},
+                {10, Field::phone2},   {11, Field::comment1}, {12, Field::comment2}};
   for (const auto& c : kCases) {
-    const FieldInfo& info = InfoOf(SortKeyField(c.sortKey));
-    EXPECT_EQ(info.offset, c.offset) << "sort key " << c.sortKey;
-    EXPECT_EQ(info.width, c.width) << "sort key " << c.sortKey;
+    EXPECT_EQ(SortKeyField(c.sortKey), c.field) << "sort key " << c.sortKey;
   }
 }
 
@@ -156,9 +154,11 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes({records[1], records[3], records[0], records[2]}));
   EXPECT_EQ(program_.currentRecord, 3);
   EXPECT_EQ(program_.totalRecords, 4);
-  // The terminal may show any of these frames: each must carry the message.
-  EXPECT_EQ(platform.shownAtProgress,
-            std::vector<std::string>(8, "Sorting in memory... Please wait!"));
+  // The terminal shows frames while the sort works, however many: each carries the message.
+  EXPECT_FALSE(platform.shownAtProgress.empty()) << "the sort showed the terminal nothing";
+  for (const std::string& shown : platform.shownAtProgress) {
+    EXPECT_EQ(shown, "Sorting in memory... Please wait!");
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a file left over";
 
   // The open book is the new file, and it is still held against a second ORBECK.
@@ -250,7 +250,7 @@ TEST_F(SortBookTest, MenuSortsByTheChosenItemOrLeavesTheBookAlone) {
     program_.book.Close();
     OpenBook(records);
     HeadlessPlatform platform;
-    test::Feed(platform, c.keys);
+    test::AddKeys(platform, c.keys);
     ShowSortMenu(program_, platform);
     EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(c.after));
     EXPECT_EQ(platform.console().beepCount(), c.beeps);
@@ -268,6 +268,57 @@ TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
   EXPECT_EQ(screen.Text(8, 45, 20), " Sort by CATEGORY   ");
   EXPECT_EQ(screen.Text(16, 45, 20), " Sort by COMMENT #2 ");
   EXPECT_EQ(screen.at(8, 45).attr, 0x30);  // black on cyan
+}
+
+
+// A book of four records whose order is different for each of the twelve fields; each menu
+// item, chosen by the bar, must put the book in the order of the field its text names.
+TEST_F(SortBookTest, EachMenuItemSortsByTheFieldItsTextNames) {
+  const struct {
+    const char* name;
+    Field field;
+  } kNamedFields[] = {
+      {"FIRST NAME", Field::firstName}, {"LAST NAME", Field::lastName},
+      {"MIDDLE INI", Field::middleInitial}, {"CATEGORY", Field::category},
+      {"ADDRESS", Field::address},      {"CITY", Field::city},
+      {"STATE", Field::state},          {"ZIP CODE", Field::zipCode},
+      {"PHONE #1", Field::phone1},      {"PHONE #2", Field::phone2},
+      {"COMMENT #1", Field::comment1},  {"COMMENT #2", Field::comment2},
+  };
+  // Field i takes the i-th permutation of the ranks 0-3 over the four records.
+  std::vector<AddressRecord> records(4);
+  std::vector<int> ranks = {0, 1, 2, 3};
+  for (const auto& named : kNamedFields) {
+    std::next_permutation(ranks.begin(), ranks.end());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      records[r].Store(named.field, std::string(1, static_cast<char>('1' + ranks[r])));
+    }
+  }
+  ASSERT_EQ(program_.sortMenuItems.size(), std::size(kNamedFields));
+  for (std::size_t item = 0; item < program_.sortMenuItems.size(); ++item) {
+    const std::string& text = program_.sortMenuItems[item];
+    SCOPED_TRACE(text);
+    const auto* named = std::find_if(std::begin(kNamedFields), std::end(kNamedFields),
+                                     [&](const auto& n) {
+                                       std::string shown = std::string(" Sort by ") + n.name;
+                                       shown.resize(20, ' ');
+                                       return text == shown;
+                                     });
+    ASSERT_NE(named, std::end(kNamedFields)) << "no field of that name";
+    std::vector<AddressRecord> expected = records;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const AddressRecord& a, const AddressRecord& b) {
+                       return a.Raw(named->field) < b.Raw(named->field);
+                     });
+
+    program_.book.Close();
+    OpenBook(records);
+    HeadlessPlatform platform;
+    for (std::size_t down = 0; down < item; ++down) platform.AddKeys({key::kDown});
+    platform.AddKeys({key::kEnter});
+    ShowSortMenu(program_, platform);
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(expected));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
+#include "support/headless.h"
 #include "support/key_script.h"
 #include "support/temp_dir.h"
 
@@ -25,20 +26,6 @@ inline std::vector<AddressRecord> RecordsOf(const std::string& bytes) {
   }
   return records;
 }
-
-inline void Feed(HeadlessPlatform& platform, const KeyScript& keys) {
-  for (int key : keys) platform.AddKeys({key});
-}
-
-// Keeps the screen as it was when the program paused.
-class PausePlatform : public HeadlessPlatform {
- public:
-  void Pause(int seconds) override {
-    HeadlessPlatform::Pause(seconds);
-    atPause = console().buffer();
-  }
-  VideoBuffer atPause;
-};
 
 // Runs a command whose key script ends on purpose while it waits, so that the screen can be
 // read at that point. Fails when the command finishes instead.

@@ -5,7 +5,7 @@
 #include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
-#include "support/key_script.h"
+#include "support/headless.h"
 #include "ui/color_attr.h"
 
 namespace orbeck {
@@ -47,7 +47,7 @@ EditRun Edit(const std::string& initial, const KeyScript& keys, int exitKeys,
   HeadlessPlatform platform;
   KeyScript all = keys;
   KeyScript upToLast(all.begin(), all.end() - 1);
-  for (int k : upToLast) platform.AddKeys({k});
+  test::AddKeys(platform, upToLast);
   std::string buffer = initial;
   // Run once without the final key to see where the cursor stands, then finish.
   int cursorCol = 0;
@@ -61,7 +61,7 @@ EditRun Edit(const std::string& initial, const KeyScript& keys, int exitKeys,
     cursorCol = platform.console().cursor().col;
   }
   HeadlessPlatform again;
-  for (int k : all) again.AddKeys({k});
+  test::AddKeys(again, all);
   buffer = initial;
   int result = tmpl.empty()
                    ? EditField(again, allowed, buffer, kRow, kCol, ColorAttr(15, 4), exitKeys)
@@ -145,40 +145,55 @@ TEST(EditField, YesNoAnswerAllowsOnlyYyNn) {
   EXPECT_EQ(run.beeps, 1);
 }
 
-TEST(EditField, ShowsReversedColoursAndRestoresCursor) {
+TEST(EditField, ShowsTheModesCursorWhileEditingAndRestoresTheCallersAfter) {
+  // The caller leaves the cursor hidden at row 20, column 5.
+  constexpr Cursor kCallers{.row = 20, .col = 5, .visible = false};
+  struct CursorCase {
+    const char* name;
+    std::string initial;
+    KeyScript keys;
+    bool ends;  // the last key ends the edit
+    Cursor cursor;  // visible and startLine / endLine checked while editing; all of it after
+  };
+  const CursorCase cases[] = {
+      {"overwrite: underline", std::string("AB") + '\0' + ' ', {'x'}, false,
+       {.visible = true, .startLine = 6, .endLine = 7}},
+      {"insert: block", "  ", {key::kIns}, false, {.visible = true, .startLine = 4, .endLine = 7}},
+      {"after Enter", "  ", {key::kIns, key::kEnter}, true, kCallers},
+  };
+  for (const CursorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessPlatform platform;
+    Console& console = platform.console();
+    console.Locate(kCallers.row, kCallers.col);
+    console.ShowCursor(false);
+    ASSERT_EQ(console.cursor(), kCallers);
+    test::AddKeys(platform, c.keys);
+    std::string buffer = c.initial;
+    if (c.ends) {
+      EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1);
+      EXPECT_EQ(console.cursor(), c.cursor);
+    } else {
+      EXPECT_THROW(EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1),
+                   ScriptExhausted);
+      EXPECT_EQ(console.cursor().visible, c.cursor.visible);
+      EXPECT_EQ(console.cursor().startLine, c.cursor.startLine);
+      EXPECT_EQ(console.cursor().endLine, c.cursor.endLine);
+    }
+  }
+}
+
+TEST(EditField, ShowsTheFieldInRedOnLightGreyWhileEditing) {
   HeadlessPlatform platform;
-  Console& console = platform.console();
-  console.Locate(20, 5);
-  console.ShowCursor(false);
-  const Cursor before = console.cursor();
   std::string buffer = std::string("AB") + '\0' + ' ';
   platform.AddKeys({'x'});
   EXPECT_THROW(EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1),
                ScriptExhausted);
-  // While editing: visible, overwrite shape, field in red on light grey.
-  EXPECT_TRUE(console.cursor().visible);
-  EXPECT_EQ(console.cursor().startLine, 6);
-  EXPECT_EQ(console.cursor().endLine, 7);
-  EXPECT_EQ(console.buffer().Text(kRow, kCol, 4), "xB  ");  // the zero byte shows as a blank
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(kRow, kCol, 4), "xB  ");  // the zero byte shows as a blank
   for (int col = kCol; col < kCol + 4; ++col) {
-    EXPECT_EQ(console.buffer().at(kRow, col).attr, ColorAttr(4, 7)) << col;
+    EXPECT_EQ(screen.at(kRow, col).attr, ColorAttr(4, 7)) << col;
   }
-
-  HeadlessPlatform second;
-  second.console().Locate(20, 5);
-  second.console().ShowCursor(false);
-  second.AddKeys({key::kIns});
-  std::string b2 = "  ";
-  EXPECT_THROW(EditField(second, Allowed(), b2, kRow, kCol, ColorAttr(15, 4), 1), ScriptExhausted);
-  EXPECT_EQ(second.console().cursor().startLine, 4);  // insert mode: block
-
-  HeadlessPlatform third;
-  third.console().Locate(20, 5);
-  third.console().ShowCursor(false);
-  third.AddKeys({key::kIns, key::kEnter});
-  std::string b3 = "  ";
-  EditField(third, Allowed(), b3, kRow, kCol, ColorAttr(15, 4), 1);
-  EXPECT_EQ(third.console().cursor(), before);
 }
 
 TEST(EditField, ControlBytesAreDrawnAsGlyphsWithoutBeeping) {

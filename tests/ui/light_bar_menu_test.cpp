@@ -5,7 +5,7 @@
 #include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
-#include "support/key_script.h"
+#include "support/headless.h"
 #include "ui/color_attr.h"
 
 namespace orbeck {
@@ -33,13 +33,13 @@ struct MenuCase {
 };
 
 int RunMain(HeadlessPlatform& platform, const KeyScript& keys) {
-  for (int k : keys) platform.AddKeys({k});
+  test::AddKeys(platform, keys);
   return LightBarMenu(platform, MainItems(), 1, 1, ColorAttr(14, 1), ColorAttr(15, 1),
                       ColorAttr(1, 3));
 }
 
 int RunPopup(HeadlessPlatform& platform, const KeyScript& keys) {
-  for (int k : keys) platform.AddKeys({k});
+  test::AddKeys(platform, keys);
   return PopupMenu(platform, SortItems(), 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
                    ColorAttr(12, 0));
 }

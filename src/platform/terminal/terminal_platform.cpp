@@ -106,7 +106,11 @@ void TerminalPlatform::ShowProgress() {
   presenter_.PresentProgress(console().buffer(), console().beepCount());
 }
 
-std::unique_ptr<PrinterJob> TerminalPlatform::OpenPrinter() { return OpenSystemPrinter(); }
+// While the printer command works, the unchanged screen is still presented, so that SIGTERM
+// or a resize is handled within a frame instead of when the command ends.
+std::unique_ptr<PrinterJob> TerminalPlatform::OpenPrinter() {
+  return OpenSystemPrinter([this] { ShowProgress(); });
+}
 
 std::unique_ptr<SerialLine> TerminalPlatform::OpenSerial(const std::string& device) {
   return OpenSerialDevice(device);

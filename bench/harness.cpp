@@ -1,0 +1,185 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace orbeck::bench {
+namespace {
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "write");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+WorkDir::WorkDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orbeck-bench-XXXXXX").string();
+  Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+WorkDir::~WorkDir() {
+  std::filesystem::current_path(previous_);
+  std::filesystem::remove_all(path_);
+}
+
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void Report(const std::vector<Row>& rows, const std::string& jsonPath) {
+  std::printf("%-58s %11s %11s %7s %6s  %s\n", "figure", "value", "floor", "ratio", "limit",
+              "holds");
+  for (const Row& row : rows) {
+    std::printf("%-58s %8.2f %-2s %8.2f %-2s %6.2fx %5.2fx  %s\n", row.figure.c_str(), row.value,
+                row.unit.c_str(), row.floor, row.unit.c_str(), row.ratio(), row.limit,
+                row.holds() ? "yes" : "NO");
+  }
+  std::filesystem::create_directories(std::filesystem::path(jsonPath).parent_path());
+  std::ofstream json(jsonPath);
+  json << "[\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    json << "  {\"figure\": \"" << row.figure << "\", \"value\": " << row.value
+         << ", \"floor\": " << row.floor << ", \"unit\": \"" << row.unit
+         << "\", \"ratio\": " << row.ratio() << ", \"limit\": " << row.limit
+         << ", \"holds\": " << (row.holds() ? "true" : "false") << "}"
+         << (i + 1 < rows.size() ? ",\n" : "\n");
+  }
+  json << "]\n";
+  std::printf("\n%zu of %zu figures hold; JSON in %s\n",
+              static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(),
+                                                     [](const Row& r) { return r.holds(); })),
+              rows.size(), jsonPath.c_str());
+}
+
+std::string ReadWhole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open " + path);
+  struct stat info {};
+  ::fstat(fd, &info);
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "read " + path);
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void ReadIntoFreshMemory(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open " + path);
+  struct stat info {};
+  ::fstat(fd, &info);
+  auto size = static_cast<std::size_t>(info.st_size);
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  Check(memory != MAP_FAILED, "mmap");
+  Check(::read(fd, memory, size) == static_cast<ssize_t>(size), "read " + path);
+  ::munmap(memory, size);
+  ::close(fd);
+}
+
+void WriteReplacement(const std::string& target, const std::string& bytes) {
+  std::string temp = target + ".floor";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open " + temp);
+  WriteAll(fd, bytes);
+  Check(::fsync(fd) == 0, "fsync");
+  ::close(fd);
+  Check(::rename(temp.c_str(), target.c_str()) == 0, "rename");
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::fsync(dir);
+  ::close(dir);
+}
+
+void WriteSynced(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open " + path);
+  WriteAll(fd, bytes);
+  Check(::fdatasync(fd) == 0, "fdatasync");
+  ::close(fd);
+}
+
+void WriteAppended(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open " + path);
+  WriteAll(fd, bytes);
+  ::close(fd);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open " + path);
+  WriteAll(fd, bytes);
+  ::close(fd);
+}
+
+long PeakResidentBytes(const std::vector<std::string>& args, const std::string& reportPath) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> texts = {self};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  Check(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) == 0, "spawn");
+  int status = 0;
+  Check(::waitpid(pid, &status, 0) == pid, "waitpid");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
+  return std::stol(ReadWhole(reportPath));
+}
+
+void ReportPeakResidentBytes(const std::string& reportPath) {
+  // VmHWM, unlike the rusage figure, belongs to this program alone: the spawning process's
+  // memory, shared until the exec, is not counted.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      WriteFile(reportPath, std::to_string(std::stol(line.substr(6)) * 1024));
+      return;
+    }
+  }
+  throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+}  // namespace orbeck::bench

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orbeck::bench {
+
+// A directory of its own under the system's temporary directory, the working directory while
+// it lives; removed with everything in it at the end, so that no benchmark sees another's files.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// The median wall time in milliseconds of runs calls of work, each after an untimed prepare.
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work);
+
+// One row of the table: a figure, the floor it is held against, and the limit of their ratio.
+struct Row {
+  std::string figure;
+  double value;
+  double floor;
+  std::string unit;
+  double limit;
+  double ratio() const { return value / floor; }
+  bool holds() const { return ratio() <= limit; }
+};
+
+// Prints the table on standard output and writes the same rows as JSON to jsonPath.
+void Report(const std::vector<Row>& rows, const std::string& jsonPath);
+
+// The floors: what the same bytes cost moved by the system with nothing else done.
+std::string ReadWhole(const std::string& path);
+// One read of the file into memory freshly mapped, as a buffer of its size would be.
+void ReadIntoFreshMemory(const std::string& path);
+// One write of a new file beside target, fsync, rename over target, fsync of the directory.
+void WriteReplacement(const std::string& target, const std::string& bytes);
+// One write of a new file (emptied when it exists), then fdatasync.
+void WriteSynced(const std::string& path, const std::string& bytes);
+// One write appended to a file.
+void WriteAppended(const std::string& path, const std::string& bytes);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// The peak resident memory in bytes of this program run again with args (a child process),
+// which reports it with ReportPeakResidentBytes(reportPath) before it ends.
+long PeakResidentBytes(const std::vector<std::string>& args, const std::string& reportPath);
+void ReportPeakResidentBytes(const std::string& reportPath);
+
+}  // namespace orbeck::bench

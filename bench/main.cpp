@@ -1,0 +1,281 @@
+// make bench: each bulk command of ORBECK timed against the floor of the same work measured in
+// the same run (the same bytes moved by one read and one write, with the same syncs), medians of
+// several runs, each figure in a working directory of its own. Speed is asserted here only.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/run_program.h"
+#include "core/main_screen.h"
+#include "core/program.h"
+#include "records/remove_deleted.h"
+#include "harness.h"
+#include "output/ascii_exchange.h"
+#include "output/labels.h"
+#include "output/listings.h"
+#include "platform/headless_platform.h"
+#include "platform/key_codes.h"
+#include "platform/system_printer.h"
+#include "records/locate_record.h"
+#include "records/sort_book.h"
+#include "sample_books.h"
+
+namespace orbeck::bench {
+namespace {
+
+constexpr int kFullBook = 32767;
+constexpr int kQuarterBook = 8192;
+constexpr int kRuns = 7;
+constexpr const char* kBook = "BOOK.ORK";
+
+// Prints through the Terminal platform's printer, as ORBECK_PRINTER names it.
+class FilePrintingPlatform : public HeadlessPlatform {
+ public:
+  std::unique_ptr<PrinterJob> OpenPrinter() override { return OpenSystemPrinter(); }
+};
+
+Program ProgramOn(const std::string& name) {
+  Program program = NewProgram();
+  program.config.exportAllFields = "YES";
+  program.bookFileName = name;
+  OpenBook(program);
+  return program;
+}
+
+struct Timing {
+  double value;
+  double floor;
+};
+
+// A command run on a freshly written book; work gets the open book and a platform holding keys.
+Timing TimeOnBook(const std::string& bytes, std::string_view keys,
+                  const std::function<void(Program&, HeadlessPlatform&)>& work,
+                  const std::function<void()>& floor) {
+  std::optional<Program> program;
+  std::optional<HeadlessPlatform> platform;
+  auto prepare = [&] {
+    program.reset();
+    WriteFile(kBook, bytes);
+    program = ProgramOn(kBook);
+    platform.emplace();
+    platform->AddKeys(keys);
+  };
+  double value = MedianMs(kRuns, prepare, [&] { work(*program, *platform); });
+  program.reset();
+  double floorMs = MedianMs(kRuns, [&] { WriteFile(kBook, bytes); }, floor);
+  return {value, floorMs};
+}
+
+// Sorting ends with the replacement renamed over the book and the directory synced.
+Timing Sort(int count, int sortKey) {
+  WorkDir dir;
+  return TimeOnBook(
+      SampleBook(count), "",
+      [&](Program& program, HeadlessPlatform& platform) { SortBook(program, platform, sortKey); },
+      [] { WriteReplacement(kBook, ReadWhole(kBook)); });
+}
+
+Timing RemoveDeleted(int count) {
+  WorkDir dir;
+  const std::string book = HalfMarkedBook(count);
+  std::string kept;
+  for (std::size_t at = 0; at < book.size(); at += 2 * kRecordSize) kept.append(book, at, kRecordSize);
+  return TimeOnBook(
+      book, "", [](Program& program, HeadlessPlatform& platform) {
+        RemoveDeletedRecords(program, platform);
+        program.book.Flush();
+      },
+      [&] {
+        ReadWhole(kBook);
+        WriteReplacement(kBook, kept);
+      });
+}
+
+// The export of every field to BOOK.ASC, replaced and synced.
+std::string ExportedText(const std::string& book) {
+  WriteFile(kBook, book);
+  Program program = ProgramOn(kBook);
+  HeadlessPlatform platform;
+  platform.AddKeys("book\r");
+  ExportAscii(program, platform);
+  return ReadWhole("BOOK.ASC");
+}
+
+Timing Export(int count) {
+  WorkDir dir;
+  const std::string book = SampleBook(count);
+  const std::string text = ExportedText(book);
+  return TimeOnBook(
+      book, "book\r", [](Program& program, HeadlessPlatform& platform) {
+        ExportAscii(program, platform);
+      },
+      [&] {
+        ReadWhole(kBook);
+        WriteReplacement("BOOK.ASC", text);
+      });
+}
+
+Timing Import(int count) {
+  WorkDir dir;
+  const std::string book = SampleBook(count);
+  ExportedText(book);
+  std::optional<Program> program;
+  std::optional<HeadlessPlatform> platform;
+  auto prepare = [&] {
+    program.reset();
+    std::filesystem::remove("INTO.ORK");
+    program = ProgramOn("INTO.ORK");
+    platform.emplace();
+    platform->AddKeys("book\r");
+  };
+  double value = MedianMs(kRuns, prepare, [&] {
+    ImportAscii(*program, *platform);
+    program->book.Flush();  // as the main loop does when the command ends
+  });
+  if (program->totalRecords != count) throw std::runtime_error("import incomplete");
+  program.reset();
+  double floor = MedianMs(kRuns, [] { std::filesystem::remove("FLOOR.ORK"); }, [&] {
+    ReadWhole("BOOK.ASC");
+    WriteSynced("FLOOR.ORK", book);
+  });
+  return {value, floor};
+}
+
+Timing SearchMissing(int count) {
+  WorkDir dir;
+  return TimeOnBook(
+      SampleBook(count), "Nobody\rNowhere\r",
+      [](Program& program, HeadlessPlatform& platform) { LocateRecord(program, platform); },
+      [] { ReadIntoFreshMemory(kBook); });
+}
+
+// A listing or labels of every record, through the printer path to a file.
+Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_view)) {
+  WorkDir dir;
+  const std::string printerFile = dir.path() + "/PRINTER.OUT";
+  ::setenv("ORBECK_PRINTER", printerFile.c_str(), 1);
+  WriteFile(kBook, SampleBook(count));
+  Program program = ProgramOn(kBook);
+  FilePrintingPlatform platform;
+  auto empty = [&] { std::filesystem::remove(printerFile); };
+  double value = MedianMs(kRuns, empty, [&] { print(program, platform, ""); });
+  const std::string printed = ReadWhole(printerFile);
+  double floor = MedianMs(kRuns, empty, [&] { WriteAppended(printerFile, printed); });
+  ::unsetenv("ORBECK_PRINTER");
+  return {value, floor};
+}
+
+// Opening the book and drawing the first main screen, as start-up does.
+double StartUpMs(int count) {
+  WorkDir dir;
+  WriteFile(kBook, SampleBook(count));
+  Console console;
+  return MedianMs(101, [] {}, [&] {
+    Program program = ProgramOn(kBook);
+    RefreshMainScreen(program, console);
+  });
+}
+
+// The main loop answering keys, then Esc and a key on the title panel.
+double KeysMs(const std::vector<int>& keys) {
+  WorkDir dir;
+  WriteFile(kBook, SampleBook(kFullBook));
+  std::vector<int> script = keys;
+  script.push_back(orbeck::key::kEsc);
+  script.push_back(' ');
+  std::optional<Program> program;
+  std::optional<HeadlessPlatform> platform;
+  return MedianMs(kRuns, [&] {
+    program.reset();
+    program = ProgramOn(kBook);
+    platform.emplace();
+    for (int key : script) platform->AddKeys({key});
+  }, [&] { RunMainLoop(*program, *platform); });
+}
+
+// The child of PeakResidentBytes: one sort or import in dir, then exit.
+int RunChild(const std::string& what, const std::string& dir) {
+  std::filesystem::current_path(dir);
+  HeadlessPlatform platform;
+  if (what == "sort") {
+    Program program = ProgramOn(kBook);
+    SortBook(program, platform, 2);
+  } else {
+    Program program = ProgramOn("INTO.ORK");
+    platform.AddKeys("book\r");
+    ImportAscii(program, platform);
+    program.book.Flush();
+  }
+  ReportPeakResidentBytes("PEAK");
+  return 0;
+}
+
+// Only the figures whose name holds this text run (all when it is empty).
+std::string onlyFigures;
+
+bool Wanted(const std::string& figure) { return figure.find(onlyFigures) != std::string::npos; }
+
+void AddTimed(std::vector<Row>& rows, const std::string& figure, double limit,
+              const std::function<Timing(int)>& measure) {
+  if (!Wanted(figure)) return;
+  Timing full = measure(kFullBook);
+  Timing quarter = measure(kQuarterBook);
+  rows.push_back({figure, full.value, full.floor, "ms", limit});
+  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter.value * 4, "ms", 4.6 / 4});
+  std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace orbeck::bench
+
+int main(int argc, char** argv) {
+  using namespace orbeck::bench;
+  using orbeck::Program;
+  if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
+  const std::string json = argc > 1 ? argv[1] : "build-bench/results.json";
+  if (argc > 2) onlyFigures = argv[2];
+  try {
+    std::vector<Row> rows;
+    AddTimed(rows, "sort by last name, end to end", 1.5, [](int n) { return Sort(n, 2); });
+    AddTimed(rows, "sort by category", 1.5, [](int n) { return Sort(n, 4); });
+    AddTimed(rows, "remove deleted, every other record marked", 1.5, RemoveDeleted);
+    AddTimed(rows, "export, all fields", 2, Export);
+    AddTimed(rows, "import of that file into an empty book", 2, Import);
+    AddTimed(rows, "search for a name that is not there", 2, SearchMissing);
+    AddTimed(rows, "listing of every record to a printer file", 3,
+             [](int n) { return PrintAll(n, orbeck::PrintListing); });
+    AddTimed(rows, "labels of every record to a printer file", 3,
+             [](int n) { return PrintAll(n, orbeck::PrintLabels); });
+    if (Wanted("peak resident memory")) {
+      WorkDir dir;
+      const std::string book = SampleBook(kFullBook);
+      ExportedText(book);
+      std::filesystem::remove("INTO.ORK");
+      const double size = static_cast<double>(book.size()) / (1 << 20);
+      rows.push_back({"peak resident memory while sorting",
+                      static_cast<double>(PeakResidentBytes({"--child", "sort", dir.path()}, "PEAK")) /
+                          (1 << 20), size, "MB", 2.5});
+      rows.push_back({"peak resident memory while importing",
+                      static_cast<double>(PeakResidentBytes({"--child", "import", dir.path()}, "PEAK")) /
+                          (1 << 20), size, "MB", 2.5});
+    }
+    if (Wanted("start-up")) rows.push_back({"start-up with the largest book (one-record book as floor)",
+                    StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});
+    constexpr int kPresses = 200;
+    if (Wanted("next record")) rows.push_back({"200 x next record (200 bar moves as floor)",
+                    KeysMs(std::vector<int>(kPresses, 'G')),
+                    KeysMs(std::vector<int>(kPresses, orbeck::key::kDown)), "ms", 1.25});
+    Report(rows, json);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "orbeck_bench: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

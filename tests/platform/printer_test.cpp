@@ -1,0 +1,63 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orbeck {
+namespace {
+
+using namespace std::string_literals;
+
+// Keeps each piece the job sends, and what had arrived when the job ended.
+class RecordingJob : public PrinterJob {
+ public:
+  std::vector<std::string> sends;
+  std::string atEnd;
+
+ protected:
+  void Send(std::string_view bytes) override { sends.emplace_back(bytes); }
+  void EndJob() override {
+    for (const std::string& piece : sends) atEnd += piece;
+  }
+};
+
+TEST(PrinterJob, LineEndsAtColumn80WhateverPiecesTheTextComesIn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> prints;  // Print calls, then one PrintLine()
+    std::string expected;
+  };
+  const std::string x79(79, 'x');
+  for (const Case& c : std::vector<Case>{
+           {"short line", {"abc"}, "abc\r\n"},
+           {"80 characters leave an empty line", {x79 + "y"}, x79 + "y\r\n\r\n"},
+           {"split across calls", {x79, "yz"}, x79 + "y\r\nz\r\n"},
+           {"CR starts the line again", {x79 + "\r" + x79 + "y"}, x79 + "\r" + x79 + "y\r\n\r\n"},
+           {"LF moves no column", {"\n" + x79 + "yz"}, "\n" + x79 + "y\r\nz\r\n"},
+           {"zero bytes are printable", {"a\0b"s}, "a\0b\r\n"s},
+       }) {
+    SCOPED_TRACE(c.name);
+    RecordingJob job;
+    for (const std::string& text : c.prints) job.Print(text);
+    job.PrintLine();
+    job.Finish();
+    EXPECT_EQ(job.atEnd, c.expected);
+  }
+}
+
+TEST(PrinterJob, GathersALongRunIntoFewSendsAllBeforeTheJobEnds) {
+  RecordingJob job;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    job.PrintLine("line " + std::to_string(i));
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  job.Finish();
+  EXPECT_EQ(job.atEnd, expected);
+  EXPECT_LT(job.sends.size(), 10u) << "one send per line or so";
+}
+
+}  // namespace
+}  // namespace orbeck
