@@ -1,9 +1,10 @@
-# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every test.
+# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every test, `make crashtest`
+# kills ORBECK hundreds of times during its writes.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: build test run bench install clean
+.PHONY: build test crashtest run bench install clean
 
 build:
 	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
@@ -11,6 +12,10 @@ build:
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Hundreds of SIGKILLs at random moments of the commands that write a book (make test runs 30).
+crashtest: build
+	CRASH_KILLS=$${CRASH_KILLS:-300} bash tests/e2e/crash_test.sh $(BUILD)/orbeck
 
 run: build
 	sh tools/prepare_run.sh run

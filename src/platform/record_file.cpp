@@ -151,6 +151,9 @@ void RecordFile::Flush() {
 
 ReplacementFile::ReplacementFile(const std::string& target)
     : target_(ResolvedTarget(target)) {
+  // What killed earlier replacements of the same target left (an export's file has no lock
+  // of its own to clean them at, as a book does when it is opened).
+  RemoveLeftoverReplacements(target_);
   // Locked from the start, so that a start of ORBECK on the same book, which removes what
   // killed rewrites left behind, leaves this one alone.
   for (;;) {
