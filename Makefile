@@ -1,5 +1,5 @@
-# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every test, `make crashtest`
-# kills ORBECK hundreds of times during its writes.
+# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every
+# test, `make crashtest` kills ORBECK hundreds of times while it writes a book.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
