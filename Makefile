@@ -3,15 +3,26 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = read_list_item configuration import key_decoder
 
-.PHONY: build test crashtest run bench install clean
+.PHONY: build build-sanitize test crashtest run bench fuzz install clean
 
 build:
 	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+# The unit, scenario and fuzz-replay tests once more under AddressSanitizer, LeakSanitizer and
+# UBSan, in a build directory of their own (the end-to-end tests run the normal binary only).
+build-sanitize:
+	cmake -S . -B $(BUILD)-asan -DORBECK_BUILD_TESTS=ON -DORBECK_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j$(JOBS) --target orbeck_tests $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+test: build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j$(JOBS) -E '^e2e\.'
 
 # Hundreds of SIGKILLs at random moments of the commands that write a book (make test runs 30).
 crashtest: build
@@ -26,8 +37,21 @@ bench:
 	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
 	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)-bench/results.json
 
+# The targets work in a scratch directory of their own, so every path they are given is absolute.
+FUZZ_DIR = $(abspath $(BUILD)-fuzz)
+# Each libFuzzer target for FUZZ_SECONDS, starting from its committed seed corpus; the inputs it
+# finds go to $(BUILD)-fuzz/corpus/, a crash or failed property to $(BUILD)-fuzz/crash-*.
+fuzz:
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DORBECK_FUZZ=ON -DORBECK_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j$(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t && \
+	  $(FUZZ_DIR)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t || exit 1; \
+	done
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz

@@ -31,6 +31,8 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
     throw ConfigurationError("Unable to locate config file ORBECK.CFG");
   }
   TextReader file = TextReader::Open(kConfigFile);
+  // Some editors begin a UTF-8 file with a byte-order mark.
+  file.SkipByteOrderMark();
   // A file written on Linux ends its lines with a line feed alone; that ends an item too.
   std::string areaCode = file.ReadListItem(true);
   std::string commDevice = file.ReadListItem(true);
@@ -40,6 +42,12 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
   if (!commandLine.empty()) {
     if (commandLine.size() > kMaxBookName) {
       throw ConfigurationError("Name on command line was too long. 8 characters max!");
+    }
+    // A control character or line end would go into the book's file name.
+    if (std::any_of(commandLine.begin(), commandLine.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 32 || c == 127;
+        })) {
+      throw ConfigurationError("Name on command line holds a control character");
     }
     book = commandLine;
   }

@@ -11,7 +11,9 @@
 #include "output/exchange_line.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/failure.h"
 #include "platform/record_file.h"
+#include "platform/replace_target.h"
 #include "platform/text_reader.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
@@ -46,6 +48,13 @@ void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> te
   ClearWorkArea(platform.console());
 }
 
+// A failure of the exchange file alone, with its reason below the heading.
+void ShowFileFailure(Platform& platform, std::string_view heading, std::string_view reason) {
+  ClearWorkArea(platform.console());
+  ShowNotice(platform, kNotice, {{kNoticeBlink, heading}}, reason);
+  ClearWorkArea(platform.console());
+}
+
 // The form the configuration asks for, or a notice and nothing when it asks for neither.
 std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
   auto form = ExchangeFormOf(program.config.exportAllFields);
@@ -77,21 +86,28 @@ void ExportAscii(Program& program, Platform& platform) {
   auto form = ConfiguredForm(program, platform);
   if (!form) return;
 
-  // The old file stays whole until the new one is complete.
-  ReplacementFile file(ResolveFileName(program.asciiFileName));
-  std::string lines;
-  WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
-    ShowCounter(platform.console(), kCurrentRecordCounter, number);
-    AppendExchangeLine(lines, record, *form);
-    if (lines.size() >= kExportWriteSize) {
-      file.Write(lines);
-      lines.clear();
-    }
-    platform.ShowProgress();
-    return true;
-  });
-  file.Write(lines);
-  file.Commit();
+  // A file that cannot be written (a directory, a FIFO, a full disk, a planted link) ends the
+  // export alone: the book is whole, so the program goes on.
+  try {
+    // The old file stays whole until the new one is complete.
+    ReplacementFile file(ResolveReplaceTarget(ResolveFileName(program.asciiFileName)));
+    std::string lines;
+    WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
+      ShowCounter(platform.console(), kCurrentRecordCounter, number);
+      AppendExchangeLine(lines, record, *form);
+      if (lines.size() >= kExportWriteSize) {
+        file.Write(lines);
+        lines.clear();
+      }
+      platform.ShowProgress();
+      return true;
+    });
+    file.Write(lines);
+    file.Commit();
+  } catch (const PlatformFailure& failure) {
+    ShowFileFailure(platform, "The file cannot be written:", failure.what());
+    return;
+  }
   ClearWorkArea(platform.console());
 }
 
@@ -107,16 +123,30 @@ void ImportAscii(Program& program, Platform& platform) {
   auto form = ConfiguredForm(program, platform);
   if (!form) return;
 
-  TextReader file = TextReader::Open(program.asciiFileName);
+  // A file that cannot be read (a directory, a FIFO, a read error) ends the import alone: the
+  // records appended so far are whole, so the program goes on. A failure to write the book is
+  // not caught here.
+  std::optional<TextReader> file;
+  try {
+    file.emplace(TextReader::Open(program.asciiFileName));
+  } catch (const PlatformFailure& failure) {
+    ShowFileFailure(platform, "The file cannot be read:", failure.what());
+    return;
+  }
   std::optional<std::string_view> notice;
-  while (!file.AtEnd()) {
+  while (!file->AtEnd()) {
     if (program.totalRecords >= kMaxRecords) {
       notice = "Book is full: 32767 records";
       break;
     }
     AddressRecord record;
-    if (ReadExchangeRecord(file, *form, record) == ReadResult::incomplete) {
-      notice = "File ends inside a record: not imported";
+    try {
+      if (ReadExchangeRecord(*file, *form, record) == ReadResult::incomplete) {
+        notice = "File ends inside a record: not imported";
+        break;
+      }
+    } catch (const PlatformFailure& failure) {
+      ShowFileFailure(platform, "The file cannot be read:", failure.what());
       break;
     }
     program.recordBuffer = record;

@@ -25,12 +25,13 @@ std::string ResolveFileName(const std::string& name) {
   }
   ::closedir(d);
   if (matches != 1) return name;
-  return name.find('/') == std::string::npos ? match : dir + match;
+  return name.substr(0, name.rfind('/') + 1) + match;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+std::string DirectoryOf(const std::string& name) {
+  auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 void SyncDirectoryOf(const std::string& path) {

@@ -11,8 +11,8 @@ namespace orbeck {
 // when nothing matches).
 std::string ResolveFileName(const std::string& name);
 
-// The directory that holds path, ending in '/': "./" for a name without one.
-std::string DirectoryOf(const std::string& path);
+// The directory that holds name: "." for a bare name, "/" for one at the root.
+std::string DirectoryOf(const std::string& name);
 
 // Puts the directory that holds path on disk, so that a name made or renamed there lasts
 // through a crash. A directory that cannot be opened or synced is left as it is.

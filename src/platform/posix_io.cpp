@@ -51,6 +51,9 @@ std::string ErrorMessage(int error) {
     case EROFS:
       return "Permission denied";
     case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
+    case ENXIO:
       return "Path/File access error";
     default:
       return std::strerror(error);

@@ -14,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/posix_io.h"
+#include "platform/file_failure.h"
 
 namespace orbeck {
 namespace {
@@ -39,7 +40,8 @@ std::string ResolvedTarget(const std::string& target) {
 // "dir/.BOOK.ORK.orbeck-" and six characters.
 std::string ReplacementPrefix(const std::string& resolvedTarget) {
   const std::string dir = DirectoryOf(resolvedTarget);
-  return dir + "." + resolvedTarget.substr(resolvedTarget.rfind('/') + 1) + ".orbeck-";
+  return (dir == "/" ? "" : dir) + "/." + resolvedTarget.substr(resolvedTarget.rfind('/') + 1) +
+         ".orbeck-";
 }
 
 // Both kinds of lock: flock, which every ORBECK takes, and an open-file-description lock,
@@ -87,11 +89,11 @@ RecordFile RecordFile::Open(const std::string& name) {
     // Made by someone else at the same moment: open theirs.
     if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   }
-  if (fd < 0) FailFromErrno();
+  if (fd < 0) FailOnFile(name, errno);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw PlatformFailure("Path/File access error");
+    FailOnNonRegularFile(name, info.st_mode);
   }
   return RecordFile(UniqueFd(fd));
 }
@@ -159,7 +161,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
   for (;;) {
     tempName_ = ReplacementPrefix(target_) + "XXXXXX";
     int fd = ::mkostemp(tempName_.data(), O_CLOEXEC);
-    if (fd < 0) FailFromErrno();
+    if (fd < 0) FailOnFile(target_, errno);
     fd_ = UniqueFd(fd);
     // Between mkostemp and the lock another ORBECK may have taken the file for a leftover.
     if (LockFile(fd) == LockResult::locked && StillNamed(fd, tempName_)) break;
@@ -204,7 +206,7 @@ UniqueFd ReplacementFile::Commit() {
   pending_.clear();
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();
-  if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailFromErrno();
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailOnFile(target_, errno);
   SyncDirectoryOf(target_);  // makes the rename itself durable
   ::lseek(fd_.get(), 0, SEEK_SET);
   return std::move(fd_);
@@ -212,7 +214,7 @@ UniqueFd ReplacementFile::Commit() {
 
 void RemoveLeftoverReplacements(const std::string& target) {
   const std::string prefix = ReplacementPrefix(ResolvedTarget(target));
-  const std::string dir = DirectoryOf(prefix);
+  const std::string dir = prefix.substr(0, prefix.rfind('/') + 1);
   const std::string namePrefix = prefix.substr(dir.size());
   DIR* entries = ::opendir(dir.c_str());
   if (entries == nullptr) return;

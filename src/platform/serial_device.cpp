@@ -34,6 +34,13 @@ UniqueFd OpenDevice(const std::string& path) {
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
+// The terminal ORBECK itself runs on: a dial line written there would land on the screen, and
+// its line settings would stop the keys.
+bool IsControllingTerminal(int fd) {
+  pid_t session = ::tcgetsid(fd);
+  return session != -1 && session == ::getsid(0);
+}
+
 // Only terminal devices get line settings; a file or pipe named as the device is left alone.
 void SetLineSettings(int fd) {
   termios settings{};
@@ -138,8 +145,12 @@ std::string SerialDevicePath(const std::string& device) {
 
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit) {
-  UniqueFd fd = OpenDevice(SerialDevicePath(device));
+  const std::string path = SerialDevicePath(device);
+  UniqueFd fd = OpenDevice(path);
   if (!fd) throw PlatformFailure("Device unavailable");
+  if (IsControllingTerminal(fd.get())) {
+    throw PlatformFailure("Device unavailable: " + path + " is ORBECK's own terminal");
+  }
   SetLineSettings(fd.get());
   return std::make_unique<SerialDeviceLine>(std::move(fd), drainLimit);
 }
@@ -148,7 +159,7 @@ void WriteSerialPortByte(int port, std::uint8_t value) {
   if (port != kSecondSerialPortData) return;
   UniqueFd fd = OpenDevice(SerialDevicePath("COM2:"));
   // A data-register write leaves the port's line settings as they are.
-  if (!fd) return;
+  if (!fd || IsControllingTerminal(fd.get())) return;
   char byte = static_cast<char>(value);
   auto deadline = Clock::now() + kPortByteLimit;
   if (WriteBefore(fd.get(), std::string_view(&byte, 1), deadline) != WriteResult::sent ||

@@ -26,13 +26,14 @@ void SetSerialLineSettings(termios& settings);
 
 // The serial device of the Terminal platform. It is opened without waiting for carrier and,
 // when it is a terminal device, set to 300 bit/s, even parity, 7 data bits, 1 stop bit and raw
-// output. A device that cannot be opened is the failure "Device unavailable"; a line that does
-// not leave the device within drainLimit is "Device timeout".
+// output. A device that cannot be opened, or that is ORBECK's own controlling terminal, is the
+// failure "Device unavailable"; a line that does not leave the device within drainLimit is
+// "Device timeout".
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit = kSerialDrainLimit);
 
 // The port write: a byte to 2F8h goes out on the COM2 device. It never blocks and is dropped
-// on any error, as an absent adapter swallows it on a PC. Other ports are ignored.
+// on any error or when that device is ORBECK's own terminal, as an absent adapter swallows it on a PC. Other ports are ignored.
 void WriteSerialPortByte(int port, std::uint8_t value);
 
 }  // namespace orbeck

@@ -169,10 +169,20 @@ class CommandPrinterJob : public PrinterJob {
   pid_t pid_ = -1;
 };
 
+// Opened without waiting: a FIFO that nobody reads would block open() for ever, and is a
+// printer that does not take the bytes. Once open, writes wait for the reader again.
 std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) throw PlatformFailure(kDeviceFault);
-  return std::make_unique<FilePrinterJob>(UniqueFd(fd));
+  UniqueFd fd(::open(path.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (!fd && errno == ENXIO) {
+    throw PlatformFailure(std::string(kDeviceFault) + ": nothing reads " + path);
+  }
+  if (!fd) throw PlatformFailure(kDeviceFault);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throw PlatformFailure(kDeviceFault);
+  }
+  return std::make_unique<FilePrinterJob>(std::move(fd));
 }
 
 }  // namespace
@@ -184,6 +194,10 @@ std::unique_ptr<PrinterJob> OpenSystemPrinter(std::function<void()> whileWaiting
     return std::make_unique<CommandPrinterJob>(kSpoolerCommand, std::move(whileWaiting));
   }
   if (printer.front() == '|') {
+    // "|" alone would run an empty command, which takes every listing and prints nothing.
+    if (printer.find_first_not_of(" \t", 1) == std::string::npos) {
+      throw PlatformFailure(std::string(kDeviceFault) + ": ORBECK_PRINTER names no command after |");
+    }
     return std::make_unique<CommandPrinterJob>(printer.substr(1), std::move(whileWaiting));
   }
   return OpenPrinterFile(printer);

@@ -8,9 +8,10 @@
 namespace orbeck {
 
 // The printer of the Terminal platform, as ORBECK_PRINTER names it, read afresh for every run:
-// - "|command" pipes each run to that command (through /bin/sh -c), one command per run;
+// - "|command" pipes each run to that command (through /bin/sh -c), one command per run; a "|"
+//   without a command is refused;
 // - any other text is a path (a name without "/" is taken in the current directory) of a file
-//   or device, opened for appending;
+//   or device, opened for appending; a FIFO that nobody reads is refused at once;
 // - unset or empty means the system print spooler, "lp -o raw", one job per run.
 // The bytes are exactly what the PC printer would get. A printer that cannot be opened or
 // written, or a command that fails or exits non-zero, is the PlatformFailure "Device fault";

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/failure.h"
+#include "platform/file_failure.h"
 #include "platform/file_system.h"
-#include "platform/posix_io.h"
 #include "platform/unique_fd.h"
 
 namespace orbeck {
@@ -22,18 +23,18 @@ constexpr char kCtrlZ = 26;
 TextReader TextReader::Open(const std::string& name) {
   // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
   // for a writer; a regular file reads the same either way.
-  UniqueFd fd(::open(ResolveFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) FailWithError(errno);
+  const std::string resolved = ResolveFileName(name);
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) FailOnFile(resolved, errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw PlatformFailure("Path/File access error");
-  }
+  if (::fstat(fd.get(), &info) != 0) FailOnFile(resolved, errno);
+  if (!S_ISREG(info.st_mode)) FailOnNonRegularFile(resolved, info.st_mode);
   std::string contents;
   char chunk[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailWithError(errno);
+    if (n < 0) FailOnFile(resolved, errno);
     if (n == 0) break;
     contents.append(chunk, static_cast<std::size_t>(n));
   }
@@ -44,6 +45,11 @@ TextReader::TextReader(std::string contents) : data_(std::move(contents)) {
   // Everything from the first Ctrl-Z on is past the end of the file.
   auto eof = data_.find(kCtrlZ);
   if (eof != std::string::npos) data_.resize(eof);
+}
+
+void TextReader::SkipByteOrderMark() {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (pos_ == 0 && std::string_view(data_).starts_with(kMark)) pos_ = kMark.size();
 }
 
 // Zero bytes are dropped, so a tail of them is no character left.

@@ -12,6 +12,9 @@ class TextReader {
   static TextReader Open(const std::string& name);
   explicit TextReader(std::string contents);
 
+  // Skips a UTF-8 byte-order mark when the file begins with one (an editor's mark, not text).
+  void SkipByteOrderMark();
+
   // True when no character is left. A Ctrl-Z (26) ends the file, as on DOS.
   bool AtEnd() const;
 

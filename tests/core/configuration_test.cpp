@@ -52,6 +52,16 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
       {"305\nCOM1:\n\nYES\n", "", "305|COM1:|.ORK|YES"},
       {"305\r\nCOM1:\r\n\"FR \"\r\nYES\r\n", "", "305|COM1:|FR .ORK|YES"},
       {"305\r\n\"COM1:\"\r\nbook\r\nmaybe", "", "305|COM1:|BOOK.ORK|maybe"},
+      // A UTF-8 byte-order mark that an editor put at the start is not part of the area code.
+      {"\xEF\xBB\xBF" "305\nCOM1:\nFRIENDS\nYES\n", "", "305|COM1:|FRIENDS.ORK|YES"},
+      {"\xEF\xBB\xBF\"305\"\r\nCOM1:\r\nFRIENDS\r\nYES\r\n", "", "305|COM1:|FRIENDS.ORK|YES"},
+      {"305\nCOM1:\n\xEF\xBB\xBF\nYES\n", "", "305|COM1:|\xEF\xBB\xBF.ORK|YES"},  // only at the start
+      // Control characters and line ends never reach a book's file name.
+      {kGood, "A\nB", "Name on command line holds a control character"},
+      {kGood, "BOOK\r", "Name on command line holds a control character"},
+      {kGood, "\x1b[2J", "Name on command line holds a control character"},
+      {kGood, "A\x7f", "Name on command line holds a control character"},
+      {kGood, "A B", "305|COM1:|A B.ORK|YES"},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE("ORBECK.CFG " + (c.file ? "\"" + *c.file + "\"" : "missing") +

@@ -26,6 +26,8 @@ lines = ['"C","Imp%04d","Last","Q","1 Main St","Town","ST","12345","4085551234",
 open("IN.ASC", "w", newline="").write("".join(lines))
 PY
 
+pane_dead() { [ "$(tm display -p -t orbeck '#{pane_dead}')" = 1 ]; }
+
 start_fresh() {
   tm kill-session -t orbeck 2>/dev/null || true
   start_orbeck
@@ -82,7 +84,8 @@ for i in $(seq "$kills"); do
   sleep "$delay"
   kill -KILL "$(orbeck_pid)" 2>/dev/null || true
   wait "$keys" 2>/dev/null || true
-  wait_for "exit "
+  # The raw terminal a kill leaves may wrap the wrapper's report: ask tmux instead.
+  poll "the killed ORBECK's pane to end" pane_dead
   python3 - "$c" <<'PY' || fail "kill $i during $c: the book is neither old nor new"
 import sys
 command = sys.argv[1]

@@ -27,7 +27,7 @@ calls = open("calls").read()
 made = re.search(r'openat\(AT_FDCWD, "NEW.ORK", [^)]*O_CREAT\|O_EXCL[^)]*\) = (\d+)', calls)
 assert made, calls
 after = calls[made.end():]
-folder = re.search(r'openat\(AT_FDCWD, "\./", [^)]*O_DIRECTORY[^)]*\) = (\d+)', after)
+folder = re.search(r'openat\(AT_FDCWD, "\./?", [^)]*O_DIRECTORY[^)]*\) = (\d+)', after)
 assert folder and re.search(r"fsync\(%s\)" % folder.group(1), after[folder.end():]), after
 PY
 

@@ -1,6 +1,8 @@
 #include "output/ascii_exchange.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,9 +29,11 @@ class NoticePlatform : public HeadlessPlatform {
  public:
   void Pause(int seconds) override {
     notices.push_back(TrimTrailingBlanks(console().buffer().Text(10, 40, 41)));
+    reasons.push_back(TrimTrailingBlanks(console().buffer().Text(11, 40, 41)));
     HeadlessPlatform::Pause(seconds);
   }
   std::vector<std::string> notices;
+  std::vector<std::string> reasons;  // row 11, where a failure's reason begins
 };
 
 AddressRecord Person(const std::string& first, const std::string& last,
@@ -93,6 +97,7 @@ class AsciiExchangeTest : public test::InTempDir {
 
   Program program_;
   NoticePlatform platform_;
+  const std::vector<std::string>& reasons = platform_.reasons;
 };
 
 TEST_F(AsciiExchangeTest, ExportWritesOneQuotedLinePerRecord) {
@@ -210,6 +215,46 @@ std::vector<AddressRecord> AwkwardRecords() {
   blanks.Store(Field::state, " ");
   records.push_back(blanks);
   return records;
+}
+
+// A file of the command's own that cannot be used ends that command alone: the program goes on
+// (the command returns), says which file and why, and touches neither the file nor the book.
+TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
+  Append(Person("Ann", "Lee", "3055551234"));
+  std::filesystem::create_directory("DIR.ASC");
+  ASSERT_EQ(::mkfifo("PIPE.ASC", 0600), 0);
+  ASSERT_EQ(::symlink("nodir/x", "GONE.ASC"), 0);
+  struct Case {
+    bool isExport;
+    const char* keys;
+    const char* heading;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {true, "dir\r", "The file cannot be written:", "Path/File access error: DIR.ASC (a direct"},
+      {true, "pipe\r", "The file cannot be written:", "Path/File access error: PIPE.ASC (a FIFO)"},
+      {true, "gone\r", "The file cannot be written:", "File not found: ./nodir/x (no directory ."},
+      {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a direct"},
+      {false, "pipe\r", "The file cannot be read:", "Path/File access error: PIPE.ASC (a FIFO)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.isExport ? "export " : "import ") + c.keys);
+    platform_.notices.clear();
+    if (c.isExport) {
+      Export(c.keys);
+    } else {
+      Import(c.keys);
+    }
+    ASSERT_EQ(platform_.notices.size(), 1u);
+    EXPECT_EQ(platform_.notices[0], c.heading);
+    EXPECT_EQ(reasons.back(), c.reason);
+    EXPECT_EQ(WorkArea(), std::string(17 * 50, ' '));
+    EXPECT_EQ(program_.totalRecords, 1);
+    EXPECT_EQ(program_.book.RecordCount(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("DIR.ASC"));
+  EXPECT_TRUE(std::filesystem::is_fifo("PIPE.ASC"));
+  EXPECT_TRUE(std::filesystem::is_symlink("GONE.ASC"));
 }
 
 TEST_F(AsciiExchangeTest, ExportThenImportGivesBackEveryField) {

@@ -43,7 +43,8 @@ TEST(PosixIo, ErrorMessagesUseThePcWordingWhereItHasOne) {
       {ENOSPC, "Disk full"},          {EDQUOT, "Disk full"},
       {ENOENT, "File not found"},     {EACCES, "Permission denied"},
       {EPERM, "Permission denied"},   {EROFS, "Permission denied"},
-      {EISDIR, "Path/File access error"}, {EFBIG, "File too large"},
+      {EISDIR, "Path/File access error"}, {ENOTDIR, "Path/File access error"},
+      {EFBIG, "File too large"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorMessage(c.error), c.message) << c.error;
@@ -57,10 +58,10 @@ TEST(PosixIo, ErrorMessagesUseThePcWordingWhereItHasOne) {
 }
 
 TEST(FileSystem, DirectoryOfAPath) {
-  EXPECT_EQ(DirectoryOf("BOOK.ORK"), "./");
-  EXPECT_EQ(DirectoryOf("books/BOOK.ORK"), "books/");
+  EXPECT_EQ(DirectoryOf("BOOK.ORK"), ".");
+  EXPECT_EQ(DirectoryOf("books/BOOK.ORK"), "books");
   EXPECT_EQ(DirectoryOf("/BOOK.ORK"), "/");
-  EXPECT_EQ(DirectoryOf("a/b/"), "a/b/");
+  EXPECT_EQ(DirectoryOf("a/b/"), "a/b");
 }
 
 }  // namespace

@@ -137,22 +137,22 @@ TEST_F(RecordFileTest, ReplacementIsNamedAfterItsTargetAndLockedFromTheStart) {
 
 TEST_F(RecordFileTest, LeftoversOfKilledRewritesOfThatBookAloneAreRemoved) {
   WriteFile("BOOK.ORK", "book");
+  ReplacementFile running("BOOK.ORK");  // a rewrite under way: locked
   WriteFile(".BOOK.ORK.orbeck-a1b2c3", "killed rewrite");
   WriteFile(".BOOK.ORK.orbeck-a1b2c3d", "not a rewrite's name");
   WriteFile(".OTHER.ORK.orbeck-d4e5f6", "another book's");
   WriteFile(".orbeck-g7h8i9", "no book named");
   fs::create_directory(".BOOK.ORK.orbeck-dir123");
-  ReplacementFile running("BOOK.ORK");  // a rewrite under way: locked
-  const std::size_t before = std::distance(fs::directory_iterator("."), {});
 
   RemoveLeftoverReplacements("BOOK.ORK");
 
   EXPECT_FALSE(fs::exists(".BOOK.ORK.orbeck-a1b2c3"));
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), before - 1);
   for (const char* kept : {"BOOK.ORK", ".BOOK.ORK.orbeck-a1b2c3d", ".OTHER.ORK.orbeck-d4e5f6",
                            ".orbeck-g7h8i9", ".BOOK.ORK.orbeck-dir123"}) {
     EXPECT_TRUE(fs::exists(kept)) << kept;
   }
+  // Those five and the running rewrite's own file.
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 6);
 }
 
 TEST_F(RecordFileTest, LeftoversBesideTheFileALinkNamesAreRemoved) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,6 +88,39 @@ TEST_F(SerialDeviceFile, PlainFileCollectsEveryDialLine) {
 
 TEST(SerialDevice, MissingDeviceIsUnavailable) {
   EXPECT_EQ(test::FailureOf([] { OpenSerialDevice("./no-such-device:"); }), "Device unavailable");
+}
+
+// The dial line must never land on ORBECK's own screen, nor its line settings stop the keys.
+TEST(SerialDevice, ControllingTerminalIsRefused) {
+  PtyModem terminal;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A session whose controlling terminal is the pty, as ORBECK's is its terminal.
+    if (::setsid() < 0) ::_exit(10);
+    int own = ::open(terminal.devicePath().c_str(), O_RDWR);
+    if (own < 0 || ::tcgetsid(own) != ::getsid(0)) ::_exit(11);
+    termios before{};
+    ::tcgetattr(own, &before);
+    const std::string expected = "Device unavailable: " + terminal.devicePath() +
+                                 " is ORBECK's own terminal";
+    int status = 12;
+    ScopedEnv com1("ORBECK_COM1", terminal.devicePath().c_str());
+    try {
+      OpenSerialDevice("COM1:");
+    } catch (const PlatformFailure& failure) {
+      status = expected == failure.what() ? 0 : 13;
+    }
+    termios after{};
+    ::tcgetattr(own, &after);
+    if (cfgetospeed(&after) != cfgetospeed(&before) || after.c_cflag != before.c_cflag) status = 14;
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: no controlling pty, 12: opened, 13: other "
+                                       "message, 14: line settings changed";
 }
 
 TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -121,6 +122,49 @@ TEST_F(SystemPrinter, FailingPrintersAreDeviceFaults) {
     ScopedEnv searchPath("PATH", c.path.c_str());
     EXPECT_EQ(FailureOf([] { PrintRun(std::string(100, 'x')); }), "Device fault");
   }
+}
+
+TEST_F(SystemPrinter, PrintersThatWouldHangOrSwallowListingsAreRefusedWithAMessage) {
+  ASSERT_EQ(::mkfifo("queue", 0600), 0);
+  const std::string fifo = (dir_ / "queue").string();
+  struct Case {
+    std::string printer;
+    std::string failure;
+  };
+  for (const Case& c : {
+           // A FIFO that nobody reads would block open() for ever.
+           Case{fifo, "Device fault: nothing reads " + fifo},
+           // "|" alone runs no command: every listing would vanish without a word.
+           Case{"|", "Device fault: ORBECK_PRINTER names no command after |"},
+           Case{"|  ", "Device fault: ORBECK_PRINTER names no command after |"},
+       }) {
+    SCOPED_TRACE(c.printer);
+    ScopedEnv printer("ORBECK_PRINTER", c.printer.c_str());
+    EXPECT_EQ(FailureOf([] { PrintRun("x"); }), c.failure);
+  }
+}
+
+TEST_F(SystemPrinter, FifoWithAReaderGetsTheWholeRun) {
+  ASSERT_EQ(::mkfifo("queue", 0600), 0);
+  ScopedEnv printer("ORBECK_PRINTER", (dir_ / "queue").c_str());
+  int reader = ::open("queue", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // More than a pipe holds, so the writes must wait for the reader instead of failing.
+  const std::string text(200000, 'x');
+  std::string received;
+  std::thread drain([&] {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = ::read(reader, chunk, sizeof chunk);
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+      if (n == 0 && received.size() >= text.size()) break;
+      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  PrintRun(text);
+  drain.join();
+  ::close(reader);
+  EXPECT_EQ(received.size(), text.size() + text.size() / 80 * 2 + 2);
 }
 
 TEST_F(SystemPrinter, CommandThatStopsReadingIsAFaultNotASignal) {

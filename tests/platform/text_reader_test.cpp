@@ -101,12 +101,15 @@ TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectori
   EXPECT_EQ(reader.ReadListItem(), "305");
   EXPECT_EQ(reader.ReadListItem(), "COM1:");
 
-  EXPECT_EQ(test::FailureOf([] { TextReader::Open("MISSING.ASC"); }), "File not found");
+  EXPECT_EQ(test::FailureOf([] { TextReader::Open("MISSING.ASC"); }),
+            "File not found: MISSING.ASC (no such file)");
   std::filesystem::create_directory("FOLDER.ASC");
-  EXPECT_THROW(TextReader::Open("FOLDER.ASC"), PlatformFailure);
+  EXPECT_EQ(test::FailureOf([] { TextReader::Open("FOLDER.ASC"); }),
+            "Path/File access error: FOLDER.ASC (a directory)");
   // A FIFO with no writer is refused at once instead of hanging the program.
   ASSERT_EQ(::mkfifo("PIPE.ASC", 0600), 0);
-  EXPECT_THROW(TextReader::Open("PIPE.ASC"), PlatformFailure);
+  EXPECT_EQ(test::FailureOf([] { TextReader::Open("PIPE.ASC"); }),
+            "Path/File access error: PIPE.ASC (a FIFO)");
 }
 
 }  // namespace

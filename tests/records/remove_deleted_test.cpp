@@ -1,6 +1,10 @@
 #include "records/remove_deleted.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -10,6 +14,7 @@
 #include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
+#include "support/book_test.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
 
@@ -34,9 +39,34 @@ class RemoveDeleted : public test::InTempDir {
     OpenBook(program);
   }
 
-  HeadlessPlatform platform;
+  test::PausePlatform platform;  // keeps the screen of a failure's pause
   Program program = NewProgram();
 };
+
+// A rewrite that cannot be written (here: a file-size limit, which holds for root too) is
+// reported and the program goes on with the old book, whole and open, as after a sort.
+TEST_F(RemoveDeleted, FailedRewriteIsReportedAndTheOldBookStaysOpen) {
+  Open("FRIENDS.ORK", {NamedRecord("Ann"), NamedRecord("Bob", true)});
+  const std::string before = ReadFile("FRIENDS.ORK");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit tight = limit;
+  tight.rlim_cur = 100;  // less than one record
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  EXPECT_NO_THROW(RemoveDeletedRecords(program, platform));
+  std::string heading = platform.atPause.Text(10, 40, 30);
+  std::string reason = platform.atPause.Text(11, 40, 41);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(heading, "The records cannot be removed:");
+  EXPECT_TRUE(reason.starts_with("File too large")) << reason;
+  EXPECT_EQ(platform.pauses, std::vector<int>{2});
+  EXPECT_EQ(ReadFile("FRIENDS.ORK"), before);
+  EXPECT_EQ(program.totalRecords, 2);
+  EXPECT_EQ(program.book.Read(2).Trimmed(Field::firstName), "Bob");
+  EXPECT_EQ(Names(), (std::set<std::string>{"FRIENDS.ORK"}));
+}
 
 TEST_F(RemoveDeleted, StaleTemporaryFileNeverLeaksIntoTheBook) {
   const std::string stale = BookBytes(std::vector<AddressRecord>(6, NamedRecord("Stale")));
