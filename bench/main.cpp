@@ -18,6 +18,8 @@
 #include "records/remove_deleted.h"
 #include "harness.h"
 #include "output/ascii_exchange.h"
+#include "output/exchange_export.h"
+#include "output/exchange_import.h"
 #include "output/labels.h"
 #include "output/listings.h"
 #include "platform/headless_platform.h"
@@ -148,6 +150,62 @@ Timing Import(int count) {
   return {value, floor};
 }
 
+// The export and import of the command-line verbs in one format, on a book of count records;
+// the floors are the same bytes read and written by the system alone.
+Timing VerbExport(int count, const std::string& file) {
+  WorkDir dir;
+  const std::string book = SampleBook(count);
+  WriteFile(kBook, book);
+  const ExchangeFormat format = *FormatOfFileName(file);
+  std::optional<BookFile> open;
+  auto prepare = [&] {
+    open.reset();
+    open.emplace();
+    open->Open(kBook);
+  };
+  auto work = [&] {
+    ExportExchangeFile(*open, open->RecordCount(), file, format, ExchangeForm::twelveFields);
+  };
+  const double value = MedianMs(kRuns, prepare, work);
+  open.reset();
+  const std::string text = ReadWhole(file);
+  const double floor = MedianMs(kRuns, [] {}, [&] {
+    ReadWhole(kBook);
+    WriteReplacement(file, text);
+  });
+  return {value, floor};
+}
+
+Timing VerbImport(int count, const std::string& file) {
+  WorkDir dir;
+  const std::string book = SampleBook(count);
+  {
+    WriteFile(kBook, book);
+    BookFile from;
+    from.Open(kBook);
+    ExportExchangeFile(from, count, file, *FormatOfFileName(file), ExchangeForm::twelveFields);
+  }
+  std::optional<BookFile> into;
+  auto prepare = [&] {
+    into.reset();
+    std::filesystem::remove("INTO.ORK");
+    into.emplace();
+    into->Open("INTO.ORK");
+  };
+  int imported = 0;
+  const double value = MedianMs(kRuns, prepare, [&] {
+    imported = ImportExchangeFile(file, *FormatOfFileName(file), ExchangeForm::twelveFields,
+                                  *into, 0).imported;
+  });
+  if (imported != count) throw std::runtime_error("import of " + file + " incomplete");
+  into.reset();
+  const double floor = MedianMs(kRuns, [] { std::filesystem::remove("FLOOR.ORK"); }, [&] {
+    ReadWhole(file);
+    WriteSynced("FLOOR.ORK", book);
+  });
+  return {value, floor};
+}
+
 Timing SearchMissing(int count) {
   WorkDir dir;
   return TimeOnBook(
@@ -248,6 +306,13 @@ int main(int argc, char** argv) {
     AddTimed(rows, "remove deleted, every other record marked", 1.5, RemoveDeleted);
     AddTimed(rows, "export, all fields", 2, Export);
     AddTimed(rows, "import of that file into an empty book", 2, Import);
+    for (const char* file : {"BOOK.ASC", "book.csv", "book.vcf"}) {
+      const std::string name(file);
+      AddTimed(rows, "orbeck export BOOK " + name, 2,
+               [&](int n) { return VerbExport(n, name); });
+      AddTimed(rows, "orbeck import BOOK " + name + " into an empty book", 2,
+               [&](int n) { return VerbImport(n, name); });
+    }
     AddTimed(rows, "search for a name that is not there", 2, SearchMissing);
     AddTimed(rows, "listing of every record to a printer file", 3,
              [](int n) { return PrintAll(n, orbeck::PrintListing); });

@@ -6,7 +6,7 @@
 
 namespace orbeck {
 
-void BookFile::Open(const std::string& name) {
+void BookFile::Open(const std::string& name, bool create) {
   RecordFile file;
   // Another ORBECK that rewrites the book (sorting, removing records) renames a new file over
   // it while it holds the lock. A lock taken on the old file just after that belongs to a file
@@ -14,7 +14,7 @@ void BookFile::Open(const std::string& name) {
   std::string resolved;
   for (;;) {
     resolved = ResolveFileName(name);
-    file = RecordFile::Open(resolved);
+    file = RecordFile::Open(resolved, create);
     switch (file.Lock()) {
       case LockResult::locked:
         break;
@@ -60,21 +60,43 @@ void BookFile::ReadBlock(int first, std::span<AddressRecord> out) const {
 }
 
 void BookFile::Write(int number, const AddressRecord& record) {
+  WriteRecords(number, std::string_view(record.bytes.data(), record.bytes.size()));
+}
+
+void BookFile::WriteRecords(int number, std::string_view bytes) {
   CheckUnchanged();
   unflushed_ = true;
   try {
-    file_.Write(number, record.bytes);
+    file_.WriteRecords(number, bytes);
   } catch (const PlatformFailure&) {
     length_ = file_.Length();  // a failed record is cut off again
     throw;
   }
-  length_ = std::max(length_, static_cast<std::int64_t>(number) * kRecordSize);
+  const std::int64_t end = static_cast<std::int64_t>(number - 1) * kRecordSize +
+                           static_cast<std::int64_t>(bytes.size());
+  length_ = std::max(length_, end);
 }
 
 void BookFile::Flush() {
   if (!unflushed_) return;
   file_.Flush();
   unflushed_ = false;
+}
+
+void BookAppender::Append(const AddressRecord& record) {
+  pending_.append(record.bytes.data(), record.bytes.size());
+  if (pending_.size() >= (1 << 20)) {
+    book_.WriteRecords(next_, pending_);
+    next_ += static_cast<int>(pending_.size() / kRecordSize);
+    pending_.clear();
+  }
+}
+
+void BookAppender::Flush() {
+  if (!pending_.empty()) book_.WriteRecords(next_, pending_);
+  next_ += static_cast<int>(pending_.size() / kRecordSize);
+  pending_.clear();
+  book_.Flush();
 }
 
 bool BookFile::Holds(const std::string& name) const {

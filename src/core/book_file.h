@@ -33,10 +33,11 @@ class BookChanged : public PlatformFailure {
 // book holds an advisory lock, so a second ORBECK never works on the same file.
 class BookFile {
  public:
-  // Opens the book (creating it empty when missing) and locks it, then removes what killed
-  // rewrites of it left behind. Throws BookUnavailable when another ORBECK or another program
-  // holds it or it has more than kMaxRecords records; the file is not touched.
-  void Open(const std::string& name);
+  // Opens the book (creating it empty when missing, or with create false failing with "File
+  // not found") and locks it, then removes what killed rewrites of it left behind. Throws
+  // BookUnavailable when another ORBECK or another program holds it or it has more than
+  // kMaxRecords records; the file is not touched.
+  void Open(const std::string& name, bool create = true);
   // Takes a file already locked, such as the committed replacement of a rewrite.
   void Adopt(RecordFile file);
   void Close() { file_.Close(); }
@@ -52,6 +53,9 @@ class BookFile {
   void ReadBlock(int first, std::span<AddressRecord> out) const;
   // Throws BookChanged, writing nothing, when CheckUnchanged does.
   void Write(int number, const AddressRecord& record);
+  // Writes whole records from number on in one go; bytes holds a multiple of 256. Throws
+  // BookChanged, writing nothing, when CheckUnchanged does.
+  void WriteRecords(int number, std::string_view bytes);
   // Puts every record written since the last flush on the disk itself. Costs nothing when
   // nothing was written, so it can follow every command.
   void Flush();
@@ -64,6 +68,22 @@ class BookFile {
   bool unflushed_ = false;
   std::string name_;         // as found when opened
   std::int64_t length_ = 0;  // what the file holds by this program's count
+};
+
+// Records appended to the book from a given number on, gathered into large writes. Flush
+// writes what is gathered and puts the book on the disk. Whole records go out in order, so a
+// crash part way leaves the book with the records before it (a partial record at the end is
+// not counted).
+class BookAppender {
+ public:
+  BookAppender(BookFile& book, int firstNumber) : book_(book), next_(firstNumber) {}
+  void Append(const AddressRecord& record);
+  void Flush();
+
+ private:
+  BookFile& book_;
+  int next_;  // the number of the first record in pending_
+  std::string pending_;
 };
 
 // Records read per block while a command walks the book: 256 KB, few system calls and little

@@ -8,13 +8,13 @@
 #include "core/book_file.h"
 #include "core/main_screen.h"
 #include "core/program.h"
+#include "output/exchange_import.h"
 #include "output/exchange_line.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
 #include "platform/record_file.h"
 #include "platform/replace_target.h"
-#include "platform/text_reader.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -64,21 +64,6 @@ std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& pla
   return form;
 }
 
-enum class ReadResult { complete, incomplete };
-
-// Reads one record's items into record; incomplete when the file ends before its last item.
-ReadResult ReadExchangeRecord(TextReader& file, ExchangeForm form, AddressRecord& record) {
-  for (const FieldInfo& info : kFields) {
-    if (!Carries(form, info.field)) {
-      record.Store(info.field, "");
-      continue;
-    }
-    if (file.AtEnd()) return ReadResult::incomplete;
-    StoreExchangeItem(record, info.field, file.ReadListItem());
-  }
-  return ReadResult::complete;
-}
-
 }  // namespace
 
 void ExportAscii(Program& program, Platform& platform) {
@@ -126,39 +111,26 @@ void ImportAscii(Program& program, Platform& platform) {
   // A file that cannot be read (a directory, a FIFO, a read error) ends the import alone: the
   // records appended so far are whole, so the program goes on. A failure to write the book is
   // not caught here.
-  std::optional<TextReader> file;
-  try {
-    file.emplace(TextReader::Open(program.asciiFileName));
-  } catch (const PlatformFailure& failure) {
-    ShowFileFailure(platform, "The file cannot be read:", failure.what());
-    return;
-  }
-  std::optional<std::string_view> notice;
-  while (!file->AtEnd()) {
-    if (program.totalRecords >= kMaxRecords) {
-      notice = "Book is full: 32767 records";
-      break;
-    }
-    AddressRecord record;
-    try {
-      if (ReadExchangeRecord(*file, *form, record) == ReadResult::incomplete) {
-        notice = "File ends inside a record: not imported";
-        break;
-      }
-    } catch (const PlatformFailure& failure) {
-      ShowFileFailure(platform, "The file cannot be read:", failure.what());
-      break;
-    }
-    program.recordBuffer = record;
-    ++program.currentRecord;
-    ++program.totalRecords;
-    program.book.Write(program.totalRecords, program.recordBuffer);
-    ShowCounter(platform.console(), kCurrentRecordCounter, program.currentRecord);
-    ShowCounter(platform.console(), kTotalRecordsCounter, program.totalRecords);
-    platform.ShowProgress();
-  }
-  if (notice) {
-    ShowExchangeNotice(platform, {{kNoticePlain, *notice}});
+  const int startRecord = program.currentRecord;
+  const int startTotal = program.totalRecords;
+  const ImportResult result = ImportExchangeFile(
+      program.asciiFileName, ExchangeFormat::asc, *form, program.book, startTotal,
+      [&](int imported) {
+        ShowCounter(platform.console(), kCurrentRecordCounter, startRecord + imported);
+        ShowCounter(platform.console(), kTotalRecordsCounter, startTotal + imported);
+        platform.ShowProgress();
+      });
+  program.currentRecord = startRecord + result.imported;
+  program.totalRecords = startTotal + result.imported;
+  if (result.imported > 0) program.recordBuffer = program.book.Read(program.totalRecords);
+  if (result.stop == ImportStop::unreadableFile) {
+    ShowFileFailure(platform, "The file cannot be read:", result.messages.back());
+  } else if (result.stop == ImportStop::bookFull) {
+    ShowExchangeNotice(platform, {{kNoticePlain, "Book is full: 32767 records"}});
+  } else if (result.stop == ImportStop::damagedRecord) {
+    ShowExchangeNotice(platform, {{kNoticePlain, "File ends inside quotes: not imported"}});
+  } else if (!result.messages.empty()) {
+    ShowExchangeNotice(platform, {{kNoticePlain, "Extra items on a line were ignored"}});
   } else {
     ClearWorkArea(platform.console());
   }

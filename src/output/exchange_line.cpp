@@ -1,6 +1,7 @@
 #include "output/exchange_line.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orbeck {
 namespace {
@@ -72,14 +73,22 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 }
 
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
-  if (!IsPhone(field)) {
-    record.Store(field, item);
-    return;
+  record.Store(field, IsPhone(field) ? PhoneFromText(item) : std::string(item));
+}
+
+std::string PhoneFromText(std::string_view text) {
+  constexpr std::size_t kWidth = 10;
+  if (text.size() == 13 && text[0] == '(' && text[4] == ')' && text[8] == '-') {
+    std::string phone(Mid(text, 2, 3));
+    phone += Mid(text, 6, 3);
+    phone += Mid(text, 10, 4);
+    return phone;
   }
-  std::string digits(Mid(item, 2, 3));
-  digits += Mid(item, 6, 3);
-  digits += item.substr(item.size() - std::min<std::size_t>(4, item.size()));
-  record.Store(field, digits);
+  std::string digits;
+  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
+               [](char c) { return c >= '0' && c <= '9'; });
+  if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
+  return std::string(kWidth - digits.size(), ' ') + digits;
 }
 
 }  // namespace orbeck

@@ -26,7 +26,13 @@ bool Carries(ExchangeForm form, Field field);
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form);
 
 // Stores one item read from an exchange file into the field: padded or cut to its width, a
-// phone text taken apart by position (characters 2-4, 6-8 and the last four).
+// phone as PhoneFromText gives it.
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
+
+// The ten stored characters of a phone text. The program's own form "(ddd)ddd-dddd" (any
+// characters between the punctuation, so "(   )555-0100" too) is taken apart by position.
+// Any other text keeps its digits: of more than ten the last ten (a leading country code 1
+// goes), fewer than ten fill the number from the right and leave the area code blank.
+std::string PhoneFromText(std::string_view text);
 
 }  // namespace orbeck

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 
 #include <cerrno>
 #include <clocale>
@@ -9,6 +10,34 @@
 #include <strings.h>
 
 namespace orbeck {
+
+namespace {
+
+// glibc transliterates by the rules of the calling thread's LC_CTYPE, and its C and POSIX
+// locales know almost none (é becomes ? where C.UTF-8 gives e). Conversions use the rules of
+// C.UTF-8 whatever the user's locale, when the system has it.
+locale_t TransliterationLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+// Selects the transliteration locale for the calling thread while it lives.
+class TransliterationScope {
+ public:
+  TransliterationScope() {
+    if (locale_t locale = TransliterationLocale()) previous_ = uselocale(locale);
+  }
+  ~TransliterationScope() {
+    if (previous_) uselocale(previous_);
+  }
+  TransliterationScope(const TransliterationScope&) = delete;
+  TransliterationScope& operator=(const TransliterationScope&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+}  // namespace
 
 struct CodesetConverter::Handle {
   iconv_t cd;
@@ -30,6 +59,7 @@ CodesetConverter::CodesetConverter(CodesetConverter&&) noexcept = default;
 CodesetConverter& CodesetConverter::operator=(CodesetConverter&&) noexcept = default;
 
 std::string CodesetConverter::Convert(std::string_view text) const {
+  const TransliterationScope rules;
   iconv(handle_->cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
   std::string out;
   char buffer[4096];

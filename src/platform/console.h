@@ -54,8 +54,10 @@ class Console {
   void Teletype(std::uint8_t ch);
   // Blanks the rectangle in attr.
   void ClearRect(int top, int left, int bottom, int right, std::uint8_t attr);
-  // The display always counts as colour on a terminal.
-  bool IsMonochrome() const { return false; }
+  // A monochrome display (the Terminal platform's, when the terminal has fewer than 8
+  // colours): the editors then use the monochrome cursor shapes.
+  bool IsMonochrome() const { return monochrome_; }
+  void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
 
  private:
   void PutGlyph(std::uint8_t ch, std::uint8_t attr);
@@ -68,6 +70,7 @@ class Console {
   // moves it down, so an 80-character write does not scroll on its own.
   bool pendingWrap_ = false;
   long beeps_ = 0;
+  bool monochrome_ = false;
 };
 
 }  // namespace orbeck

@@ -1,7 +1,10 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <stdexcept>
 #include <unordered_map>
+
+#include "platform/codeset.h"
 
 namespace orbeck {
 namespace {
@@ -45,7 +48,94 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+// The VT100 line-drawing character of each box-drawing and block glyph, and the ASCII that
+// stands for it where the terminal has no line-drawing set.
+struct LineGlyph {
+  char32_t glyph;
+  char vt100;
+  char ascii;
+};
+constexpr LineGlyph kLineGlyphs[] = {
+    {U'\u2500', 'q', '-'}, {U'\u2550', 'q', '-'},  // ─ ═
+    {U'\u2502', 'x', '|'}, {U'\u2551', 'x', '|'},  // │ ║
+    {U'\u250C', 'l', '+'}, {U'\u2554', 'l', '+'}, {U'\u2552', 'l', '+'}, {U'\u2553', 'l', '+'},
+    {U'\u2510', 'k', '+'}, {U'\u2557', 'k', '+'}, {U'\u2555', 'k', '+'}, {U'\u2556', 'k', '+'},
+    {U'\u2514', 'm', '+'}, {U'\u255A', 'm', '+'}, {U'\u2558', 'm', '+'}, {U'\u2559', 'm', '+'},
+    {U'\u2518', 'j', '+'}, {U'\u255D', 'j', '+'}, {U'\u255B', 'j', '+'}, {U'\u255C', 'j', '+'},
+    {U'\u251C', 't', '+'}, {U'\u2560', 't', '+'}, {U'\u255E', 't', '+'}, {U'\u255F', 't', '+'},
+    {U'\u2524', 'u', '+'}, {U'\u2563', 'u', '+'}, {U'\u2561', 'u', '+'}, {U'\u2562', 'u', '+'},
+    {U'\u252C', 'w', '+'}, {U'\u2566', 'w', '+'}, {U'\u2564', 'w', '+'}, {U'\u2565', 'w', '+'},
+    {U'\u2534', 'v', '+'}, {U'\u2569', 'v', '+'}, {U'\u2567', 'v', '+'}, {U'\u2568', 'v', '+'},
+    {U'\u253C', 'n', '+'}, {U'\u256C', 'n', '+'}, {U'\u256A', 'n', '+'}, {U'\u256B', 'n', '+'},
+    {U'\u2591', 'a', '#'}, {U'\u2592', 'a', '#'}, {U'\u2593', 'a', '#'},  // ░ ▒ ▓
+    {U'\u2588', '0', '#'}, {U'\u2584', '0', '#'}, {U'\u2580', '0', '#'},  // █ ▄ ▀
+    {U'\u258C', '0', '#'}, {U'\u2590', '0', '#'}, {U'\u25A0', '0', '#'},  // ▌ ▐ ■
+};
+
+// The nearest ASCII of the other glyphs that no codeset but UTF-8 is likely to have.
+struct AsciiGlyph {
+  char32_t glyph;
+  char ascii;
+};
+constexpr AsciiGlyph kAsciiGlyphs[] = {
+    {U'\u2191', '^'}, {U'\u25B2', '^'}, {U'\u2193', 'v'}, {U'\u25BC', 'v'},
+    {U'\u2190', '<'}, {U'\u25C4', '<'}, {U'\u2192', '>'}, {U'\u25BA', '>'},
+    {U'\u2195', '|'}, {U'\u2194', '-'}, {U'\u2022', 'o'}, {U'\u25CB', 'o'},
+    {U'\u25D8', 'o'}, {U'\u25D9', 'o'}, {U'\u263A', 'o'}, {U'\u263B', 'o'},
+};
+
+// One printable byte of a single-byte codeset: not a C0 or C1 control.
+bool IsPrintableByte(const std::string& text) {
+  if (text.size() != 1) return false;
+  auto byte = static_cast<unsigned char>(text[0]);
+  return byte >= 0x20 && byte != 0x7f && (byte < 0x80 || byte >= 0xa0);
+}
+
+std::string Char(char c) { return std::string(1, c); }
+
 }  // namespace
+
+GlyphTable Utf8Glyphs() {
+  GlyphTable table;
+  for (int b = 0; b < 256; ++b) table[b].text = Cp437ToUtf8(static_cast<std::uint8_t>(b));
+  return table;
+}
+
+GlyphTable CodesetGlyphs(std::string_view codeset, std::string_view acsc) {
+  // acsc is a list of pairs: a VT100 line-drawing character, then what this terminal sends for it.
+  auto lineDrawing = [acsc](char vt100) -> std::optional<char> {
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+      if (acsc[i] == vt100) return acsc[i + 1];
+    }
+    return std::nullopt;
+  };
+  std::optional<CodesetConverter> converter;
+  try {
+    converter.emplace(codeset, "UTF-8");
+  } catch (const std::invalid_argument&) {
+    // A codeset iconv does not know: ASCII is all that can be trusted.
+  }
+  auto glyphOf = [&](std::uint8_t byte) -> TerminalGlyph {
+    const char32_t glyph = Cp437ToUnicode(byte);
+    if (glyph >= 0x20 && glyph < 0x7f) return {Char(static_cast<char>(glyph))};
+    for (const LineGlyph& entry : kLineGlyphs) {
+      if (entry.glyph != glyph) continue;
+      if (std::optional<char> own = lineDrawing(entry.vt100)) return {Char(*own), true};
+      return {Char(entry.ascii)};
+    }
+    if (converter) {
+      std::string converted = converter->Convert(Cp437ToUtf8(byte));
+      if (converted != "?" && IsPrintableByte(converted)) return {converted};
+    }
+    for (const AsciiGlyph& entry : kAsciiGlyphs) {
+      if (entry.glyph == glyph) return {Char(entry.ascii)};
+    }
+    return {Char('?')};
+  };
+  GlyphTable table;
+  for (int b = 0; b < 256; ++b) table[b] = glyphOf(static_cast<std::uint8_t>(b));
+  return table;
+}
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 32) return kLow[byte];

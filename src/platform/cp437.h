@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,5 +18,28 @@ std::string Cp437ToUtf8(std::string_view bytes);
 
 // The code page 437 byte of a Unicode character, when it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code);
+
+// How a terminal shows one code page 437 byte: the text to send, in the terminal's codeset, and
+// whether that text is a character of the terminal's line-drawing set (sent between the
+// terminal's switch into that set and back).
+struct TerminalGlyph {
+  std::string text;
+  bool lineDrawing = false;
+};
+using GlyphTable = std::array<TerminalGlyph, 256>;
+
+// For a UTF-8 terminal: each byte's standard glyph, as Cp437ToUtf8.
+GlyphTable Utf8Glyphs();
+
+// For a terminal in any other codeset (iconv's name for it), every text one character that the
+// codeset can show:
+// - the box-drawing and block glyphs through the terminal's line-drawing set, when acsc (its
+//   terminfo map from the VT100 line-drawing characters to its own) has them; double lines as
+//   single ones, every shade and block as the VT100's checkerboard or solid block;
+// - the other glyphs the codeset has (é, ü, £ ... in Latin-1) as the codeset's own byte, found
+//   by iconv with transliteration, as long as that gives one printable byte;
+// - the rest as the nearest ASCII: lines as - | +, shades and blocks as #, arrows and pointers
+//   as ^ v < >, anything else as ?.
+GlyphTable CodesetGlyphs(std::string_view codeset, std::string_view acsc);
 
 }  // namespace orbeck

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -29,29 +30,29 @@ struct KeyCodes {
 // The codes a PC keyboard gives for each key alone and with Shift, Ctrl or Alt. Shift leaves
 // the grey cursor keys as they are; Ctrl/Alt with them are the enhanced keyboard's codes.
 constexpr std::array<KeyCodes, 23> kKeyTable = {{
-    {BaseKey::kUp, "Up", {-72, -72, -141, -152}},
-    {BaseKey::kDown, "Down", {-80, -80, -145, -160}},
-    {BaseKey::kLeft, "Left", {-75, -75, -115, -155}},
-    {BaseKey::kRight, "Right", {-77, -77, -116, -157}},
-    {BaseKey::kHome, "Home", {-71, -71, -119, -151}},
-    {BaseKey::kEnd, "End", {-79, -79, -117, -159}},
-    {BaseKey::kPgUp, "PgUp", {-73, -73, -132, -153}},
-    {BaseKey::kPgDn, "PgDn", {-81, -81, -118, -161}},
-    {BaseKey::kIns, "Ins", {-82, -82, -146, -162}},
-    {BaseKey::kDel, "Del", {-83, -83, -147, -163}},
-    {BaseKey::kF1, "F1", {-59, -84, -94, -104}},
-    {BaseKey::kF2, "F2", {-60, -85, -95, -105}},
-    {BaseKey::kF3, "F3", {-61, -86, -96, -106}},
-    {BaseKey::kF4, "F4", {-62, -87, -97, -107}},
-    {BaseKey::kF5, "F5", {-63, -88, -98, -108}},
-    {BaseKey::kF6, "F6", {-64, -89, -99, -109}},
-    {BaseKey::kF7, "F7", {-65, -90, -100, -110}},
-    {BaseKey::kF8, "F8", {-66, -91, -101, -111}},
-    {BaseKey::kF9, "F9", {-67, -92, -102, -112}},
-    {BaseKey::kF10, "F10", {-68, -93, -103, -113}},
-    {BaseKey::kF11, "F11", {-133, -135, -137, -139}},
-    {BaseKey::kF12, "F12", {-134, -136, -138, -140}},
-    {BaseKey::kTab, "Tab", {key::kTab, key::kShiftTab, -148, -165}},
+    {BaseKey::kUp, "Up", {key::kUp, key::kUp, key::kCtrlUp, key::kAltUp}},
+    {BaseKey::kDown, "Down", {key::kDown, key::kDown, key::kCtrlDown, key::kAltDown}},
+    {BaseKey::kLeft, "Left", {key::kLeft, key::kLeft, key::kCtrlLeft, key::kAltLeft}},
+    {BaseKey::kRight, "Right", {key::kRight, key::kRight, key::kCtrlRight, key::kAltRight}},
+    {BaseKey::kHome, "Home", {key::kHome, key::kHome, key::kCtrlHome, key::kAltHome}},
+    {BaseKey::kEnd, "End", {key::kEnd, key::kEnd, key::kCtrlEnd, key::kAltEnd}},
+    {BaseKey::kPgUp, "PgUp", {key::kPgUp, key::kPgUp, key::kCtrlPgUp, key::kAltPgUp}},
+    {BaseKey::kPgDn, "PgDn", {key::kPgDn, key::kPgDn, key::kCtrlPgDn, key::kAltPgDn}},
+    {BaseKey::kIns, "Ins", {key::kIns, key::kIns, key::kCtrlIns, key::kAltIns}},
+    {BaseKey::kDel, "Del", {key::kDel, key::kDel, key::kCtrlDel, key::kAltDel}},
+    {BaseKey::kF1, "F1", {key::F(1), key::ShiftF(1), key::CtrlF(1), key::AltF(1)}},
+    {BaseKey::kF2, "F2", {key::F(2), key::ShiftF(2), key::CtrlF(2), key::AltF(2)}},
+    {BaseKey::kF3, "F3", {key::F(3), key::ShiftF(3), key::CtrlF(3), key::AltF(3)}},
+    {BaseKey::kF4, "F4", {key::F(4), key::ShiftF(4), key::CtrlF(4), key::AltF(4)}},
+    {BaseKey::kF5, "F5", {key::F(5), key::ShiftF(5), key::CtrlF(5), key::AltF(5)}},
+    {BaseKey::kF6, "F6", {key::F(6), key::ShiftF(6), key::CtrlF(6), key::AltF(6)}},
+    {BaseKey::kF7, "F7", {key::F(7), key::ShiftF(7), key::CtrlF(7), key::AltF(7)}},
+    {BaseKey::kF8, "F8", {key::F(8), key::ShiftF(8), key::CtrlF(8), key::AltF(8)}},
+    {BaseKey::kF9, "F9", {key::F(9), key::ShiftF(9), key::CtrlF(9), key::AltF(9)}},
+    {BaseKey::kF10, "F10", {key::F(10), key::ShiftF(10), key::CtrlF(10), key::AltF(10)}},
+    {BaseKey::kF11, "F11", {key::kF11, key::kShiftF11, key::kCtrlF11, key::kAltF11}},
+    {BaseKey::kF12, "F12", {key::kF12, key::kShiftF12, key::kCtrlF12, key::kAltF12}},
+    {BaseKey::kTab, "Tab", {key::kTab, key::kShiftTab, key::kCtrlTab, key::kAltTab}},
 }};
 
 int CodeOf(BaseKey key, Modifier modifier) {
@@ -105,6 +106,18 @@ constexpr Alias kAliases[] = {
     {'O', 'c', BaseKey::kRight, kCtrl}, {'O', 'd', BaseKey::kLeft, kCtrl},
 };
 
+// The keypad in application mode (ESC O final), which terminals left in keypad mode and nested
+// multiplexers send: its keys are the characters they show; PF1-PF4 are F1-F4 above.
+struct KeypadKey {
+  char final;
+  int code;
+};
+constexpr KeypadKey kKeypad[] = {
+    {'M', key::kEnter}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
+    {'o', '/'},         {'X', '='}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
+    {'t', '4'},         {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
 // The "ESC [ n ~" keys. 1 and 4 are Home and End on tmux, screen and the Linux console, 7 and
 // 8 on rxvt; 11-15 are F1-F5 of rxvt and old xterm.
 std::optional<BaseKey> TildeKey(int number) {
@@ -138,6 +151,10 @@ Modifier FromXtermModifier(int parameter) {
 Modifier Strongest(Modifier a, Modifier b) { return a > b ? a : b; }
 
 bool IsCsiParameter(char c) { return c >= 0x30 && c <= 0x3f; }
+// '<', '=', '>' and '?' among the parameters mark a private sequence: the terminal's replies
+// (device attributes ESC [ ? ... c and ESC [ > ... c, mode reports ESC [ ? ... $ y, mouse
+// reports) carry them, and no key sequence does.
+bool IsCsiPrivateMarker(char c) { return c >= 0x3c && c <= 0x3f; }
 bool IsCsiIntermediate(char c) { return c >= 0x20 && c <= 0x2f && c != '$'; }
 // rxvt ends modified keys with '$' (Shift), '^' (Ctrl) or '@' (Ctrl+Shift) in place of '~'.
 bool IsCsiFinal(char c) { return (c >= 0x40 && c <= 0x7e) || c == '$'; }
@@ -148,7 +165,32 @@ struct Sequence {
   char final;
 };
 
+// A cursor position report, ESC [ row ; col R. xterm's modified F3 has the same form with row 1
+// and a modifier of 2 to 16 as the column; that one is taken as the key.
+bool IsPositionReport(const Sequence& seq) {
+  if (seq.introducer != '[' || seq.final != 'R' || seq.numbers.size() != 2) return false;
+  return seq.numbers[0] != 1 || seq.numbers[1] < 2 || seq.numbers[1] > 16;
+}
+
+// The string sequences a terminal answers with: OSC (ESC ]) and DCS (ESC P), running to BEL or
+// ST (ESC \). Their second byte tells them from Alt+] and Alt+P followed by a key: OSC replies
+// begin with a number, DCS replies with a number or one of "$+!>|=".
+bool StartsReplyString(char introducer, char next) {
+  bool digit = next >= '0' && next <= '9';
+  if (introducer == ']') return digit;
+  if (introducer == 'P') {
+    return digit || std::string_view("$+!>|=").find(next) != std::string_view::npos;
+  }
+  return false;
+}
+
 std::optional<int> KeyOfSequence(const Sequence& seq, Modifier extra) {
+  if (IsPositionReport(seq)) return std::nullopt;
+  if (seq.introducer == 'O') {
+    for (const KeypadKey& keypad : kKeypad) {
+      if (keypad.final == seq.final) return keypad.code;
+    }
+  }
   int first = seq.numbers.empty() ? 0 : seq.numbers[0];
   Modifier modifier =
       seq.numbers.size() >= 2 ? FromXtermModifier(seq.numbers[1]) : kPlain;
@@ -182,8 +224,8 @@ int AltCode(unsigned char c, int plain) {
     }
   }
   switch (plain) {
-    case key::kBackspace: case key::kCtrlBackspace: return -14;
-    case key::kEnter: return -28;
+    case key::kBackspace: case key::kCtrlBackspace: return key::kAltBackspace;
+    case key::kEnter: return key::kAltEnter;
     case key::kTab: return CodeOf(BaseKey::kTab, kAlt);
     default: return plain;  // no Alt code: the key as if Alt were not held
   }
@@ -191,7 +233,8 @@ int AltCode(unsigned char c, int plain) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(unsigned char eraseChar) : erase_(eraseChar == 8 ? 8 : 127) {}
+KeyDecoder::KeyDecoder(unsigned char eraseChar, int escDelayMs)
+    : erase_(eraseChar == 8 ? 8 : 127), escDelayMs_(escDelayMs) {}
 
 void KeyDecoder::Add(std::string_view bytes) {
   pending_.append(bytes);
@@ -200,7 +243,7 @@ void KeyDecoder::Add(std::string_view bytes) {
 }
 
 void KeyDecoder::Idle(int elapsedMs) {
-  if (elapsedMs < kEscDelayMs) return;
+  if (elapsedMs < escDelayMs_) return;
   while (!pending_.empty()) DecodeOne(true);
 }
 
@@ -211,7 +254,7 @@ int KeyDecoder::TakeKey() {
 }
 
 int KeyDecoder::PlainByte(unsigned char byte) const {
-  if (byte == 0) return -3;  // Ctrl+@ is Ctrl+2 on the PC
+  if (byte == 0) return key::kCtrlAt;  // Ctrl+@ is Ctrl+2 on the PC
   if (byte == 8 || byte == 127) return byte == erase_ ? key::kBackspace : key::kCtrlBackspace;
   return byte;
 }
@@ -252,6 +295,10 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
     extra = kAlt;
   }
   char introducer = p[start];
+  if (start == 1 && (introducer == ']' || introducer == 'P')) {
+    if (p.size() == 2 && !final) return 0;
+    if (p.size() > 2 && StartsReplyString(introducer, p[2])) return SkipReplyString(final);
+  }
   if (introducer != '[' && introducer != 'O') {
     auto c = static_cast<unsigned char>(introducer);
     // Alt with a character beyond ASCII has no PC code: the character alone.
@@ -278,9 +325,12 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
   }
   Sequence seq{introducer, {}, 0};
   bool inNumber = false;
+  bool reply = false;
   for (; i < p.size(); ++i) {
     char c = p[i];
-    if (IsCsiParameter(c)) {
+    if (IsCsiPrivateMarker(c)) {
+      reply = true;
+    } else if (IsCsiParameter(c)) {
       if (c >= '0' && c <= '9') {
         if (!inNumber) seq.numbers.push_back(0);
         inNumber = true;
@@ -292,12 +342,28 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
       }
     } else if (IsCsiIntermediate(c)) {
       // Not part of any key sequence; keep scanning for the final byte.
+    } else if (c == '$' && i + 1 < p.size() && p[i + 1] == 'y') {
+      return i + 2;  // a mode report, ESC [ mode ; value $ y
     } else if (IsCsiFinal(c)) {
       seq.final = c;
+      if (reply) return i + 1;
       if (std::optional<int> code = KeyOfSequence(seq, extra)) keys_.push_back(*code);
       return i + 1;  // unknown sequences (focus, mouse reports ...) are dropped
     } else {
       return i;  // broken off by a control or non-ASCII byte: drop what came before
+    }
+  }
+  return final ? p.size() : 0;
+}
+
+std::size_t KeyDecoder::SkipReplyString(bool final) const {
+  const std::string& p = pending_;
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    if (p[i] == '\a') return i + 1;
+    if (p[i] == kEsc) {
+      if (i + 1 == p.size()) return final ? p.size() : 0;
+      // ST ends the string; any other escape cuts it off and begins what follows.
+      return p[i + 1] == '\\' ? i + 2 : i;
     }
   }
   return final ? p.size() : 0;
@@ -348,9 +414,9 @@ std::string KeyName(int code) {
     for (const AltKey& entry : kAltTable) {
       if (entry.code == code) return named(std::string("Alt+") + entry.chars[0]);
     }
-    if (code == -3) return named("Ctrl+@");
-    if (code == -14) return named("Alt+Backspace");
-    if (code == -28) return named("Alt+Enter");
+    if (code == key::kCtrlAt) return named("Ctrl+@");
+    if (code == key::kAltBackspace) return named("Alt+Backspace");
+    if (code == key::kAltEnter) return named("Alt+Enter");
     return named("scan code " + std::to_string(-code));
   }
   switch (code) {

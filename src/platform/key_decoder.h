@@ -11,10 +11,13 @@ namespace orbeck {
 // sequence is reduced to a base key and its modifiers, and one table gives the PC code.
 //
 // The terminal feeds it bytes as they arrive (Add) and tells it how long the input has been
-// quiet (Idle): an Esc with nothing after it becomes a key once kEscDelayMs have passed, while
-// Esc followed by a character within that time is one Alt key.
+// quiet (Idle): an Esc with nothing after it becomes a key once the Esc delay has passed, while
+// Esc followed by a character within that time is one Alt key. What the terminal sends of its
+// own (replies to queries: device attributes, position and mode reports, OSC and DCS strings)
+// is consumed and never becomes a key.
 class KeyDecoder {
  public:
+  // The Esc delay when ESCDELAY does not set one.
   static constexpr int kEscDelayMs = 25;
   // Given in place of a key for a character the PC keyboard cannot type (one without a code
   // page 437 byte, or a broken UTF-8 sequence): the platform beeps and reads on.
@@ -22,7 +25,10 @@ class KeyDecoder {
 
   // eraseChar is the terminal's erase character (termios VERASE): it is Backspace (8), and the
   // other of ^H and DEL is Ctrl+Backspace (127).
-  explicit KeyDecoder(unsigned char eraseChar = 127);
+  // escDelayMs is how long a lone Esc waits for the rest of a sequence.
+  explicit KeyDecoder(unsigned char eraseChar = 127, int escDelayMs = kEscDelayMs);
+
+  int escDelayMs() const { return escDelayMs_; }
 
   void Add(std::string_view bytes);
   // The input has been quiet for the given milliseconds since the last Add.
@@ -41,9 +47,13 @@ class KeyDecoder {
   // bytes used, or 0 when more bytes are needed.
   std::size_t DecodeEscape(bool final);
   std::size_t DecodeUtf8(bool final);
+  // Skips an OSC or DCS string at the front of pending_ up to its terminator; 0 when it has not
+  // all arrived.
+  std::size_t SkipReplyString(bool final) const;
   int PlainByte(unsigned char byte) const;
 
   unsigned char erase_;
+  int escDelayMs_;
   std::string pending_;
   std::deque<int> keys_;
 };

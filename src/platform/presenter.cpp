@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
-
 namespace orbeck {
 namespace {
 
@@ -12,23 +10,59 @@ namespace {
 // green, yellow, blue, magenta, cyan, white).
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// DECSCUSR styles: the PC cursor blinks, as an underline (start line 6 or 7) in overwrite
-// mode and as a taller block (start line 4 or less) in insert mode.
+// DECSCUSR styles: the PC cursor blinks, as an underline in overwrite mode (two scan lines:
+// 6-7 in colour, 11-12 in monochrome) and as a taller block in insert mode.
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
-constexpr int kUnderlineStartLine = 5;
+constexpr int kUnderlineLines = 2;
+
+// The backgrounds a monochrome terminal shows in normal video: black, and blue, on which the
+// menu panel and the title panel stand.
+bool IsDarkBackground(int pcColour) { return pcColour == 0 || pcColour == 1; }
 
 }  // namespace
 
+TerminalControls AnsiControls(int colours) {
+  TerminalControls controls;
+  controls.colours = colours;
+  controls.moveTo = [](int row, int col) {
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+  };
+  controls.resetAttributes = "\x1b[0m";
+  controls.rendition = [](const Rendition& r) {
+    std::string out = "\x1b[0";
+    if (r.bold) out += ";1";
+    if (r.foreground >= 0) {
+      out += ';' + std::to_string(r.foreground < 8 ? 30 + r.foreground : 90 + r.foreground - 8);
+    }
+    if (r.background >= 0) out += ';' + std::to_string(40 + r.background);
+    if (r.blink) out += ";5";
+    if (r.reverse) out += ";7";
+    return out + 'm';
+  };
+  controls.clearScreen = "\x1b[2J";
+  controls.ringBell = "\a";
+  controls.cursorHidden = "\x1b[?25l";
+  controls.cursorShown = "\x1b[?25h";
+  controls.cursorStyle = [](int style) { return "\x1b[" + std::to_string(style) + " q"; };
+  controls.glyphs = Utf8Glyphs();
+  return controls;
+}
+
+Presenter::Presenter(Sink sink, TerminalControls controls, Clock clock)
+    : sink_(std::move(sink)), controls_(std::move(controls)), clock_(std::move(clock)) {}
+
 Presenter::Presenter(Sink sink, int colours, Clock clock)
-    : sink_(std::move(sink)), boldForBright_(colours < 16), clock_(std::move(clock)) {}
+    : Presenter(std::move(sink), AnsiControls(colours), std::move(clock)) {}
 
 void Presenter::Resize(int rows, int cols) {
   tooSmall_ = rows < VideoBuffer::kRows || cols < VideoBuffer::kCols;
+  rows_ = rows;
   cols_ = cols;
   noticeShown_ = false;
   sent_.clear();
   attr_ = -1;
+  lineDrawing_.reset();
   row_ = col_ = 0;
   cursorVisible_.reset();
   cursorStyle_ = -1;
@@ -39,15 +73,23 @@ void Presenter::PresentProgress(const VideoBuffer& buffer, long beepCount) {
   Present(buffer, beepCount);
 }
 
+std::string Presenter::TakeBells(long beepCount) {
+  std::string out;
+  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
+  return out;
+}
+
 void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
   lastFrame_ = clock_();
-  std::string out;
-  for (; beepsRung_ < beepCount; ++beepsRung_) out += '\a';
+  std::string out = TakeBells(beepCount);
 
   if (tooSmall_) {
     if (!noticeShown_) {
       std::string_view notice(kSizeNotice);
-      out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[H";
+      out += controls_.resetAttributes + controls_.cursorHidden + controls_.clearScreen;
+      if (controls_.moveTo) out += controls_.moveTo(1, 1);
+      lineDrawing_.reset();
+      SetLineDrawing(out, false);
       out += notice.substr(0, static_cast<std::size_t>(std::max(cols_, 0)));
       noticeShown_ = true;
     }
@@ -57,8 +99,9 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
 
   bool repaint = sent_.empty();
   if (repaint) {
-    out += "\x1b[0m\x1b[2J";
+    out += controls_.resetAttributes + controls_.clearScreen;
     attr_ = -1;
+    lineDrawing_.reset();
     sent_.resize(buffer.cells.size());
   }
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
@@ -68,7 +111,7 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
       if (!repaint && cell == sent_[i]) continue;
       MoveTo(out, row, col);
       AppendAttr(out, cell.attr);
-      out += Cp437ToUtf8(cell.ch);
+      AppendGlyph(out, cell.ch);
       sent_[i] = cell;
       // After column 80 the terminal's cursor waits at the margin; its place is not known.
       col_ = col < VideoBuffer::kCols ? col + 1 : 0;
@@ -80,55 +123,82 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (row == row_ && col == col_) return;
-  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+  if (controls_.moveTo) out += controls_.moveTo(row, col);
   row_ = row;
   col_ = col;
 }
 
+Rendition Presenter::RenditionOf(std::uint8_t attr) const {
+  const int fg = attr & 0x0f;
+  const int bg = (attr >> 4) & 0x07;
+  Rendition r;
+  r.blink = (attr & 0x80) != 0;
+  if (controls_.colours < 8) {
+    r.reverse = !IsDarkBackground(bg);
+    r.bold = fg >= 8;
+    return r;
+  }
+  r.background = kAnsiColour[bg];
+  if (fg < 8) {
+    r.foreground = kAnsiColour[fg];
+  } else if (controls_.colours < 16) {
+    r.foreground = kAnsiColour[fg - 8];
+    r.bold = true;
+  } else {
+    r.foreground = 8 + kAnsiColour[fg - 8];
+  }
+  return r;
+}
+
 void Presenter::AppendAttr(std::string& out, std::uint8_t attr) {
   if (attr == attr_) return;
-  int fg = attr & 0x0f;
-  int bg = (attr >> 4) & 0x07;
-  out += "\x1b[0;";
-  if (fg < 8) {
-    out += std::to_string(30 + kAnsiColour[fg]);
-  } else if (boldForBright_) {
-    out += "1;" + std::to_string(30 + kAnsiColour[fg - 8]);
-  } else {
-    out += std::to_string(90 + kAnsiColour[fg - 8]);
-  }
-  out += ';' + std::to_string(40 + kAnsiColour[bg]);
-  if (attr & 0x80) out += ";5";
-  out += 'm';
+  out += controls_.rendition(RenditionOf(attr));
   attr_ = attr;
+  lineDrawing_.reset();  // a rendition starts from the attributes reset, which may end it
+}
+
+void Presenter::SetLineDrawing(std::string& out, bool on) {
+  if (controls_.lineDrawingOn.empty() || lineDrawing_ == on) return;
+  out += on ? controls_.lineDrawingOn : controls_.lineDrawingOff;
+  lineDrawing_ = on;
+}
+
+void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) {
+  const TerminalGlyph& glyph = controls_.glyphs[ch];
+  SetLineDrawing(out, glyph.lineDrawing);
+  out += glyph.text;
 }
 
 void Presenter::AppendCursor(std::string& out, const Cursor& cursor) {
   if (cursor.visible) {
     MoveTo(out, std::clamp(cursor.row, 1, VideoBuffer::kRows),
            std::clamp(cursor.col, 1, VideoBuffer::kCols));
-    int style = cursor.startLine >= kUnderlineStartLine ? kBlinkingUnderline : kBlinkingBlock;
-    if (style != cursorStyle_) {
-      out += "\x1b[" + std::to_string(style) + " q";
+    int lines = cursor.endLine - cursor.startLine + 1;
+    int style = lines <= kUnderlineLines ? kBlinkingUnderline : kBlinkingBlock;
+    if (style != cursorStyle_ && controls_.cursorStyle) {
+      out += controls_.cursorStyle(style);
       cursorStyle_ = style;
     }
   }
   if (cursorVisible_ != cursor.visible) {
-    out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
+    out += cursor.visible ? controls_.cursorShown : controls_.cursorHidden;
     cursorVisible_ = cursor.visible;
   }
 }
 
 std::string Presenter::LastScreen(const VideoBuffer& buffer) {
   std::string out;
+  const int width = std::clamp(cols_, 1, VideoBuffer::kCols);
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
-    for (int col = 1; col <= VideoBuffer::kCols; ++col) {
+    for (int col = 1; col <= width; ++col) {
       const Cell& cell = buffer.at(row, col);
       AppendAttr(out, cell.attr);
-      out += Cp437ToUtf8(cell.ch);
+      AppendGlyph(out, cell.ch);
     }
-    out += "\x1b[0m\r\n";
+    SetLineDrawing(out, false);
+    out += controls_.resetAttributes + "\r\n";
     attr_ = -1;
+    lineDrawing_.reset();
   }
   return out;
 }

@@ -8,13 +8,54 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/video_buffer.h"
 
 namespace orbeck {
 
-// Copies the VideoBuffer to an ANSI terminal. It keeps a copy of what it last sent and sends
-// only the cells that changed, moving the cursor only where the next cell is not where it
-// stands and changing colours only when they differ; each frame goes out in one write.
+// How one cell is rendered: ANSI colours 0-15 (8-15 the bright ones), or -1 where the terminal
+// has no colours, and the attributes.
+struct Rendition {
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+// What a terminal is sent for each thing the presenter does. The Terminal platform fills it from
+// the terminal's terminfo entry; an empty string or function is a capability the terminal lacks,
+// and the presenter does without it.
+struct TerminalControls {
+  // Below 16, bright foregrounds are sent as bold; below 8 the terminal counts as monochrome.
+  int colours = 256;
+  std::function<std::string(int row, int col)> moveTo;  // rows and columns counted from 1
+  std::string resetAttributes;
+  // Everything a rendition needs, from the attributes reset.
+  std::function<std::string(const Rendition&)> rendition;
+  std::string clearScreen;
+  std::string ringBell;
+  std::string cursorHidden;
+  std::string cursorShown;
+  // DECSCUSR styles (1 blinking block, 3 blinking underline).
+  std::function<std::string(int style)> cursorStyle;
+  std::string lineDrawingOn;
+  std::string lineDrawingOff;
+  GlyphTable glyphs;
+};
+
+// The controls of an ANSI (xterm-compatible) terminal in UTF-8 with the given colours: what the
+// presenter sends when it knows nothing else, and what its tests read.
+TerminalControls AnsiControls(int colours);
+
+// Copies the VideoBuffer to a terminal. It keeps a copy of what it last sent and sends only the
+// cells that changed, moving the cursor only where the next cell is not where it stands and
+// changing colours only when they differ; each frame goes out in one write.
+//
+// The PC's colours map onto the terminal's: 16 or more colours as they are, fewer than 16 with
+// bright foregrounds as bold, fewer than 8 (monochrome) as attributes: a background other than
+// black or blue in reverse video (the light bars, the entry fields, the status panel's
+// headings), a bright foreground in bold, blink as blink.
 class Presenter {
  public:
   using Sink = std::function<void(std::string_view bytes)>;
@@ -24,7 +65,8 @@ class Presenter {
   static constexpr const char* kSizeNotice =
       "ORBECK needs a terminal of 80 x 25. Please resize it.";
 
-  // colours is the terminal's number of colours: below 16, bright foregrounds are sent as bold.
+  Presenter(Sink sink, TerminalControls controls, Clock clock = std::chrono::steady_clock::now);
+  // An ANSI terminal in UTF-8 with the given number of colours.
   Presenter(Sink sink, int colours, Clock clock = std::chrono::steady_clock::now);
 
   // Shows the buffer, and rings the bell once for each beep since the last frame.
@@ -34,30 +76,42 @@ class Presenter {
   // The terminal's size, at start and after each resize: what was sent is forgotten and the
   // next frame repaints the whole buffer, or shows kSizeNotice while the terminal is too small.
   void Resize(int rows, int cols);
+  // Forgets what the terminal shows, so that the next frame repaints it all.
+  void Repaint() { Resize(rows_, cols_); }
+  // True while the terminal is smaller than 80 x 25 and shows the notice.
+  bool tooSmall() const { return tooSmall_; }
 
+  // The bells still owed for the beeps up to beepCount; they count as rung.
+  std::string TakeBells(long beepCount);
   // The screen for the normal screen after ORBECK ends, so that the title panel or the fatal
-  // error screen stays in view in its colours: every row whole, in the cells' colours, then
-  // the colours reset and CR LF.
+  // error screen stays in view in its colours: every row cut to the terminal's width, in the
+  // cells' colours, then the attributes reset and CR LF.
   std::string LastScreen(const VideoBuffer& buffer);
 
  private:
+  Rendition RenditionOf(std::uint8_t attr) const;
   void AppendAttr(std::string& out, std::uint8_t attr);
+  void AppendGlyph(std::string& out, std::uint8_t ch);
+  // Switches the terminal into its line-drawing set or out of it, where it has one.
+  void SetLineDrawing(std::string& out, bool on);
   void AppendCursor(std::string& out, const Cursor& cursor);
   void MoveTo(std::string& out, int row, int col);
 
   Sink sink_;
-  bool boldForBright_;
+  TerminalControls controls_;
   Clock clock_;
   std::optional<std::chrono::steady_clock::time_point> lastFrame_;
   long beepsRung_ = 0;
 
   bool tooSmall_ = false;
+  int rows_ = VideoBuffer::kRows;
   int cols_ = VideoBuffer::kCols;
   bool noticeShown_ = false;
 
   // What the terminal shows; empty, -1 or nullopt where it is not known.
   std::vector<Cell> sent_;
   int attr_ = -1;
+  std::optional<bool> lineDrawing_;
   int row_ = 0;  // where the terminal's cursor stands, 0 when not known
   int col_ = 0;
   std::optional<bool> cursorVisible_;

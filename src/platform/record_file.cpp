@@ -80,9 +80,9 @@ void KeepOwner(int fd, const struct stat& target, const std::string& name) {
 
 }  // namespace
 
-RecordFile RecordFile::Open(const std::string& name) {
+RecordFile RecordFile::Open(const std::string& name, bool create) {
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && create) {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     // The new name must survive a crash as its records will: the directory goes to disk too.
     if (fd >= 0) SyncDirectoryOf(name);
@@ -133,15 +133,20 @@ void RecordFile::ReadBlock(long first, std::span<char> out) const {
 }
 
 void RecordFile::Write(long number, ConstRecordBytes bytes) {
+  WriteRecords(number, std::string_view(bytes.data(), bytes.size()));
+}
+
+void RecordFile::WriteRecords(long number, std::string_view bytes) {
   CheckNumber(number);
+  if (bytes.size() % kRecordSize != 0) throw PlatformFailure("Bad record length");
   const off_t offset = static_cast<off_t>(number - 1) * kRecordSize;
-  if (int error = WriteAllAt(fd_.get(), std::string_view(bytes.data(), bytes.size()), offset)) {
+  if (int error = WriteAllAt(fd_.get(), bytes, offset)) {
     // A record the file could take only in part (a full disk, a file-size limit) is cut off
     // again, so that the file still ends where a record ends.
     struct stat info {};
     if (::fstat(fd_.get(), &info) == 0 && info.st_size > offset &&
-        info.st_size < offset + kRecordSize) {
-      ::ftruncate(fd_.get(), offset);
+        info.st_size < offset + static_cast<off_t>(bytes.size())) {
+      ::ftruncate(fd_.get(), offset + (info.st_size - offset) / kRecordSize * kRecordSize);
     }
     FailWithError(error);
   }

@@ -23,9 +23,10 @@ class RecordFile {
   RecordFile() = default;
   explicit RecordFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  // Opens the named file for reading and writing, creating it empty when missing (and then
-  // syncing its directory, so that the new name is on disk).
-  static RecordFile Open(const std::string& name);
+  // Opens the named file for reading and writing; a missing one is created empty (and its
+  // directory synced, so that the new name is on disk), or with create false is the failure
+  // "File not found".
+  static RecordFile Open(const std::string& name, bool create = true);
 
   // Takes the exclusive advisory locks that mark the book as open in an ORBECK: flock, and an
   // fcntl open-file-description lock on the whole file that programs using fcntl or lockf see.
@@ -40,8 +41,10 @@ class RecordFile {
   // Reads the records from number first on into out (a whole number of records) in as few
   // calls as the system allows; bytes past the end read as zeros.
   void ReadBlock(long first, std::span<char> out) const;
-  // A record that fails part way is cut off again: the file keeps ending on a record boundary.
   void Write(long number, ConstRecordBytes bytes);
+  // Writes whole records from number on in one go; bytes holds a multiple of 256. A record that
+  // fails part way is cut off again: the file keeps ending on a record boundary.
+  void WriteRecords(long number, std::string_view bytes);
   // Puts what was written on the disk itself, not only in the system's cache.
   void Flush();
   void Close() { fd_.reset(); }

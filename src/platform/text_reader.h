@@ -1,14 +1,38 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace orbeck {
 
-// A text file opened for input and read one item at a time with ReadListItem: the reader of
-// ORBECK.CFG and of the ASCII exchange format.
+// The items of one record of a comma-separated file, as TextReader::ReadRow reads them.
+struct TextRow {
+  std::vector<std::string> items;
+  long line = 0;                 // the line of the file the record starts on, from 1
+  std::size_t extraItems = 0;    // items past kMaxRowItems, read and dropped
+  bool quoteUnclosed = false;    // a quoted item ran to the end of the file
+};
+
+// How the bytes of a text file are to be read.
+enum class TextCodeset { cp437, utf8 };
+
+// A text file opened for input and read one item at a time with ReadListItem (ORBECK.CFG),
+// one record at a time with ReadRow (the exchange files) or one line at a time with ReadLine.
+// A file is read in chunks as it is consumed, so a file of any size takes bounded memory.
 class TextReader {
  public:
-  // Opens an existing file; a missing one is the failure "File not found".
+  // At most this many items of a row, and this many characters of a row's item or of a line,
+  // are kept; the rest is read and dropped. No field of a record is wider than 35 characters.
+  static constexpr std::size_t kMaxRowItems = 256;
+  static constexpr std::size_t kMaxKeptLength = 1 << 16;
+  using Stops = std::array<bool, 256>;
+
+  // Opens an existing regular file; a missing one is the failure "File not found".
   static TextReader Open(const std::string& name);
   explicit TextReader(std::string contents);
 
@@ -16,7 +40,7 @@ class TextReader {
   void SkipByteOrderMark();
 
   // True when no character is left. A Ctrl-Z (26) ends the file, as on DOS.
-  bool AtEnd() const;
+  bool AtEnd();
 
   // Reads the next item:
   // - blanks, tabs and line feeds before it are skipped;
@@ -32,12 +56,44 @@ class TextReader {
   // - starting an item with no character left is the failure "Input past end of file".
   std::string ReadListItem(bool lineFeedEndsItem = false);
 
- private:
-  int Peek() const;  // the next character, or -1 at the end of the file
-  int Next();
+  // Reads the next record of a comma-separated file (RFC 4180, as Python's csv reads it): the
+  // items up to a line end that is not inside quotes. CR LF, LF and CR alone all end a line;
+  // blank lines (nothing but blanks and tabs) are skipped. Each item: blanks and tabs before it
+  // skipped; a quoted item runs to its closing quote (a doubled quote stands for one, commas
+  // and line ends inside belong to it) and what follows the quote up to the comma or line end
+  // is added to it; an unquoted item runs to the comma or line end, its trailing blanks
+  // removed. Zero bytes are dropped. False when no record is left.
+  bool ReadRow(TextRow& row);
 
-  std::string data_;
+  // Reads the next line, its line end (CR LF, LF or CR) removed; false when no line is left.
+  bool ReadLine(std::string& line);
+
+  // The line the next character stands on, from 1.
+  long line() const { return line_; }
+
+ private:
+  enum class ItemEnd { comma, lineEnd, fileEnd };
+
+  bool Fill();  // false when no byte is left
+  int Peek();   // the next character, or -1 at the end of the file
+  int Next();
+  ItemEnd ReadRowItem(std::string& item, bool& quoteUnclosed);
+  // Appends characters up to the next one of stops (or the end of the file) to text, as far
+  // as kMaxKeptLength allows; none of them is a line end.
+  void KeepRun(std::string& text, const Stops& stops);
+
+  UniqueFd fd_;
+  std::string name_;  // of the file, for its failures
+  std::string buffer_;
   std::size_t pos_ = 0;
+  bool ended_ = false;  // nothing more comes from the file
+  long line_ = 1;
+  int last_ = -1;  // the character consumed last
 };
+
+// UTF-8 when the file starts with a UTF-8 byte-order mark, or is valid UTF-8 up to its end
+// (or its first Ctrl-Z) and holds a byte above 127; code page 437 otherwise. Reads the file
+// once, in chunks. Fails as TextReader::Open does.
+TextCodeset DetectTextCodeset(const std::string& name);
 
 }  // namespace orbeck

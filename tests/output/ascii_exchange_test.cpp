@@ -343,13 +343,19 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       {"Ctrl-Z at the end", line + "\r\n\x1a", 1, {}},
       {"LF line ends, as written on Linux", line + "\n" + line + "\n", 2, {}},
       {"empty file", "", 0, {}},
-      {"extra empty line", line + "\r\n\r\n", 1, {"File ends inside a record: not imported"}},
-      {"blanks after the last record", line + "\r\n  ", 1,
-       {"File ends inside a record: not imported"}},
-      {"ends in the middle of a record", line + "\r\n\"Work\",\"Bob\",\"Day\"\r\n", 1,
-       {"File ends inside a record: not imported"}},
-      {"a nine-field line read as twelve", "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"\r\n",
-       0, {"File ends inside a record: not imported"}},
+      // Each line is one record: blank lines are skipped, a short line leaves its missing
+      // fields blank, a long one's extra items are ignored and reported.
+      {"extra empty line", line + "\r\n\r\n", 1, {}},
+      {"blanks after the last record", line + "\r\n  ", 1, {}},
+      {"a short line", line + "\r\n\"Work\",\"Bob\",\"Day\"\r\n" + line + "\r\n", 3, {}},
+      {"a long line", line + ",\"extra\"\r\n" + line + "\r\n", 2,
+       {"Extra items on a line were ignored"}},
+      {"unquoted fields, LF line ends",
+       "Work,Ann,Lee,Q,1 Main,Miami,FL,33101,(305)555-1234,,c1,c2\nWork,Bo,Day,,,,,,,,,x\n", 2,
+       {}},
+      {"CR line ends", line + "\r" + line + "\r", 2, {}},
+      {"a quote left open", line + "\r\n\"Work\",\"Bob\r\n", 1,
+       {"File ends inside quotes: not imported"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

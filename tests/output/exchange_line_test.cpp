@@ -69,17 +69,30 @@ TEST(AppendExchangeLine, WritesZeroBytesAndCtrlZAsBlanks) {
             "\"\",\"\"\r\n");
 }
 
-TEST(StoreExchangeItem, TakesPhoneTextsApartByPosition) {
+TEST(StoreExchangeItem, TakesTheOwnPhoneFormApartAndKeepsTheDigitsOfAnyOther) {
   struct Case {
     const char* text;
     const char* stored;
   } cases[] = {
-      {"(305)555-1234", "3055551234"}, {"(   )   -    ", "          "},
-      // Without punctuation the text does not come back as it was.
-      {"3055551234", "0555121234"},
-      // Shorter texts: the missing positions are absent, the pieces joined and padded.
-      {"(305)555-12", "3055555-12"},   {"(305", "305(305   "}, {"", "          "},
-      {"(305)555-1234x9", "30555534x9"},
+      // The program's own form, by position, whatever stands between the punctuation.
+      {"(305)555-1234", "3055551234"},
+      {"(   )   -    ", "          "},
+      {"(   )555-0100", "   5550100"},
+      {"(30x)555-1234", "30x5551234"},
+      // Any other text keeps its digits.
+      {"3055551234", "3055551234"},
+      {"305-555-0100", "3055550100"},
+      {"305.555.0100", "3055550100"},
+      {"305 555 0100", "3055550100"},
+      {"(305) 555-0100", "3055550100"},
+      {"+1 305 555 0100", "3055550100"},
+      {"1-305-555-0100", "3055550100"},
+      {"+44 20 7946 0958", "2079460958"},
+      // Fewer than ten fill the number from the right; the area code stays blank.
+      {"555-0100", "   5550100"},
+      {"(305)555-12", "  30555512"},
+      {"", "          "},
+      {"n/a", "          "},
   };
   for (const Case& c : cases) {
     AddressRecord record;

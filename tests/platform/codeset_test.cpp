@@ -30,6 +30,12 @@ TEST(CodesetConverter, Cp437ToLatin1KeepsSharedLetters) {
   EXPECT_EQ(toLatin1.Convert("\xCD"), "?");                       // ═ has no Latin-1 form
 }
 
+TEST(CodesetConverter, TransliteratesLettersInTheCLocaleToo) {
+  // The test process runs in the C locale, whose own rules would give "?" for each.
+  const CodesetConverter toAscii("ANSI_X3.4-1968", "UTF-8");
+  EXPECT_EQ(toAscii.Convert("Jos\u00e9 M\u00fcller"), "Jose Muller");
+}
+
 TEST(CodesetConverter, UnknownCodesetIsRefused) {
   EXPECT_THROW(CodesetConverter("NO-SUCH-CODESET", "UTF-8"), std::invalid_argument);
 }

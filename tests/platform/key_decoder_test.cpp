@@ -134,6 +134,72 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreDropped) {
   });
 }
 
+TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
+  // Each reply arrives between two keys; only the keys come out.
+  const char* replies[] = {
+      "\x1b[?64;1;2;6;9;15;18;21;22c",  // primary device attributes
+      "\x1b[?1;2c",
+      "\x1b[>41;371;0c",                // secondary device attributes
+      "\x1b[24;80R",                    // cursor position
+      "\x1b[1;1R",
+      "\x1b[1;40R",
+      "\x1b[?25;80R",                   // extended cursor position
+      "\x1b[?1049;1$y",                 // private mode report
+      "\x1b[4;2$y",                     // mode report
+      "\x1b[0n",                        // device status
+      "\x1b]11;rgb:0000/0000/0000\x07",  // OSC ended by BEL
+      "\x1b]10;rgb:ffff/ffff/ffff\x1b\\",  // OSC ended by ST
+      "\x1bP1$r0m\x1b\\",              // DCS: a setting's report
+      "\x1bP>|xterm(380)\x1b\\",        // DCS: the terminal's name and version
+      "\x1b[<0;10;5M",                  // mouse report
+  };
+  for (const char* reply : replies) {
+    EXPECT_EQ(Decode(std::string("a") + reply + "\x1b[C" + "b"),
+              "97 ('a'), -77 (Right), 98 ('b')")
+        << "reply: " << std::string(reply + 1);
+  }
+  // A reply cut into pieces by the reads waits for its end.
+  KeyDecoder decoder;
+  decoder.Add("\x1b]11;rgb:00");
+  decoder.Add("00/0000/0000\x1b");
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Add("\\q");
+  ASSERT_TRUE(decoder.HasKey());
+  EXPECT_EQ(decoder.TakeKey(), 'q');
+  EXPECT_FALSE(decoder.HasKey());
+  // Alt+] and Alt+P typed alone stay keys, and the modified F3 is not a position report.
+  ExpectKeys({
+      {"\x1b]", "-27 (Alt+])"},
+      {"\x1bP", "-25 (Alt+p)"},
+      {"\x1b]x", "-27 (Alt+]), 120 ('x')"},
+      {"\x1b[1;5R", "-96 (Ctrl+F3)"},
+  });
+}
+
+TEST(KeyDecoder, ApplicationKeypad) {
+  ExpectKeys({
+      {"\x1bOM", "13 (Enter)"},
+      {"\x1bOk\x1bOm\x1bOj\x1bOo", "43 ('+'), 45 ('-'), 42 ('*'), 47 ('/')"},
+      {"\x1bOp\x1bOq\x1bOy\x1bOn", "48 ('0'), 49 ('1'), 57 ('9'), 46 ('.')"},
+      {"\x1bOP", "-59 (F1)"},  // PF1
+  });
+}
+
+TEST(KeyDecoder, EscDelayIsTheDecodersOwn) {
+  KeyDecoder decoder(127, 300);
+  EXPECT_EQ(decoder.escDelayMs(), 300);
+  decoder.Add("\x1b");
+  decoder.Idle(299);
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Add("[A");  // an arrow whose bytes came 299 ms apart is still the arrow
+  ASSERT_TRUE(decoder.HasKey());
+  EXPECT_EQ(decoder.TakeKey(), -72);
+  decoder.Add("\x1b");
+  decoder.Idle(300);
+  ASSERT_TRUE(decoder.HasKey());
+  EXPECT_EQ(decoder.TakeKey(), 27);
+}
+
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilTheInputIsQuiet) {
   KeyDecoder decoder;
   decoder.Add("\x1b");

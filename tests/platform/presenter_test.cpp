@@ -167,5 +167,63 @@ TEST(Presenter, LastScreenKeepsEveryRowInItsColours) {
   EXPECT_EQ(screen.substr(screen.size() - 6), "\x1b[0m\r\n");
 }
 
+TEST(Presenter, MonochromeShowsWhatColourShowedAsAttributes) {
+  struct Row {
+    std::uint8_t attr;
+    const char* sgr;
+  };
+  const Row rows[] = {
+      {0x1e, "\x1b[0;1m"},    // yellow on blue (menu item): bright as bold
+      {0x31, "\x1b[0;7m"},    // blue on cyan (light bar): reverse
+      {0x74, "\x1b[0;7m"},    // red on grey (entry field): reverse
+      {0x4f, "\x1b[0;1;7m"},  // white on red (entry field)
+      {0x70, "\x1b[0;7m"},    // black on grey (status headings)
+      {0x0b, "\x1b[0;1m"},    // light cyan on black
+      {0x8c, "\x1b[0;1;5m"},  // blinking light red
+  };
+  for (const Row& row : rows) {
+    PresenterFixture f(2);
+    VideoBuffer buffer;
+    f.Present(buffer);
+    buffer.at(3, 5) = Cell{'A', row.attr};
+    EXPECT_EQ(f.Present(buffer), std::string("\x1b[3;5H") + row.sgr + "A\x1b[1;1H")
+        << "attr " << int(row.attr);
+  }
+}
+
+TEST(Presenter, LineDrawingIsSwitchedOnlyWhereTheGlyphsChange) {
+  TerminalControls controls = AnsiControls(8);
+  controls.lineDrawingOn = "<ON>";
+  controls.lineDrawingOff = "<OFF>";
+  controls.glyphs = CodesetGlyphs("ANSI_X3.4-1968", "qqllxx");
+  std::vector<std::string> frames;
+  Presenter presenter([&](std::string_view bytes) { frames.emplace_back(bytes); }, controls);
+  presenter.Resize(25, 80);
+  VideoBuffer buffer;
+  buffer.cursor.visible = false;
+  presenter.Present(buffer, 0);
+  buffer.at(2, 1).ch = 0xc9;  // ╔
+  buffer.at(2, 2).ch = 0xcd;  // ═
+  buffer.at(2, 3).ch = 'A';
+  buffer.at(2, 4).ch = 0xb3;  // │
+  buffer.at(2, 5).attr = 0x1e;
+  buffer.at(2, 5).ch = 0xc4;  // ─ in a new colour, after which the set is not known
+  presenter.Present(buffer, 0);
+  EXPECT_EQ(frames.back(), "\x1b[2;1H<ON>lq<OFF>A<ON>x\x1b[0;1;33;44m<ON>q");
+}
+
+TEST(Presenter, LastScreenIsCutToTheTerminalAndOwedBellsComeFirst) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  for (Cell& cell : buffer.cells) cell = Cell{'x', 7};
+  f.Present(buffer, 1);
+  EXPECT_EQ(f.presenter.TakeBells(3), "\a\a");  // the first beep was rung with the frame
+  EXPECT_EQ(f.presenter.TakeBells(3), "");
+  f.presenter.Resize(25, 60);
+  std::string screen = f.presenter.LastScreen(buffer);
+  EXPECT_EQ(screen.substr(0, 10 + 60 + 6), "\x1b[0;37;40m" + std::string(60, 'x') + "\x1b[0m\r\n");
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'x'), 25 * 60);
+}
+
 }  // namespace
 }  // namespace orbeck

@@ -2,14 +2,12 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/failure.h"
 #include "platform/posix_io.h"
-#include "platform/terminal/colours.h"
 #include "platform/terminal/signals.h"
 
 namespace orbeck {
@@ -20,52 +18,50 @@ void WriteQuietly(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw PlatformFailure("standard input and output must be a terminal");
-  }
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+TerminalSession::TerminalSession() : end_(terminfo_.End()) {
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) {
     throw PlatformFailure("Cannot read the terminal's settings");
   }
-  erase_ = saved.c_cc[VERASE];
-  colours_ = TerminalColours(STDOUT_FILENO);
+  Start();
+  InstallCrashRestore(STDIN_FILENO, STDOUT_FILENO, saved_, end_);
   try {
-    termios raw = saved;
-    cfmakeraw(&raw);  // also clears ISIG and IXON: Ctrl+C, Ctrl+Z, Ctrl+S are keys
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-      throw PlatformFailure("Cannot set the terminal's settings");
-    }
-    OnExit([saved] { tcsetattr(STDIN_FILENO, TCSADRAIN, &saved); });
-
-    InstallCrashRestore(STDIN_FILENO, STDOUT_FILENO, saved);
-    OnExit(RemoveCrashRestore);
-
-    Write("\x1b[?1049h");
-    OnExit([] { WriteQuietly("\x1b[?1049l"); });
-    // DECSCUSR 0 gives back the cursor shape the user has set up.
-    Write("\x1b[?25l");
-    OnExit([] { WriteQuietly("\x1b[0m\x1b[0 q\x1b[?25h"); });
-
     signals_ = std::make_unique<SignalWatch>();
-    OnExit([this] { signals_.reset(); });
   } catch (...) {
-    Restore();
+    RemoveCrashRestore();
+    End();
     throw;
   }
 }
 
-TerminalSession::~TerminalSession() { Restore(); }
+TerminalSession::~TerminalSession() {
+  signals_.reset();
+  RemoveCrashRestore();
+  End();
+}
 
-void TerminalSession::OnExit(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
-
-void TerminalSession::Restore() {
-  while (!undo_.empty()) {
-    undo_.back()();
-    undo_.pop_back();
+void TerminalSession::Start() {
+  termios raw = saved_;
+  cfmakeraw(&raw);  // also clears ISIG and IXON: Ctrl+C, Ctrl+Z, Ctrl+S are keys
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // A continue in the background stops the process again here (SIGTTOU) until it is in the
+  // foreground; the call then returns EINTR and is made again.
+  int result;
+  do {
+    result = tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw PlatformFailure("Cannot set the terminal's settings");
+  try {
+    Write(terminfo_.Start());
+  } catch (...) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    throw;
   }
+}
+
+void TerminalSession::End() {
+  WriteQuietly(end_);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
 }
 
 TerminalSize TerminalSession::Size() const {
@@ -97,5 +93,18 @@ std::string TerminalSession::Wait(int timeoutMs) {
 int TerminalSession::terminationSignal() const { return signals_->terminationSignal(); }
 
 bool TerminalSession::TakeResize() { return signals_->TakeResize(); }
+
+bool TerminalSession::TakeStopAndContinue() {
+  bool repaint = false;
+  if (signals_->TakeStop()) {
+    End();
+    signals_->StopProcess();
+    repaint = true;
+  }
+  if (signals_->TakeContinue()) repaint = true;
+  // Whoever ran while ORBECK was stopped may have changed the terminal's modes and screen.
+  if (repaint) Start();
+  return repaint;
+}
 
 }  // namespace orbeck

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include <termios.h>
+
+#include "platform/terminal/terminfo.h"
 
 namespace orbeck {
 
@@ -16,21 +18,20 @@ struct TerminalSize {
 };
 
 // Owns the terminal on standard input and output while ORBECK runs: raw input (no echo; Ctrl+C,
-// Ctrl+Z, Ctrl+S and Ctrl+Q arrive as keys), the alternate screen, a hidden cursor, and the
-// signal handlers. Each set-up step registers its undo; the destructor runs them in reverse and
-// leaves the terminal as it was found. One session at a time.
+// Ctrl+Z, Ctrl+S and Ctrl+Q arrive as keys), and what terminfo gives to start a session (the
+// alternate screen, the keypad mode, a hidden cursor), and the signal handlers. The destructor
+// and a stop put the terminal back as it was found. One session at a time.
 class TerminalSession {
  public:
-  // Throws PlatformFailure when standard input and output are not a terminal.
+  // Throws PlatformFailure when the terminal cannot be used (TerminalProblem).
   TerminalSession();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  const Terminfo& terminfo() const { return terminfo_; }
   // The terminal's erase character (VERASE), which the key decoder takes as Backspace.
-  unsigned char eraseChar() const { return erase_; }
-  // The number of colours terminfo gives for TERM (8 when it gives none).
-  int colours() const { return colours_; }
+  unsigned char eraseChar() const { return saved_.c_cc[VERASE]; }
   TerminalSize Size() const;
 
   // Writes all the bytes; a terminal that cannot be written to is a PlatformFailure.
@@ -40,19 +41,24 @@ class TerminalSession {
   // PlatformFailure.
   std::string Wait(int timeoutMs);
 
-  // The SIGTERM or SIGHUP received, else 0.
+  // The SIGTERM, SIGHUP, SIGINT or SIGQUIT received, else 0.
   int terminationSignal() const;
   // True once after each change of the terminal's size.
   bool TakeResize();
+  // Acts on SIGTSTP and SIGCONT: after SIGTSTP the terminal is put back, the process stops, and
+  // once continued the session starts again. True when the screen must be repainted (after
+  // any stop).
+  bool TakeStopAndContinue();
 
  private:
-  void OnExit(std::function<void()> undo);
-  void Restore();
+  // Raw mode and the terminal's start strings; End puts both back.
+  void Start();
+  void End();
 
-  std::vector<std::function<void()>> undo_;
+  Terminfo terminfo_;
+  termios saved_{};
+  std::string end_;
   std::unique_ptr<SignalWatch> signals_;
-  unsigned char erase_ = 127;
-  int colours_ = 8;
 };
 
 }  // namespace orbeck

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -15,12 +16,16 @@ namespace {
 // Signal handlers can only reach the state they need through globals.
 volatile std::sig_atomic_t gTermination = 0;
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopped = 0;
+volatile std::sig_atomic_t gContinued = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 
-// Ctrl+C and Ctrl+\\ are keys (the terminal sends no signal for them); SIGINT and SIGQUIT sent
-// from outside end the program like SIGTERM, so the terminal is put back.
-constexpr std::array<int, 5> kWatched = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// Ctrl+C, Ctrl+\\ and Ctrl+Z are keys (the terminal sends no signal for them); SIGINT and
+// SIGQUIT sent from outside end the program like SIGTERM, so the terminal is put back, and
+// SIGTSTP sent from outside stops it once the terminal is put back.
+constexpr std::array<int, 7> kWatched = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
+                                         SIGWINCH, SIGTSTP, SIGCONT};
 std::array<struct sigaction, kWatched.size()> gWatchedPrevious;
 struct sigaction gPipePrevious;
 struct sigaction gFileSizePrevious;
@@ -28,15 +33,18 @@ struct sigaction gFileSizePrevious;
 int gCrashIn = -1;
 int gCrashOut = -1;
 termios gCrashSaved;
+char gCrashRestore[512];
+std::size_t gCrashRestoreSize = 0;
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, kCrashSignals.size()> gCrashPrevious;
 
 void OnWatchedSignal(int signal) {
   int savedErrno = errno;
-  if (signal == SIGWINCH) {
-    gResized = 1;
-  } else {
-    gTermination = signal;
+  switch (signal) {
+    case SIGWINCH: gResized = 1; break;
+    case SIGTSTP: gStopped = 1; break;
+    case SIGCONT: gContinued = 1; break;
+    default: gTermination = signal; break;
   }
   char byte = 0;
   // A full pipe already wakes the loop, so a failed write loses nothing.
@@ -46,7 +54,7 @@ void OnWatchedSignal(int signal) {
 
 void OnCrash(int signal) {
   [[maybe_unused]] ssize_t written =
-      write(gCrashOut, kTerminalRestore, sizeof kTerminalRestore - 1);
+      write(gCrashOut, gCrashRestore, gCrashRestoreSize);
   tcsetattr(gCrashIn, TCSANOW, &gCrashSaved);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     if (kCrashSignals[i] == signal) sigaction(signal, &gCrashPrevious[i], nullptr);
@@ -74,6 +82,8 @@ SignalWatch::SignalWatch() {
   gWakeWrite = fds[1];
   gTermination = 0;
   gResized = 0;
+  gStopped = 0;
+  gContinued = 0;
   // SA_RESTART is left out on purpose: the key wait's poll must return when a signal arrives.
   struct sigaction action = ActionFor(OnWatchedSignal, 0);
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
@@ -114,10 +124,32 @@ bool SignalWatch::TakeResize() {
   return true;
 }
 
-void InstallCrashRestore(int inFd, int outFd, const termios& saved) {
+bool SignalWatch::TakeStop() {
+  if (!gStopped) return false;
+  gStopped = 0;
+  return true;
+}
+
+bool SignalWatch::TakeContinue() {
+  if (!gContinued) return false;
+  gContinued = 0;
+  return true;
+}
+
+void SignalWatch::StopProcess() {
+  struct sigaction stop = ActionFor(SIG_DFL, 0);
+  struct sigaction ours;
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // the process stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void InstallCrashRestore(int inFd, int outFd, const termios& saved, std::string_view restore) {
   gCrashIn = inFd;
   gCrashOut = outFd;
   gCrashSaved = saved;
+  gCrashRestoreSize = std::min(restore.size(), sizeof gCrashRestore);
+  std::copy_n(restore.data(), gCrashRestoreSize, gCrashRestore);
   struct sigaction action = ActionFor(OnCrash, SA_NODEFER);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     sigaction(kCrashSignals[i], &action, &gCrashPrevious[i]);

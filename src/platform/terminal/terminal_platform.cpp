@@ -1,11 +1,15 @@
 #include "platform/terminal/terminal_platform.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/codeset.h"
 #include "platform/failure.h"
+#include "platform/key_codes.h"
 #include "platform/serial_device.h"
 #include "platform/system_printer.h"
 
@@ -19,6 +23,20 @@ using Clock = std::chrono::steady_clock;
 // ORBECK costs no measurable CPU.
 constexpr milliseconds kPollWait{100};
 
+// ESCDELAY in milliseconds, as ncurses programs read it; the decoder's own delay when it is
+// unset or not a number.
+int EscDelayFromEnvironment() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr) return KeyDecoder::kEscDelayMs;
+  std::string_view value(text);
+  int ms = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+  if (error != std::errc() || end != value.data() + value.size() || ms < 0) {
+    return KeyDecoder::kEscDelayMs;
+  }
+  return std::min(ms, 60'000);
+}
+
 int MillisecondsUntil(Clock::time_point when) {
   auto left = std::chrono::ceil<milliseconds>(when - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
@@ -28,16 +46,28 @@ int MillisecondsUntil(Clock::time_point when) {
 
 TerminalPlatform::TerminalPlatform()
     : session_(std::make_unique<TerminalSession>()),
-      presenter_([this](std::string_view bytes) { session_->Write(bytes); }, session_->colours()),
-      decoder_(session_->eraseChar()),
+      presenter_([this](std::string_view bytes) { session_->Write(bytes); },
+                 session_->terminfo().Controls(UserLocaleCodeset())),
+      decoder_(session_->eraseChar(), EscDelayFromEnvironment()),
       lastInput_(Clock::now()) {
+  console().SetMonochrome(session_->terminfo().Colours() < 8);
   TerminalSize size = session_->Size();
   presenter_.Resize(size.rows, size.cols);
 }
 
 TerminalPlatform::~TerminalPlatform() {
+  // The last screen is built while terminfo is loaded. On a terminal without an alternate
+  // screen it replaces what ORBECK showed, from the top.
+  const Terminfo& terminfo = session_->terminfo();
+  std::string screen = terminfo.String("smcup").empty() ? terminfo.String("clear") : "";
+  screen += presenter_.LastScreen(console().buffer());
+  // A beep not yet rung (the fatal error screen's) is heard before ORBECK ends.
+  try {
+    session_->Write(presenter_.TakeBells(console().beepCount()));
+  } catch (const PlatformFailure&) {
+    // The terminal has gone; there is no one to hear it.
+  }
   session_.reset();
-  std::string screen = presenter_.LastScreen(console().buffer());
   std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);
 }
@@ -46,7 +76,12 @@ void TerminalPlatform::Present() { presenter_.Present(console().buffer(), consol
 
 void TerminalPlatform::HandleSignals() {
   if (int signal = session_->terminationSignal()) throw PlatformFailure(strsignal(signal));
-  if (session_->TakeResize()) {
+  bool resized = session_->TakeResize();
+  if (session_->TakeStopAndContinue()) {
+    presenter_.Repaint();
+    resized = true;  // the size may have changed while ORBECK was stopped
+  }
+  if (resized) {
     TerminalSize size = session_->Size();
     presenter_.Resize(size.rows, size.cols);
     Present();
@@ -57,7 +92,9 @@ std::optional<int> TerminalPlatform::NextKey(std::optional<TimePoint> deadline) 
   for (;;) {
     while (decoder_.HasKey()) {
       int code = decoder_.TakeKey();
-      if (code != KeyDecoder::kRejected) return code;
+      if (code == key::kCtrlL) presenter_.Repaint();
+      // Keys act on nothing the user cannot see: while the terminal is too small they beep.
+      if (code != KeyDecoder::kRejected && !presenter_.tooSmall()) return code;
       console().Beep();
       Present();
     }
@@ -66,12 +103,12 @@ std::optional<int> TerminalPlatform::NextKey(std::optional<TimePoint> deadline) 
     if (decoder_.HasPartial()) {
       // A lone Esc, or the start of a sequence: final once the input has been quiet a while.
       auto quiet = std::chrono::duration_cast<milliseconds>(Clock::now() - lastInput_);
-      if (quiet.count() >= KeyDecoder::kEscDelayMs) {
+      if (quiet.count() >= decoder_.escDelayMs()) {
         decoder_.Idle(static_cast<int>(quiet.count()));
         continue;
       }
       // The deadline waits for this: a sequence cut off by it would be lost.
-      timeout = KeyDecoder::kEscDelayMs - static_cast<int>(quiet.count());
+      timeout = decoder_.escDelayMs() - static_cast<int>(quiet.count());
     } else if (deadline) {
       if (Clock::now() >= *deadline) return std::nullopt;
       timeout = MillisecondsUntil(*deadline);

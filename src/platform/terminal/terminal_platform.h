@@ -13,11 +13,15 @@ namespace orbeck {
 
 // The real platform: the screen and keyboard of the terminal on standard input and output,
 // the system printer and the serial devices. The screen is presented whenever the program
-// waits for a key. Destroying it restores the terminal and then prints the last screen on the
-// normal screen, so that it stays in view after ORBECK ends, however it ends.
+// waits for a key, through the terminal's terminfo entry and in the user's locale's codeset.
+// While the terminal is smaller than 80 x 25 every key only beeps; Ctrl+L repaints the whole
+// screen and is then read as the key it is. Destroying it rings any beep still owed, restores
+// the terminal and then prints the last screen on the normal screen, so that it stays in view
+// after ORBECK ends, however it ends.
 class TerminalPlatform : public Platform {
  public:
-  // Throws PlatformFailure when standard input and output are not a terminal.
+  // Selects the user's locale. Throws PlatformFailure when the terminal cannot be used
+  // (TerminalProblem).
   TerminalPlatform();
   ~TerminalPlatform() override;
 

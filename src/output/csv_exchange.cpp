@@ -1,0 +1,217 @@
+#include "output/csv_exchange.h"
+
+#include <algorithm>
+#include <array>
+
+#include "output/exchange_line.h"
+#include "output/import_log.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+namespace {
+
+struct ColumnNames {
+  Field field;
+  std::string_view header;  // what an export writes
+  // Other spellings, in the normalized form of NormalizedName.
+  std::array<std::string_view, 8> aliases;
+};
+
+// The twelve exchanged fields in the order of kFields.
+constexpr std::array<ColumnNames, 12> kColumns = {{
+    {Field::category, "Category", {"category", "categories", "group", "groups", "groupmembership"}},
+    {Field::firstName, "First Name", {"firstname", "givenname", "first", "forename"}},
+    {Field::lastName, "Last Name", {"lastname", "surname", "familyname", "last"}},
+    {Field::middleInitial, "Middle Initial",
+     {"middleinitial", "middlename", "middle", "initial", "mi", "additionalname"}},
+    {Field::address, "Address",
+     {"address", "street", "streetaddress", "address1", "addressline1", "homestreet",
+      "homeaddress"}},
+    {Field::city, "City", {"city", "town", "locality", "homecity"}},
+    {Field::state, "State", {"state", "region", "province", "stateprovince", "homestate"}},
+    {Field::zipCode, "Zip Code",
+     {"zipcode", "zip", "postalcode", "postcode", "zippostalcode", "homepostalcode"}},
+    {Field::phone1, "Home Phone", {"homephone", "phone1", "phone", "telephone", "home"}},
+    {Field::phone2, "Work Phone",
+     {"workphone", "phone2", "businessphone", "work", "office", "officephone"}},
+    {Field::comment1, "Comment 1", {"comment1", "comment", "comments"}},
+    {Field::comment2, "Comment 2", {"comment2"}},
+}};
+
+constexpr std::array<std::string_view, 6> kOtherPhones = {
+    "mobile", "mobilephone", "cell", "cellphone", "otherphone", "phone3"};
+constexpr std::array<std::string_view, 2> kNotes = {"notes", "note"};
+
+// Letters a to z (lower-cased) and digits only: "Zip/Postal Code" is "zippostalcode".
+std::string NormalizedName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+  }
+  return out;
+}
+
+template <std::size_t N>
+bool IsOneOf(const std::string& name, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+
+bool NeedsQuotes(std::string_view text) {
+  if (text.empty()) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return text.find_first_of(",\"\r\n") != std::string_view::npos || blank(text.front()) ||
+         blank(text.back());
+}
+
+// Stores text (code page 437) into the field, noting a cut.
+void Store(AddressRecord& record, Field field, std::string_view text, ImportLog& log, long line) {
+  if (!StoreFieldText(record, field, text)) log.Note("a value cut to its field's width", line);
+}
+
+}  // namespace
+
+std::string_view CsvColumnName(Field field) {
+  for (const ColumnNames& column : kColumns) {
+    if (column.field == field) return column.header;
+  }
+  return {};
+}
+
+std::optional<Field> FieldOfColumnName(std::string_view name) {
+  const std::string normalized = NormalizedName(name);
+  for (const ColumnNames& column : kColumns) {
+    if (IsOneOf(normalized, column.aliases)) return column.field;
+  }
+  return std::nullopt;
+}
+
+void AppendCsvItem(std::string& out, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCsvHeader(std::string& out) {
+  for (const ColumnNames& column : kColumns) {
+    if (column.field != Field::category) out += ',';
+    AppendCsvItem(out, column.header);
+  }
+  out += "\r\n";
+}
+
+std::string CsvFieldText(const AddressRecord& record, Field field) {
+  const std::string shown = ShownText(record.Raw(field));
+  if (IsPhone(field)) {
+    return shown.find_first_not_of(' ') == std::string::npos ? std::string() : FormatPhone(shown);
+  }
+  return field == Field::zipCode ? ZipText(shown) : TrimTrailingBlanks(shown);
+}
+
+void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+  for (const ColumnNames& column : kColumns) {
+    if (column.field != Field::category) out += ',';
+    AppendCsvItem(out, text.ToUtf8(CsvFieldText(record, column.field)));
+  }
+  out += "\r\n";
+}
+
+bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
+  TextRow header;
+  if (!file.ReadRow(header)) {
+    log.Stop(ImportStop::refusedFile, "the file holds no header line", 0);
+    return false;
+  }
+  columns_.clear();
+  std::vector<Field> taken;
+  std::string ignored;
+  bool known = false;
+  for (const std::string& name : header.items) {
+    const std::string normalized = NormalizedName(name);
+    Column column{Role::ignored, Field::deleteMark};
+    if (auto field = FieldOfColumnName(name);
+        field && std::find(taken.begin(), taken.end(), *field) == taken.end()) {
+      column = {Role::field, *field};
+      taken.push_back(*field);
+    } else if (IsOneOf(normalized, kOtherPhones)) {
+      column.role = Role::otherPhone;
+    } else if (IsOneOf(normalized, kNotes)) {
+      column.role = Role::notes;
+    }
+    if (column.role == Role::ignored) {
+      ignored += (ignored.empty() ? "" : ", ") + name;
+    } else {
+      known = true;
+    }
+    columns_.push_back(column);
+  }
+  if (!known) {
+    log.Stop(ImportStop::refusedFile, "no column of the header names a field", header.line);
+    return false;
+  }
+  if (!ignored.empty()) log.Note("columns ignored: " + ignored, header.line);
+  return true;
+}
+
+bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
+                           ImportLog& log) {
+  if (!file.ReadRow(row_)) return false;
+  const TextRow& row = row_;
+  if (row.quoteUnclosed) {
+    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
+    return false;
+  }
+  if (row.items.size() + row.extraItems > columns_.size()) {
+    log.Note("items past the header's columns ignored", row.line);
+  }
+  record = AddressRecord();
+  for (const FieldInfo& info : kFields) record.Store(info.field, "");
+  std::vector<std::string> otherPhones;
+  const std::size_t count = std::min(row.items.size(), columns_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string item = text.FromFile(row.items[i]);
+    switch (columns_[i].role) {
+      case Role::field:
+        Store(record, columns_[i].field, item, log, row.line);
+        break;
+      case Role::otherPhone:
+        otherPhones.push_back(item);
+        break;
+      case Role::notes: {
+        auto lineEnd = item.find_first_of("\r\n");
+        Store(record, Field::comment1, item.substr(0, lineEnd), log, row.line);
+        if (lineEnd != std::string::npos) {
+          auto rest = item.find_first_not_of("\r\n", lineEnd);
+          std::string second = rest == std::string::npos ? "" : item.substr(rest);
+          std::replace_if(second.begin(), second.end(),
+                          [](char c) { return c == '\r' || c == '\n'; }, ' ');
+          Store(record, Field::comment2, second, log, row.line);
+        }
+        break;
+      }
+      case Role::ignored:
+        break;
+    }
+  }
+  for (const std::string& phone : otherPhones) {
+    if (phone.find_first_not_of(' ') == std::string::npos) continue;
+    for (Field slot : {Field::phone1, Field::phone2}) {
+      if (record.Trimmed(slot).empty()) {
+        record.Store(slot, PhoneFromText(phone));
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace orbeck

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/address_record.h"
+#include "output/exchange_text.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+
+class ImportLog;
+
+// The column name of each of the twelve exchanged fields in a CSV header ("First Name" …);
+// none for the deletion mark.
+std::string_view CsvColumnName(Field field);
+
+// The field a column or field name stands for, matched without regard to case, blanks and
+// punctuation, with the names other programs use ("Given Name", "Surname", "ZIP", "Home
+// Phone", "Group" …). Nothing for a name of no field.
+std::optional<Field> FieldOfColumnName(std::string_view name);
+
+// Appends one CSV item (RFC 4180): quoted when it holds a comma, quote, line end, or begins
+// or ends with a blank or tab (which a reader would drop), a quote inside doubled.
+void AppendCsvItem(std::string& out, std::string_view text);
+
+// The header line and a record's line of an exported CSV file: the twelve fields in the order
+// of kFields, in UTF-8, CR LF line ends. Text fields lose their trailing blanks; a phone is
+// written in FormatPhone form, or empty when blank; a zip of nine digits as "12345-6789".
+void AppendCsvHeader(std::string& out);
+void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text);
+// One field as its CSV item holds it, in code page 437 (the list command shows the same).
+std::string CsvFieldText(const AddressRecord& record, Field field);
+
+// Reads the records of a CSV file whose first record is a header naming its columns. Columns
+// may stand in any order; a column of no known name is ignored (reported once), a field
+// without a column is left blank. "Mobile", "Cell" and other phones fill a phone field the
+// record's own columns leave blank; "Notes" fills comment 1 and, after its first line break,
+// comment 2.
+class CsvRecordReader {
+ public:
+  // Reads the header. False (reported on log) when the file has no header or none of its
+  // columns is known.
+  bool ReadHeader(TextReader& file, ImportLog& log);
+  // Reads the next record, its items taken from the file's codeset; false at the end of the
+  // file or when the import must stop (log says why).
+  bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
+
+ private:
+  enum class Role { field, otherPhone, notes, ignored };
+  struct Column {
+    Role role;
+    Field field;
+  };
+  std::vector<Column> columns_;
+  TextRow row_;  // reused from one record to the next
+};
+
+}  // namespace orbeck

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/exchange_line.h"
+#include "output/import_log.h"
+
+namespace orbeck {
+
+class BookFile;
+
+// The three exchange file formats: the ASCII exchange file (.ASC, code page 437, the field
+// set of ORBECK.CFG), CSV with a header (.csv, UTF-8) and vCard 3.0 (.vcf, UTF-8).
+enum class ExchangeFormat { asc, csv, vcf };
+
+// The format a file name's extension names, in any letter case; nothing for another one.
+std::optional<ExchangeFormat> FormatOfFileName(std::string_view name);
+
+struct ImportResult {
+  int imported = 0;
+  ImportStop stop = ImportStop::none;  // the records before the stop stay in the book
+  // What the file held that the import reported, each kind once, line numbers from 1.
+  std::vector<std::string> messages;
+};
+
+// Appends the records of an exchange file to the open book after its record totalRecords,
+// one record per line of an .ASC or CSV file (per card of a vCard file), and stops when the
+// book holds kMaxRecords. Text is converted from UTF-8 when the file is UTF-8 (a byte-order
+// mark, or valid UTF-8 holding a byte above 127), else taken as code page 437. form is the
+// field set of an .ASC file. Records are written in large blocks and the book flushed at the
+// end. progress, when given, is called with the count imported so far after each record.
+// A file that cannot be opened or read stops the import (unreadableFile, the failure's text
+// the last message); a book that cannot be written fails (PlatformFailure). Either way the
+// records written before stay.
+ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
+                                ExchangeForm form, BookFile& book, int totalRecords,
+                                const std::function<void(int)>& progress = {});
+
+}  // namespace orbeck

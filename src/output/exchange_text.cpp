@@ -1,0 +1,63 @@
+#include "output/exchange_text.h"
+
+#include <algorithm>
+
+#include "output/exchange_line.h"
+
+namespace orbeck {
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+ExchangeText::ExchangeText(TextCodeset fileCodeset)
+    : fileCodeset_(fileCodeset), toUtf8_("UTF-8", "IBM437"), fromUtf8_("IBM437", "UTF-8") {}
+
+std::string ExchangeText::ToUtf8(std::string_view cp437) const {
+  return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
+}
+
+std::string ExchangeText::FromFile(std::string_view item) const {
+  if (fileCodeset_ == TextCodeset::cp437 || IsAscii(item)) return std::string(item);
+  return fromUtf8_.Convert(item);
+}
+
+std::string ShownText(std::string_view field) {
+  std::string shown(field);
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
+                  ' ');
+  return shown;
+}
+
+std::string ZipFromText(std::string_view text) {
+  if (text.size() == 10 && text[5] == '-' && AllDigits(text.substr(0, 5)) &&
+      AllDigits(text.substr(6))) {
+    return std::string(text.substr(0, 5)) + std::string(text.substr(6));
+  }
+  return std::string(text);
+}
+
+std::string ZipText(std::string_view zip) {
+  std::string text = TrimTrailingBlanks(zip);
+  return text.size() == 9 && AllDigits(text) ? FormatZip(text) : text;
+}
+
+bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
+  if (field == Field::phone1 || field == Field::phone2) {
+    record.Store(field, PhoneFromText(text));
+    return true;
+  }
+  const std::string stored = field == Field::zipCode ? ZipFromText(text) : std::string(text);
+  record.Store(field, stored);
+  return TrimTrailingBlanks(stored).size() <= static_cast<std::size_t>(InfoOf(field).width);
+}
+
+}  // namespace orbeck

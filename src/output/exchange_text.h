@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/address_record.h"
+#include "platform/codeset.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+
+// Field text between a record's code page 437 bytes and an exchange file's text: the UTF-8
+// that CSV and vCard files are written in, and the codeset an imported file was found in.
+// Text of bytes below 128 is the same in both and passes unconverted. A character code page
+// 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes "EUR").
+class ExchangeText {
+ public:
+  explicit ExchangeText(TextCodeset fileCodeset = TextCodeset::utf8);
+  std::string ToUtf8(std::string_view cp437) const;
+  // An item of the file in code page 437.
+  std::string FromFile(std::string_view item) const;
+
+ private:
+  TextCodeset fileCodeset_;
+  CodesetConverter toUtf8_;
+  CodesetConverter fromUtf8_;
+};
+
+// Zero bytes, which the screen shows as blanks, and Ctrl-Z, which ends a text file for its
+// reader, as blanks; the rest of the field unchanged.
+std::string ShownText(std::string_view field);
+
+// A zip text as stored: "12345-6789" as its nine digits, any other text as it stands.
+std::string ZipFromText(std::string_view text);
+
+// A stored zip as exchanged: nine digits as "12345-6789", any other text with its trailing
+// blanks removed.
+std::string ZipText(std::string_view zip);
+
+// Stores code page 437 text of a CSV or vCard file into the field: a phone as PhoneFromText
+// takes it, a zip as ZipFromText, any other text cut to the field's width. False when text
+// beyond its trailing blanks was cut.
+bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
+
+}  // namespace orbeck

@@ -1,0 +1,40 @@
+#include "output/import_log.h"
+
+#include <algorithm>
+
+namespace orbeck {
+namespace {
+
+std::string AtLine(long line, const std::string& text) {
+  return line > 0 ? "line " + std::to_string(line) + ": " + text : text;
+}
+
+}  // namespace
+
+void ImportLog::Note(const std::string& what, long line) {
+  auto known = std::find_if(notes_.begin(), notes_.end(),
+                            [&](const Entry& entry) { return entry.what == what; });
+  if (known != notes_.end()) {
+    ++known->count;
+  } else {
+    notes_.push_back({what, line, 1});
+  }
+}
+
+void ImportLog::Stop(ImportStop how, const std::string& why, long line) {
+  stop_ = how;
+  stopEntry_ = {why, line, 1};
+}
+
+std::vector<std::string> ImportLog::Messages() const {
+  std::vector<std::string> messages;
+  for (const Entry& note : notes_) {
+    std::string text = AtLine(note.firstLine, note.what);
+    if (note.count > 1) text += " (" + std::to_string(note.count) + " times)";
+    messages.push_back(text);
+  }
+  if (stopped()) messages.push_back(AtLine(stopEntry_.firstLine, stopEntry_.what));
+  return messages;
+}
+
+}  // namespace orbeck

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbeck {
+
+// Why an import ended before the end of its file.
+enum class ImportStop { none, bookFull, damagedRecord, refusedFile, unreadableFile };
+
+// What an import met in its file, told once when the import ends: each kind of problem with
+// the line of its first case and how many cases there were, then what stopped the import
+// before the end of the file, if anything did.
+class ImportLog {
+ public:
+  // A problem the import went on after ("extra items ignored").
+  void Note(const std::string& what, long line);
+  // What ended the import early, and how; the records before it stay in the book.
+  void Stop(ImportStop how, const std::string& why, long line);
+  bool stopped() const { return stop_ != ImportStop::none; }
+  ImportStop stop() const { return stop_; }
+
+  // One message per kind of problem, in the order first met, then the stop: "line 3: extra
+  // items ignored (2 lines)". Line 0 is the file as a whole and is not named.
+  std::vector<std::string> Messages() const;
+
+ private:
+  struct Entry {
+    std::string what;
+    long firstLine;
+    long count;
+  };
+  std::vector<Entry> notes_;
+  ImportStop stop_ = ImportStop::none;
+  Entry stopEntry_;
+};
+
+}  // namespace orbeck

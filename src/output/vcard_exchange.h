@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "core/address_record.h"
+#include "output/exchange_text.h"
+
+namespace orbeck {
+
+class ImportLog;
+class TextReader;
+
+// Appends the record as one vCard 3.0 in UTF-8 (CR LF line ends, lines folded at 75 bytes):
+// N and FN from the names and middle initial, ADR (street, city, state, zip), TEL;TYPE=HOME
+// phone 1 and TEL;TYPE=WORK phone 2, CATEGORIES, NOTE holding comment 1, a line break and
+// comment 2. Empty fields are left out. The UID comes from the record's number and bytes: the
+// same on every export of the same book, and unique within the file.
+void AppendVCard(std::string& out, const AddressRecord& record, int number,
+                 const ExchangeText& text);
+
+// Reads the cards of a vCard file (2.1, 3.0 or 4.0), one record per card, taking back what
+// AppendVCard writes: N (or, without it, FN split at its last blank), the first ADR, TEL (a
+// HOME one into phone 1 and a WORK one into phone 2, any other into a phone field left free),
+// CATEGORIES and NOTE. Other properties are ignored. Values are cut to their field's width
+// and the cut reported.
+class VCardRecordReader {
+ public:
+  // Reads the next card; false at the end of the file or when the import must stop (log says
+  // why: a card the file ends inside, a file without a card).
+  bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
+
+ private:
+  // The next logical line, folded lines joined, and the line of the file it starts on.
+  bool NextLine(TextReader& file, std::string& line, long& lineNumber);
+
+  std::string pending_;  // a line read ahead to see whether the next one continues it
+  long pendingLine_ = 0;
+  bool havePending_ = false;
+  bool sawCard_ = false;
+};
+
+}  // namespace orbeck

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/presenter.h"
+
+namespace orbeck {
+
+// Why the screen program cannot run on this terminal, as one line for stderr that says what to
+// do; empty when it can. Standard input and output must be a terminal, and TERM must name a
+// terminfo entry that can position the cursor (not unset, not "dumb", not unknown).
+std::string TerminalProblem();
+
+// The terminfo entry of TERM, loaded for the terminal on standard output. One at a time.
+class Terminfo {
+ public:
+  // Throws PlatformFailure with TerminalProblem's line when there is no usable entry.
+  Terminfo();
+  ~Terminfo();
+  Terminfo(const Terminfo&) = delete;
+  Terminfo& operator=(const Terminfo&) = delete;
+
+  // A string capability with its parameters applied and any padding removed; "" when the
+  // entry lacks it.
+  std::string String(const char* name) const;
+  std::string String(const char* name, int p1) const;
+  std::string String(const char* name, int p1, int p2) const;
+  // A numeric capability, or -1 when the entry lacks it.
+  int Number(const char* name) const;
+
+  // The number of colours the presenter can use: 0 when the terminal has none, or cannot set
+  // them (no setaf and setab).
+  int Colours() const;
+
+  // What starts and ends a session: the alternate screen, the line-drawing set enabled, the
+  // keypad mode the key decoder reads (application keypad, application cursor keys), and the
+  // cursor hidden; then everything back: attributes, the user's cursor shape, a visible
+  // cursor, the normal keypad, the normal screen.
+  std::string Start() const;
+  std::string End() const;
+
+  // The presenter's controls for this terminal in the given codeset.
+  TerminalControls Controls(std::string_view codeset) const;
+};
+
+}  // namespace orbeck

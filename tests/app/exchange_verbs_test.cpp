@@ -1,0 +1,114 @@
+#include "app/exchange_verbs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/book_builder.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+class ExchangeVerbsTest : public test::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    WriteFile("ORBECK.CFG", "305,COM1:,WORK,YES\r\n");
+    WriteFile("WORK.ORK",
+              test::BookBytes({test::MakeRecord({{Field::firstName, "Jos\x82"},
+                                                 {Field::lastName, "Lee"},
+                                                 {Field::phone1, "3055550100"}}),
+                               test::MakeRecord({{Field::firstName, "Bo"},
+                                                 {Field::lastName, "Day"},
+                                                 {Field::city, "Tampa"}})}));
+  }
+
+  int Run(std::string_view verb, const std::vector<std::string>& args, bool terminal = false) {
+    out_.str("");
+    err_.str("");
+    VerbStreams streams{out_, err_, terminal, "UTF-8"};
+    return RunVerb(verb, args, streams);
+  }
+
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(ExchangeVerbsTest, ListOnATerminalAlignsTheColumnsInTheLocalesCodeset) {
+  ASSERT_EQ(Run("list", {}, true), 0) << err_.str();
+  const std::string out = out_.str();
+  // Columns as wide as their widest text, the record number right-aligned.
+  EXPECT_NE(out.find("Record  Category  First Name  Last Name  Middle Initial  Address  City"),
+                     std::string::npos) << out;
+  EXPECT_NE(out.find("     1            José        Lee"), std::string::npos) << out;
+  EXPECT_NE(out.find("     2            Bo          Day"), std::string::npos) << out;
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(ExchangeVerbsTest, ListFiltersOnEveryFieldGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> numbers;  // first items of the CSV lines after the header
+  } cases[] = {
+      {{"--field", "last name=E"}, {"1"}},
+      {{"--field=city=tam"}, {"2"}},
+      {{"--field", "Home Phone=(305) 555-0100"}, {"1"}},
+      {{"--field", "phone=555 01"}, {"1"}},
+      {{"--field", "first=jos\xC3\xA9"}, {"1"}},
+      {{"--field", "last=e", "--field", "city=tampa"}, {}},
+      {{"WORK", "--csv"}, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run("list", c.args), 0) << err_.str();
+    std::istringstream lines(out_.str());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_TRUE(line.starts_with("Record,Category,First Name")) << line;
+    std::vector<std::string> numbers;
+    while (std::getline(lines, line)) numbers.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(numbers, c.numbers) << c.args[0] << " " << c.args.back();
+  }
+}
+
+TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
+  struct Case {
+    std::string_view verb;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"list", {"--field", "size=9"}, 2, "names no field"},
+      {"list", {"--field"}, 2, "--field needs NAME=TEXT"},
+      {"list", {"A", "B"}, 2, "more than one BOOK"},
+      {"list", {"OTHER"}, 1, "File not found: OTHER.ORK"},
+      {"export", {"WORK"}, 2, "BOOK and FILE are needed"},
+      {"export", {"WORK", "out.txt"}, 2, "extension must be .asc, .csv or .vcf"},
+      {"import", {"WORK", "missing.csv"}, 1, "File not found: missing.csv"},
+      {"import", {"OTHER", "missing.csv"}, 1, "File not found: OTHER.ORK"},
+      {"import", {"-x", "WORK", "a.csv"}, 2, "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args[0];
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(std::filesystem::exists("OTHER.ORK"));
+  EXPECT_FALSE(std::filesystem::exists("out.txt"));
+}
+
+TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecordsBefore) {
+  WriteFile("in.asc", "\"a\",\"b\",\"c\"\n\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\",\"k\",\"l\","
+                      "\"m\",\"n\",\"o\",\"p\"\n\"q\",\"unclosed\n");
+  EXPECT_EQ(Run("import", {"WORK", "in.asc"}), 1);
+  EXPECT_EQ(err_.str(),
+            "orbeck: in.asc: line 2: more items than the 12 fields: extra items ignored\n"
+            "orbeck: in.asc: line 3: a quoted item runs to the end of the file: record not "
+            "imported\n"
+            "orbeck: 2 records imported into WORK.ORK\n");
+  EXPECT_EQ(ReadFile("WORK.ORK").size(), 4u * kRecordSize);
+}
+
+}  // namespace
+}  // namespace orbeck

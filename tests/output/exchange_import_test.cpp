@@ -1,0 +1,251 @@
+#include "output/exchange_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/book_file.h"
+#include "output/exchange_export.h"
+#include "support/book_builder.h"
+#include "support/book_test.h"
+#include "support/temp_dir.h"
+
+namespace orbeck {
+namespace {
+
+using namespace std::string_literals;
+
+// A record's twelve exchanged fields, trailing blanks removed, joined by '|'.
+std::string Fields(const AddressRecord& record) {
+  std::string out;
+  for (const FieldInfo& info : kFields) {
+    if (info.field == Field::deleteMark) continue;
+    if (info.field != Field::category) out += '|';
+    out += record.Trimmed(info.field);
+  }
+  return out;
+}
+
+struct ImportCase {
+  const char* name;
+  ExchangeFormat format;
+  std::string contents;
+  std::vector<std::string> records;  // as Fields shows them
+  ImportStop stop;
+  std::vector<std::string> messages;
+};
+
+class ExchangeImportTest : public test::InTempDir {
+ protected:
+  // Imports the file into a new book and returns its records.
+  std::vector<AddressRecord> Import(ExchangeFormat format, const std::string& contents,
+                                    ImportResult& result) {
+    const std::string name = format == ExchangeFormat::asc   ? "IN.ASC"
+                             : format == ExchangeFormat::csv ? "in.csv"
+                                                             : "in.vcf";
+    WriteFile(name, contents);
+    std::filesystem::remove("TEST.ORK");
+    BookFile book;
+    book.Open("TEST.ORK");
+    result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, book, 0);
+    book.Close();
+    return test::RecordsOf(ReadFile("TEST.ORK"));
+  }
+
+  void Check(const ImportCase& c) {
+    SCOPED_TRACE(c.name);
+    ImportResult result;
+    std::vector<AddressRecord> records = Import(c.format, c.contents, result);
+    std::vector<std::string> shown;
+    for (const AddressRecord& record : records) {
+      shown.push_back(Fields(record));
+      EXPECT_EQ(record.Raw(Field::deleteMark), "   ");
+    }
+    EXPECT_EQ(shown, c.records);
+    EXPECT_EQ(result.imported, static_cast<int>(records.size()));
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(result.messages, c.messages);
+  }
+};
+
+const std::string kAnn = "Work|Ann|Lee|Q|1 Main|Miami|FL|33101|3055551234||c1|c2";
+const std::string kBo = "Home|Bo|Day||||||||x|";
+
+TEST_F(ExchangeImportTest, AscFilesGiveOneRecordPerLine) {
+  const std::string ann =
+      "\"Work\",\"Ann\",\"Lee\",\"Q\",\"1 Main\",\"Miami\",\"FL\",\"33101\",\"(305)555-1234\","
+      "\"(   )   -    \",\"c1\",\"c2\"";
+  const std::string annPlain = "Work,Ann,Lee,Q,1 Main,Miami,FL,33101,(305)555-1234,,c1,c2";
+  const std::string bo = "Home,Bo,Day,,,,,,,,x,";  // empty last field, as a spreadsheet writes
+  const ImportCase cases[] = {
+      {"the program's own export", ExchangeFormat::asc, ann + "\r\n" + ann + "\r\n", {kAnn, kAnn},
+       ImportStop::none, {}},
+      {"LF ends, unquoted and empty last fields", ExchangeFormat::asc,
+       annPlain + "\n" + bo + "\n" + annPlain + "\n", {kAnn, kBo, kAnn}, ImportStop::none, {}},
+      {"CR LF ends, unquoted", ExchangeFormat::asc, bo + "\r\n" + annPlain + "\r\n", {kBo, kAnn},
+       ImportStop::none, {}},
+      {"CR ends", ExchangeFormat::asc, bo + "\r" + annPlain, {kBo, kAnn}, ImportStop::none, {}},
+      {"blank lines skipped", ExchangeFormat::asc, "\r\n" + bo + "\n\n  \n" + bo + "\n",
+       {kBo, kBo}, ImportStop::none, {}},
+      {"a short line leaves the rest blank", ExchangeFormat::asc, "Home,Bo\n" + bo + "\n",
+       {"Home|Bo||||||||||", kBo}, ImportStop::none, {}},
+      {"extra items ignored and reported once", ExchangeFormat::asc,
+       bo + ",y,z\n" + bo + "\n" + bo + ",w\n", {kBo, kBo, kBo}, ImportStop::none,
+       {"line 1: more items than the 12 fields: extra items ignored (2 times)"}},
+      {"a quoted item may hold line ends", ExchangeFormat::asc,
+       "\"Home\",\"Bo\",\"Day\r\nafter\",,,,,,,,x,\n" + bo + "\n",
+       {"Home|Bo|Day\r\nafter||||||||x|", kBo}, ImportStop::none, {}},
+      {"a quote left open keeps the records before", ExchangeFormat::asc,
+       bo + "\n" + bo + "\n\"Home\",\"Bo\n" + bo + "\n", {kBo, kBo}, ImportStop::damagedRecord,
+       {"line 3: a quoted item runs to the end of the file: record not imported"}},
+      {"zero bytes dropped, Ctrl-Z ends the file", ExchangeFormat::asc,
+       "Ho\0me,Bo,Day,,,,,,,,x,\n\x1a"s + bo + "\n", {kBo}, ImportStop::none, {}},
+      // Text: valid UTF-8 is converted to code page 437; anything else is taken as it is.
+      {"UTF-8 without a mark", ExchangeFormat::asc, "Família,José,Straße,,€5,,,,,,,\n",
+       {"Fam\xA1lia|Jos\x82|Stra\xE1" "e||EUR5|||||||"}, ImportStop::none, {}},
+      {"UTF-8 mark dropped", ExchangeFormat::asc, "\xEF\xBB\xBF" "Family,Ann\n",
+       {"Family|Ann||||||||||"}, ImportStop::none, {}},
+      {"code page 437 as exported", ExchangeFormat::asc, "\"Fam\xA1lia\",\"Jos\x82\"\r\n",
+       {"Fam\xA1lia|Jos\x82||||||||||"}, ImportStop::none, {}},
+      {"Windows-1252 read as code page 437", ExchangeFormat::asc, "Jos\xE9,Ann\n",
+       {"Jos\xE9|Ann||||||||||"}, ImportStop::none, {}},
+      // Phones in the common forms keep their digits.
+      {"phones", ExchangeFormat::asc,
+       ",,,,,,,,305-555-0100,305.555.0101\n,,,,,,,,305 555 0102,+1 305 555 0103\n"
+       ",,,,,,,,555-0104,(305) 555-0105\n,,,,,,,,1-305-555-0106,(   )555-0107\n",
+       {"||||||||3055550100|3055550101||", "||||||||3055550102|3055550103||",
+        "||||||||   5550104|3055550105||", "||||||||3055550106|   5550107||"},
+       ImportStop::none, {}},
+      {"empty file", ExchangeFormat::asc, "", {}, ImportStop::none, {}},
+  };
+  for (const ImportCase& c : cases) Check(c);
+}
+
+TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
+  const ImportCase cases[] = {
+      {"the export's own header", ExchangeFormat::csv,
+       "Category,First Name,Last Name,Middle Initial,Address,City,State,Zip Code,Home Phone,"
+       "Work Phone,Comment 1,Comment 2\r\nWork,Ann,Lee,Q,1 Main,Miami,FL,33101,(305)555-1234,,"
+       "c1,c2\r\n",
+       {kAnn}, ImportStop::none, {}},
+      {"other programs' names in any order", ExchangeFormat::csv,
+       "Surname,Given Name,ZIP,Mobile,Home Phone,Notes,E-mail Address\n"
+       "Lee,Ann,33101-1234,305 555 0100,,\"first\nsecond\",ann@example.com\n"
+       "Day,Bo,,305-555-0101,555-0102,,\n",
+       {"|Ann|Lee|||||331011234|3055550100||first|second",
+        "|Bo|Day||||||   5550102|3055550101||"},
+       ImportStop::none, {"line 1: columns ignored: E-mail Address"}},
+      {"case, blanks and punctuation do not matter", ExchangeFormat::csv,
+       "\xEF\xBB\xBF" "FIRST_NAME,last-name,Zip/Postal Code,group\nAnn,Lee,33101,Work\n",
+       {"Work|Ann|Lee|||||33101||||"}, ImportStop::none, {}},
+      {"long values cut and reported", ExchangeFormat::csv,
+       "First Name,Middle Name,State\nAnn,Quincy,Florida\nBo,R,FL\n",
+       {"|Ann||Q|||Flo|||||", "|Bo||R|||FL|||||"}, ImportStop::none,
+       {"line 2: a value cut to its field's width (2 times)"}},
+      {"items past the header", ExchangeFormat::csv, "First Name\nAnn,extra\n",
+       {"|Ann||||||||||"}, ImportStop::none,
+       {"line 2: items past the header's columns ignored"}},
+      {"no known column", ExchangeFormat::csv, "Foo,Bar\n1,2\n", {}, ImportStop::refusedFile,
+       {"line 1: no column of the header names a field"}},
+      {"no header", ExchangeFormat::csv, "", {}, ImportStop::refusedFile,
+       {"the file holds no header line"}},
+      {"header only", ExchangeFormat::csv, "First Name\r\n", {}, ImportStop::none, {}},
+  };
+  for (const ImportCase& c : cases) Check(c);
+}
+
+TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;Quincy;;\r\nFN:Ann Q. Lee\r\n"
+      "ADR;TYPE=HOME:;;1 Main;Miami;FL;33101-1234;USA\r\nTEL;TYPE=CELL:305 555 0100\r\n"
+      "TEL;TYPE=HOME:(305)555-0101\r\nTEL;TYPE=FAX:999\r\nCATEGORIES:Work\r\n"
+      "NOTE:first\\, line\\nsecond\r\nEND:VCARD\r\n";
+  const ImportCase cases[] = {
+      {"typed phones first, others into free fields", ExchangeFormat::vcf, card + card,
+       {"Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|second",
+        "Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|second"},
+       ImportStop::none,
+       {"line 1: a value cut to its field's width (2 times)",
+        "line 1: a phone with no free field left out (2 times)"}},
+      {"folded lines, groups, 2.1 and 4.0 forms, FN alone", ExchangeFormat::vcf,
+       "begin:vcard\nversion:4.0\nFN:Bo van\n  Day\nitem1.TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-"
+       "305-555-0102\nTEL;HOME:555-0103\nEND:VCARD\n",
+       {"|Bo van|Day||||||   5550103|3055550102||"}, ImportStop::none, {}},
+      {"a card the file ends inside", ExchangeFormat::vcf,
+       card + "BEGIN:VCARD\r\nN:Day;Bo;;;\r\n", {}, ImportStop::damagedRecord, {}},
+      {"no card", ExchangeFormat::vcf, "hello\r\n", {}, ImportStop::refusedFile,
+       {"the file holds no vCard"}},
+  };
+  for (ImportCase c : cases) {
+    if (c.stop == ImportStop::damagedRecord) {
+      c.records = {"Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|"
+                   "second"};
+      c.messages = {"line 1: a value cut to its field's width",
+                    "line 1: a phone with no free field left out",
+                    "line 12: the file ends inside a card: card not imported"};
+    }
+    Check(c);
+  }
+}
+
+// Every field a record can hold, at full width, with the characters each format escapes.
+std::vector<AddressRecord> RoundTripRecords() {
+  return {
+      test::MakeRecord({{Field::deleteMark, ""},
+                        {Field::category, "Fam\x82ly, \"near\"; a\\b"},
+                        {Field::firstName, " Leading blank"},
+                        {Field::lastName, "\xE1tra\xDB\xB1\xAB" + std::string(24, 'x')},
+                        {Field::middleInitial, "Q"},
+                        {Field::address, "1, Main; Street\t"},
+                        {Field::city, std::string(30, 'c')},
+                        {Field::state, "FL"},
+                        {Field::zipCode, "331011234"},
+                        {Field::phone1, "3055551234"},
+                        {Field::phone2, "   5550100"},
+                        {Field::comment1, std::string(35, '\x82')},
+                        {Field::comment2, "second, \"quoted\""}}),
+      test::MakeRecord({{Field::deleteMark, ""}, {Field::category, ""}, {Field::firstName, ""},
+                        {Field::lastName, "Only"}, {Field::middleInitial, ""},
+                        {Field::address, ""}, {Field::city, ""}, {Field::state, ""},
+                        {Field::zipCode, "ABC"}, {Field::phone1, ""}, {Field::phone2, ""},
+                        {Field::comment1, ""}, {Field::comment2, "c2 only"}}),
+  };
+}
+
+TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
+  const std::vector<AddressRecord> records = RoundTripRecords();
+  for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+    SCOPED_TRACE(name);
+    WriteFile("FROM.ORK", test::BookBytes(records));
+    BookFile from;
+    from.Open("FROM.ORK");
+    const ExchangeFormat format = *FormatOfFileName(name);
+    ExportExchangeFile(from, from.RecordCount(), name, format, ExchangeForm::twelveFields);
+    std::filesystem::remove("INTO.ORK");
+    BookFile into;
+    into.Open("INTO.ORK");
+    ImportResult result =
+        ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(result.stop, ImportStop::none);
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    ASSERT_EQ(into.RecordCount(), 2);
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(Fields(into.Read(n)), Fields(records[n - 1])) << "record " << n;
+      EXPECT_EQ(into.Read(n), records[n - 1]) << "record " << n;
+    }
+  }
+}
+
+TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {
+  EXPECT_EQ(FormatOfFileName("a.asc"), ExchangeFormat::asc);
+  EXPECT_EQ(FormatOfFileName("dir.x/B.CSV"), ExchangeFormat::csv);
+  EXPECT_EQ(FormatOfFileName("c.VcF"), ExchangeFormat::vcf);
+  EXPECT_EQ(FormatOfFileName("dir.csv/name"), std::nullopt);
+  EXPECT_EQ(FormatOfFileName("plain"), std::nullopt);
+  EXPECT_EQ(FormatOfFileName("x.txt"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orbeck
