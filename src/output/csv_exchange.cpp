@@ -165,7 +165,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
 bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                            ImportLog& log) {
   if (!file.ReadRow(row_)) return false;
-  const TextRow& row = row_;
+  TextRow& row = row_;
   if (row.quoteUnclosed) {
     log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
     return false;
@@ -175,10 +175,11 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   }
   record = AddressRecord();
   for (const FieldInfo& info : kFields) record.Store(info.field, "");
-  std::vector<std::string> otherPhones;
+  std::vector<std::string_view> otherPhones;
   const std::size_t count = std::min(row.items.size(), columns_.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string item = text.FromFile(row.items[i]);
+    std::string& item = row.items[i];
+    text.FromFile(item, file.codeset());
     switch (columns_[i].role) {
       case Role::field:
         Store(record, columns_[i].field, item, log, row.line);
@@ -202,10 +203,10 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
         break;
     }
   }
-  for (const std::string& phone : otherPhones) {
-    if (phone.find_first_not_of(' ') == std::string::npos) continue;
+  for (std::string_view phone : otherPhones) {
+    if (phone.find_first_not_of(' ') == std::string_view::npos) continue;
     for (Field slot : {Field::phone1, Field::phone2}) {
-      if (record.Trimmed(slot).empty()) {
+      if (record.TrimmedView(slot).empty()) {
         record.Store(slot, PhoneFromText(phone));
         break;
       }

@@ -15,13 +15,12 @@ namespace orbeck {
 // 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes "EUR").
 class ExchangeText {
  public:
-  explicit ExchangeText(TextCodeset fileCodeset = TextCodeset::utf8);
+  ExchangeText();
   std::string ToUtf8(std::string_view cp437) const;
-  // An item of the file in code page 437.
-  std::string FromFile(std::string_view item) const;
+  // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
+  void FromFile(std::string& item, TextCodeset fileCodeset) const;
 
  private:
-  TextCodeset fileCodeset_;
   CodesetConverter toUtf8_;
   CodesetConverter fromUtf8_;
 };
