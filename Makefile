@@ -29,7 +29,7 @@ run: build
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
-	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
+	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench orbeck
 	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)-bench/results.json
 
 # The targets work in a scratch directory of their own, so every path they are given is absolute.
@@ -45,8 +45,13 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t || exit 1; \
 	done
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the program, in a build directory of its own configured for PREFIX (the help text and
+# the man page name the installed sample ORBECK.CFG); DESTDIR stages the files elsewhere.
+install:
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD)-install -j$(JOBS) --target orbeck
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)-install --strip
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install

@@ -1,6 +1,9 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -67,6 +71,12 @@ void Report(const std::vector<Row>& rows, const std::string& jsonPath) {
   std::printf("%-58s %11s %11s %7s %6s  %s\n", "figure", "value", "floor", "ratio", "limit",
               "holds");
   for (const Row& row : rows) {
+    if (row.floor == 0) {
+      std::printf("%-58s %8.2f %-2s %8.2f %-2s %7s %5.0f %-2s %s\n", row.figure.c_str(), row.value,
+                  row.unit.c_str(), row.floor, row.unit.c_str(), "-", row.limit, row.unit.c_str(),
+                  row.holds() ? "yes" : "NO");
+      continue;
+    }
     std::printf("%-58s %8.2f %-2s %8.2f %-2s %6.2fx %5.2fx  %s\n", row.figure.c_str(), row.value,
                 row.unit.c_str(), row.floor, row.unit.c_str(), row.ratio(), row.limit,
                 row.holds() ? "yes" : "NO");
@@ -180,6 +190,57 @@ void ReportPeakResidentBytes(const std::string& reportPath) {
     }
   }
   throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+namespace {
+
+// The time the process has run on a processor, in nanoseconds (the first figure of schedstat).
+double CpuNanoseconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  schedstat >> ns;
+  if (ns < 0) throw std::runtime_error("no schedstat for the program");
+  return ns;
+}
+
+// Reads and drops what the program sends to its terminal for about ms milliseconds.
+void DrainFor(int master, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char bytes[4096];
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    pollfd ready{master, POLLIN, 0};
+    int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
+    if (::poll(&ready, 1, left) > 0 && ::read(master, bytes, sizeof bytes) <= 0) return;
+  }
+}
+
+}  // namespace
+
+double IdleCpuMicroseconds(const std::string& binary, double seconds) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  Check(pid >= 0, "forkpty");
+  if (pid == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  DrainFor(master, 500);  // the title panel
+  Check(::write(master, " ", 1) == 1, "write");
+  DrainFor(master, 500);  // the main screen
+  double before = CpuNanoseconds(pid);
+  DrainFor(master, static_cast<int>(seconds * 1000));
+  double after = CpuNanoseconds(pid);
+  ::kill(pid, SIGTERM);
+  DrainFor(master, 200);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  return (after - before) / 1000;
 }
 
 }  // namespace orbeck::bench

@@ -25,14 +25,15 @@ class WorkDir {
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work);
 
 // One row of the table: a figure, the floor it is held against, and the limit of their ratio.
+// A floor of 0 (nothing at all, as idle CPU) has no ratio: the limit is then in the unit.
 struct Row {
   std::string figure;
   double value;
   double floor;
   std::string unit;
   double limit;
-  double ratio() const { return value / floor; }
-  bool holds() const { return ratio() <= limit; }
+  double ratio() const { return floor == 0 ? 0 : value / floor; }
+  bool holds() const { return floor == 0 ? value <= limit : ratio() <= limit; }
 };
 
 // Prints the table on standard output and writes the same rows as JSON to jsonPath.
@@ -54,5 +55,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // which reports it with ReportPeakResidentBytes(reportPath) before it ends.
 long PeakResidentBytes(const std::vector<std::string>& args, const std::string& reportPath);
 void ReportPeakResidentBytes(const std::string& reportPath);
+
+// The processor time in microseconds that the program at binary (started with an 80 x 25
+// pseudo-terminal in the current directory, after one key) takes while it waits for the next
+// key for seconds.
+double IdleCpuMicroseconds(const std::string& binary, double seconds);
 
 }  // namespace orbeck::bench

@@ -3,6 +3,7 @@
 // several runs, each figure in a working directory of its own. Speed is asserted here only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/program.h"
 #include "records/remove_deleted.h"
 #include "harness.h"
+#include "presenting_platform.h"
 #include "output/ascii_exchange.h"
 #include "output/exchange_export.h"
 #include "output/exchange_import.h"
@@ -241,7 +243,8 @@ double StartUpMs(int count) {
   });
 }
 
-// The main loop answering keys, then Esc and a key on the title panel.
+// The main loop answering keys, then Esc and a key on the title panel, with each frame
+// presented as on a terminal.
 double KeysMs(const std::vector<int>& keys) {
   WorkDir dir;
   WriteFile(kBook, SampleBook(kFullBook));
@@ -249,13 +252,85 @@ double KeysMs(const std::vector<int>& keys) {
   script.push_back(orbeck::key::kEsc);
   script.push_back(' ');
   std::optional<Program> program;
-  std::optional<HeadlessPlatform> platform;
+  std::optional<PresentingPlatform> platform;
   return MedianMs(kRuns, [&] {
     program.reset();
     program = ProgramOn(kBook);
     platform.emplace();
     for (int key : script) platform->AddKeys({key});
   }, [&] { RunMainLoop(*program, *platform); });
+}
+
+// The median size of the frames that follow the first (the whole screen) and the last keys
+// (the way out), as the main loop answers keys.
+double MedianFrameBytes(const std::vector<PresentingPlatform::Frame>& frames, std::size_t first,
+                        std::size_t last) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = first; i + last < frames.size(); ++i) sizes.push_back(frames[i].bytes);
+  if (sizes.empty()) throw std::runtime_error("no frames to measure");
+  std::sort(sizes.begin(), sizes.end());
+  return static_cast<double>(sizes[sizes.size() / 2]);
+}
+
+// Terminal bytes of the frame after each of keys on the main screen.
+double BytesPerKey(int key) {
+  WorkDir dir;
+  WriteFile(kBook, SampleBook(kFullBook));
+  Program program = ProgramOn(kBook);
+  PresentingPlatform platform;
+  for (int i = 0; i < 20; ++i) platform.AddKeys({key});
+  platform.AddKeys({orbeck::key::kEsc, ' '});
+  RunMainLoop(program, platform);
+  return MedianFrameBytes(platform.frames(), 1, 2);
+}
+
+// Terminal bytes of the frame after each character typed into the search's name field.
+double BytesPerTypedCharacter() {
+  WorkDir dir;
+  WriteFile(kBook, SampleBook(kFullBook));
+  Program program = ProgramOn(kBook);
+  PresentingPlatform platform;
+  platform.AddKeys("Nobodyathome\rNowhere\r");
+  LocateRecord(program, platform);
+  // Frames 1 to 11 follow the characters of the name; the first draws the form.
+  std::vector<PresentingPlatform::Frame> typed(platform.frames().begin(),
+                                               platform.frames().begin() + 12);
+  return MedianFrameBytes(typed, 1, 0);
+}
+
+// The most frames sent within any 50 ms while the whole book is imported, from the last frame
+// that answered a key on.
+double MostFramesPer50Ms() {
+  WorkDir dir;
+  const std::string book = SampleBook(kFullBook);
+  ExportedText(book);
+  Program program = ProgramOn("INTO.ORK");
+  PresentingPlatform platform;
+  platform.AddKeys("book\r");
+  ImportAscii(program, platform);
+  if (program.totalRecords != kFullBook) throw std::runtime_error("import incomplete");
+  const auto& frames = platform.frames();
+  // The last key (Enter) is answered by the frame presented when the name was asked for it.
+  std::size_t first = 4;
+  std::size_t most = 0;
+  for (std::size_t i = first; i < frames.size(); ++i) {
+    std::size_t within = 0;
+    for (std::size_t j = i; j < frames.size() && frames[j].at - frames[i].at <
+                                                     orbeck::Presenter::kProgressInterval; ++j) {
+      ++within;
+    }
+    most = std::max(most, within);
+  }
+  return static_cast<double>(most);
+}
+
+// The processor time of the real program waiting on its main screen for two seconds.
+double IdleCpu() {
+  WorkDir dir;
+  WriteFile("ORBECK.CFG", "408\r\nCOM1:\r\nADDRESS\r\nYES\r\n");
+  WriteFile("ADDRESS.ORK", SampleBook(kFullBook));
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  return IdleCpuMicroseconds((self.parent_path().parent_path() / "orbeck").string(), 2);
 }
 
 // The child of PeakResidentBytes: one sort or import in dir, then exit.
@@ -297,6 +372,10 @@ int main(int argc, char** argv) {
   using namespace orbeck::bench;
   using orbeck::Program;
   if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--sample-book") {
+    WriteFile(argv[3], SampleBook(std::stoi(argv[2])));  // for bench/peers.sh
+    return 0;
+  }
   const std::string json = argc > 1 ? argv[1] : "build-bench/results.json";
   if (argc > 2) onlyFigures = argv[2];
   try {
@@ -334,9 +413,21 @@ int main(int argc, char** argv) {
     if (Wanted("start-up")) rows.push_back({"start-up with the largest book (one-record book as floor)",
                     StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});
     constexpr int kPresses = 200;
-    if (Wanted("next record")) rows.push_back({"200 x next record (200 bar moves as floor)",
+    if (Wanted("next record")) rows.push_back({"200 x next record, presented (200 bar moves as floor)",
                     KeysMs(std::vector<int>(kPresses, 'G')),
                     KeysMs(std::vector<int>(kPresses, orbeck::key::kDown)), "ms", 1.25});
+    // The terminal's share is held against what it was before the bulk paths changed.
+    if (Wanted("terminal bytes")) {
+      rows.push_back({"terminal bytes per typed character (1 before)", BytesPerTypedCharacter(),
+                      1, "B", 1});
+      rows.push_back({"terminal bytes per bar move (91 before)", BytesPerKey(orbeck::key::kDown),
+                      91, "B", 1});
+      rows.push_back({"terminal bytes per next record (320 before)", BytesPerKey('G'), 320, "B", 1});
+    }
+    if (Wanted("frames")) rows.push_back({"frames in any 50 ms of an import (one as floor)",
+                                          MostFramesPer50Ms(), 1, "", 1});
+    if (Wanted("idle")) rows.push_back({"idle CPU over 2 s on the main screen (none as floor)",
+                                        IdleCpu(), 0, "us", 1000});
     Report(rows, json);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "orbeck_bench: %s\n", failure.what());

@@ -7,33 +7,79 @@
 #include "app/command_line.h"
 #include "app/exchange_verbs.h"
 #include "app/run_program.h"
+#include "core/configuration.h"
 #include "platform/codeset.h"
+#include "platform/failure.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/terminal/terminfo.h"
 
 namespace {
 
+// Where `make install` puts the sample ORBECK.CFG.
+constexpr const char* kSampleConfiguration = ORBECK_DOC_DIR "/ORBECK.CFG";
+
 constexpr const char* kUsage =
     "Usage: orbeck [BOOK]\n"
-    "       orbeck list|export|import ARGUMENTS (each with its own --help)\n"
-    "A text-console address book for an 80 x 25 colour terminal.\n"
-    "BOOK names the address book (BOOK.ORK) to open in place of the one in ORBECK.CFG.\n"
-    "  list [BOOK]        the records on standard output, as text or CSV\n"
-    "  export BOOK FILE   the book to FILE.asc, FILE.csv or FILE.vcf\n"
-    "  import BOOK FILE   the records of such a file appended to the book\n"
+    "       orbeck list [BOOK] [--csv] [--field NAME=TEXT ...]\n"
+    "       orbeck export BOOK FILE\n"
+    "       orbeck import BOOK FILE\n";
+
+constexpr const char* kHelp =
+    "An address book for the text console: one book is a file of 256-byte records, shown\n"
+    "one record at a time on an 80 x 25 colour screen. BOOK (at most 8 characters, no\n"
+    "period) opens BOOK.ORK in place of the book ORBECK.CFG names; a missing book is\n"
+    "created empty. A change is written to the book at once.\n"
+    "\n"
+    "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
-    "  --             end of the options: every later argument is part of BOOK\n";
+    "  --             end of the options: every later argument is part of BOOK\n"
+    "\n"
+    "Verbs (each takes --help; FILE is .asc, .csv or .vcf by its extension):\n"
+    "  list           print the records of BOOK on standard output\n"
+    "  export         write every record of BOOK to FILE\n"
+    "  import         append the records of FILE to BOOK\n"
+    "\n"
+    "Keys: A to Q, or Up, Down, Home, End and Enter, run a command of the main menu;\n"
+    "Esc or Q quits. In a form, Enter accepts a field and Esc leaves it; Ins switches\n"
+    "insert and overwrite; Ctrl+Home blanks the field. Esc leaves a pop-up menu.\n"
+    "\n"
+    "ORBECK.CFG, read from the current directory, holds four items, one a line:\n"
+    "  305            the area code, exactly 3 characters\n"
+    "  COM1:          the modem's serial device, ending in \":\"\n"
+    "  FRIENDS        the default book, at most 8 characters, no period\n"
+    "  YES            YES to export and import all twelve fields, NO for nine\n"
+    "A sample is installed as " ORBECK_DOC_DIR "/ORBECK.CFG.\n"
+    "\n"
+    "Environment:\n"
+    "  ORBECK_PRINTER where printing goes: a file or device (appended to), |COMMAND\n"
+    "                 (piped to it); unset or empty: the spooler, lp -o raw\n"
+    "  ORBECK_COM1 .. ORBECK_COM4\n"
+    "                 the device of COM1: .. COM4: (else /dev/ttyS0 .. /dev/ttyS3)\n"
+    "\n"
+    "Files: ORBECK.CFG (read), NAME.ORK (the books, read and written, locked while open),\n"
+    "NAME.ASC (written by export, read by import), a hidden temporary file beside a book\n"
+    "while it is sorted or its marked records removed.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      quit, or a verb that succeeded\n"
+    "  1      a failure of a file, printer or serial device, a configuration error, a book\n"
+    "         held by another ORBECK, a terminal the screen cannot use, a verb that failed\n"
+    "  2      bad usage\n"
+    "  128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT, SIGTERM)\n";
 
 // Help and version go to standard output; a write that fails (a full disk, a closed pipe)
 // is a failure of the command, not a success.
-int PrintAndExit(const char* text) {
-  const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+int PrintAndExit(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
   if (written) return 0;
   std::perror("orbeck: standard output");
   return 1;
 }
+
+// The one line of an ending failure, on standard error once the terminal is given back.
+void Report(const char* message) { std::fprintf(stderr, "orbeck: %s\n", message); }
 
 }  // namespace
 
@@ -42,11 +88,12 @@ int main(int argc, char** argv) {
   const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::kVerbNames);
   switch (line.action) {
     case orbeck::CommandLine::Action::help:
-      return PrintAndExit(kUsage);
+      return PrintAndExit(std::string(kUsage) + kHelp);
     case orbeck::CommandLine::Action::version:
       return PrintAndExit("ORBECK 6.1\n");
     case orbeck::CommandLine::Action::badUsage:
-      std::fprintf(stderr, "orbeck: %s\n%s", line.problem.c_str(), kUsage);
+      Report(line.problem.c_str());
+      std::fprintf(stderr, "%sTry 'orbeck --help' for more information.\n", kUsage);
       return 2;
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
@@ -55,7 +102,7 @@ int main(int argc, char** argv) {
       try {
         return orbeck::RunVerb(line.verb, line.verbArgs, streams);
       } catch (const std::exception& failure) {
-        std::fprintf(stderr, "orbeck: %s\n", failure.what());
+        Report(failure.what());
         return 1;
       }
     }
@@ -63,22 +110,28 @@ int main(int argc, char** argv) {
       break;
   }
   // The screen program needs a terminal it can drive; say so before anything is read.
-  if (std::string problem = line.action == orbeck::CommandLine::Action::screen
-                                ? orbeck::TerminalProblem()
-                                : std::string();
-      !problem.empty()) {
-    std::fprintf(stderr, "ORBECK: %s\n", problem.c_str());
+  if (const std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
+    Report(problem.c_str());
     return 1;
   }
-  // The platform is destroyed before a failure is reported: the terminal is restored and the
-  // last screen printed, then the message follows on the normal screen. PlatformFailure is the
-  // expected case; any other exception ends the program the same way rather than aborting
+  // Each handler runs after the platform is destroyed: the terminal is restored and the last
+  // screen printed (the fatal error screen stays in view), then the message follows on the
+  // normal screen. Any other exception ends the program the same way rather than aborting
   // with the terminal still in raw mode.
   try {
     orbeck::TerminalPlatform platform;
     return orbeck::RunProgram(platform, line.bookWords);
+  } catch (const orbeck::ConfigurationMissing& error) {
+    Report(error.what());
+    std::fprintf(stderr,
+                 "orbeck: to make one, copy %s into this directory and edit its four lines\n",
+                 kSampleConfiguration);
+    return 1;
+  } catch (const orbeck::TerminationSignal& signal) {
+    Report(signal.what());
+    return 128 + signal.signal();
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "ORBECK: %s\n", failure.what());
+    Report(failure.what());
     return 1;
   }
 }

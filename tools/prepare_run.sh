@@ -4,12 +4,14 @@
 set -eu
 
 dir=${1:-run}
+sample="$(cd "$(dirname "$0")/.." && pwd)/doc/ORBECK.CFG"
 mkdir -p "$dir"
 cd "$dir"
 
 if [ ! -e ORBECK.CFG ]; then
-  # Area code, serial device, default book, export all fields; DOS line ends.
-  printf '305\r\nCOM1:\r\nFRIENDS\r\nYES\r\n' > ORBECK.CFG
+  # The sample that `make install` ships: area code, serial device, default book, export all
+  # fields, with DOS line ends.
+  cp "$sample" ORBECK.CFG
 fi
 
 # One 256-byte record from its twelve fields (category, first name, last name, middle initial,

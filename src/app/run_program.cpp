@@ -24,8 +24,10 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   try {
     ReadConfiguration(program, CommandLineText(args));
   } catch (const ConfigurationError& error) {
+    // The screen stays as it is when the program ends; the caller reports the error again
+    // once the terminal is given back.
     FatalError(platform.console(), error.what());
-    return 1;
+    throw;
   }
   ShowTitlePanel(platform);
   DrawMainScreen(platform.console());

@@ -70,7 +70,10 @@ struct AddressRecord {
   std::array<char, kRecordSize> bytes{};
 
   // The field's bytes at full width (trailing blanks and zero bytes included).
-  std::string_view Raw(Field field) const;
+  std::string_view Raw(Field field) const {
+    const FieldInfo& info = InfoOf(field);
+    return std::string_view(bytes.data() + info.offset, static_cast<std::size_t>(info.width));
+  }
   // The field with its trailing blanks removed (zero bytes stay).
   std::string Trimmed(Field field) const;
   // The same, as a view into the record: for output built from many fields.
@@ -87,10 +90,15 @@ struct AddressRecord {
 // are built from the raw field, whatever it holds.
 std::string FormatZip(std::string_view zip);
 std::string FormatPhone(std::string_view phone);
+// The same, appended to out: for output built line by line.
+void AppendFormattedZip(std::string& out, std::string_view zip);
+void AppendFormattedPhone(std::string& out, std::string_view phone);
 
 // Text helpers: blanks (32) only are trailing blanks; only a to z are
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
+// The length of text once its trailing blanks are removed.
+std::size_t LengthWithoutTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
 // The form of a stored name or category that the search and the category selection compare

@@ -73,9 +73,10 @@ class BookAppender {
   std::string pending_;
 };
 
-// Records read per block while a command walks the book: 256 KB, few system calls and little
-// memory.
-inline constexpr int kWalkBlockRecords = 1024;
+// Records read per block while a command walks the book: 64 KB, few system calls, and a block
+// small enough to stay in the processor's nearer caches while the system copies into it and the
+// command reads it (blocks of 256 KB and more cost four times as much to fill on a full book).
+inline constexpr int kWalkBlockRecords = 256;
 
 // Calls visit(number, record) for records 1 to count in order, reading the book in blocks,
 // until visit returns false.

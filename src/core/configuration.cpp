@@ -5,6 +5,7 @@
 #include "core/address_record.h"
 #include "core/program.h"
 #include "platform/console.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/text_reader.h"
 
@@ -28,16 +29,21 @@ std::string CommandLineText(const std::vector<std::string>& args) {
 
 void ReadConfiguration(Program& program, const std::string& commandLine) {
   if (FileExists(std::string(kConfigFile) + '\0') != 0) {
-    throw ConfigurationError("Unable to locate config file ORBECK.CFG");
+    throw ConfigurationMissing("Unable to locate config file ORBECK.CFG");
   }
   TextReader file = TextReader::Open(kConfigFile);
   // Some editors begin a UTF-8 file with a byte-order mark.
   file.SkipByteOrderMark();
-  // A file written on Linux ends its lines with a line feed alone; that ends an item too.
-  std::string areaCode = file.ReadListItem(true);
-  std::string commDevice = file.ReadListItem(true);
-  std::string book = file.ReadListItem(true);
-  std::string exportAllFields = file.ReadListItem(true);
+  auto readItem = [&file] {
+    // The reader's own failure for a short file cannot say which file it was.
+    if (file.AtEnd()) throw PlatformFailure(std::string("Input past end of file: ") + kConfigFile);
+    // A file written on Linux ends its lines with a line feed alone; that ends an item too.
+    return file.ReadListItem(true);
+  };
+  std::string areaCode = readItem();
+  std::string commDevice = readItem();
+  std::string book = readItem();
+  std::string exportAllFields = readItem();
 
   if (!commandLine.empty()) {
     if (commandLine.size() > kMaxBookName) {

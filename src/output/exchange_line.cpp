@@ -1,6 +1,8 @@
 #include "output/exchange_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace orbeck {
@@ -9,6 +11,27 @@ namespace {
 bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
 
 bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
+
+// True when one of the eight bytes of word is c: the byte of word ^ (c in every byte) that is
+// zero borrows when one is subtracted from each byte.
+bool HoldsByte(std::uint64_t word, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t matches = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ((matches - kOnes) & ~matches & kHighBits) != 0;
+}
+
+// How many characters at the start of text go out as they are (no quote, no zero byte, no
+// Ctrl-Z): eight at a time, since it runs over every byte of the book.
+std::size_t PlainPrefixLength(std::string_view text) {
+  std::size_t plain = 0;
+  for (std::uint64_t word; plain + 8 <= text.size(); plain += 8) {
+    std::memcpy(&word, text.data() + plain, 8);
+    if (HoldsByte(word, '"') || HoldsByte(word, '\0') || HoldsByte(word, '\x1a')) break;
+  }
+  while (plain < text.size() && text[plain] != '"' && !ShownAsBlank(text[plain])) ++plain;
+  return plain;
+}
 
 // Appends the field's text in the file, quotes doubled, without the surrounding quotes. Zero
 // bytes go out as the blanks the screen shows; so does a Ctrl-Z (26), which would end the file
@@ -21,12 +44,13 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
     phone = FormatPhone(text);
     text = phone;
   } else {
-    while (!text.empty() && (text.back() == ' ' || ShownAsBlank(text.back()))) {
-      text.remove_suffix(1);
-    }
+    // The blank padding first, in large steps, then any blanks and zero bytes mixed before it.
+    do {
+      text = text.substr(0, LengthWithoutTrailingBlanks(text));
+      while (!text.empty() && ShownAsBlank(text.back())) text.remove_suffix(1);
+    } while (!text.empty() && text.back() == ' ');
   }
-  std::size_t plain = 0;
-  while (plain < text.size() && text[plain] != '"' && !ShownAsBlank(text[plain])) ++plain;
+  std::size_t plain = PlainPrefixLength(text);
   out.append(text.substr(0, plain));
   for (char c : text.substr(plain)) {
     if (ShownAsBlank(c)) c = ' ';

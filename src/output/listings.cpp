@@ -26,9 +26,10 @@ void PrintListing(const Program& program, Platform& platform, std::string_view c
         line += ' ';
         AppendPrintedPlace(line, record);
         printer.PrintLine(line);
-        line = FormatPhone(record.Raw(Field::phone1));
+        line.clear();
+        AppendFormattedPhone(line, record.Raw(Field::phone1));
         line += ' ';
-        line += FormatPhone(record.Raw(Field::phone2));
+        AppendFormattedPhone(line, record.Raw(Field::phone2));
         line += ' ';
         line += record.TrimmedView(Field::comment1);
         line += ' ';

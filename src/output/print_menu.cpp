@@ -63,7 +63,7 @@ void AppendPrintedPlace(std::string& line, const AddressRecord& record) {
   line += ", ";
   line += record.TrimmedView(Field::state);
   line += ". ";
-  line += FormatZip(record.Raw(Field::zipCode));
+  AppendFormattedZip(line, record.Raw(Field::zipCode));
 }
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {

@@ -140,9 +140,15 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::TryLock() { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; }
 
 void ReplacementFile::Write(std::string_view bytes) {
-  // Gathered into large writes: a whole book is written record by record.
+  // Gathered into large writes: a whole book is written record by record. A piece that is
+  // large by itself goes out as it is, without a copy.
+  constexpr std::size_t kWriteSize = 1 << 16;
+  if (pending_.empty() && bytes.size() >= kWriteSize) {
+    WriteAll(fd_.get(), bytes.data(), bytes.size(), ::lseek(fd_.get(), 0, SEEK_END));
+    return;
+  }
   pending_.append(bytes);
-  if (pending_.size() >= (1 << 16)) {
+  if (pending_.size() >= kWriteSize) {
     off_t end = ::lseek(fd_.get(), 0, SEEK_END);
     WriteAll(fd_.get(), pending_.data(), pending_.size(), end);
     pending_.clear();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/failure.h"
@@ -90,8 +91,8 @@ void DropPendingOutput(int fd) {
 
 class SerialDeviceLine : public SerialLine {
  public:
-  SerialDeviceLine(UniqueFd fd, std::chrono::milliseconds drainLimit)
-      : fd_(std::move(fd)), drainLimit_(drainLimit) {}
+  SerialDeviceLine(UniqueFd fd, std::string path, std::chrono::milliseconds drainLimit)
+      : fd_(std::move(fd)), path_(std::move(path)), drainLimit_(drainLimit) {}
   ~SerialDeviceLine() override {
     if (!drained_) DropPendingOutput(fd_.get());
   }
@@ -102,15 +103,18 @@ class SerialDeviceLine : public SerialLine {
     auto deadline = Clock::now() + drainLimit_;
     drained_ = false;
     WriteResult result = WriteBefore(fd_.get(), line, deadline);
-    if (result == WriteResult::failed) throw PlatformFailure("Device fault");
+    if (result == WriteResult::failed) {
+      throw PlatformFailure("Device fault: " + path_ + " (" + std::strerror(errno) + ")");
+    }
     if (result == WriteResult::timedOut || !DrainedBefore(fd_.get(), deadline)) {
-      throw PlatformFailure("Device timeout");
+      throw PlatformFailure("Device timeout: " + path_ + " (the line was not sent in time)");
     }
     drained_ = true;
   }
 
  private:
   UniqueFd fd_;
+  std::string path_;
   std::chrono::milliseconds drainLimit_;
   bool drained_ = true;
 };
@@ -148,12 +152,12 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit) {
   const std::string path = SerialDevicePath(device);
   UniqueFd fd = OpenDevice(path);
-  if (!fd) throw PlatformFailure("Device unavailable");
+  if (!fd) throw PlatformFailure("Device unavailable: " + path + " (" + std::strerror(errno) + ")");
   if (IsControllingTerminal(fd.get())) {
     throw PlatformFailure("Device unavailable: " + path + " is ORBECK's own terminal");
   }
   SetLineSettings(fd.get());
-  return std::make_unique<SerialDeviceLine>(std::move(fd), drainLimit);
+  return std::make_unique<SerialDeviceLine>(std::move(fd), std::move(path), drainLimit);
 }
 
 void WriteSerialPortByte(int port, std::uint8_t value) {

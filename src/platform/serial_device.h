@@ -28,7 +28,7 @@ void SetSerialLineSettings(termios& settings);
 // when it is a terminal device, set to 300 bit/s, even parity, 7 data bits, 1 stop bit and raw
 // output. A device that cannot be opened, or that is ORBECK's own controlling terminal, is the
 // failure "Device unavailable"; a line that does not leave the device within drainLimit is
-// "Device timeout".
+// "Device timeout"; each followed by the device's path and the reason.
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit = kSerialDrainLimit);
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -22,7 +24,8 @@ extern char** environ;
 namespace orbeck {
 namespace {
 
-// The PC's report for a printer that does not take the bytes.
+// The PC's report for a printer that does not take the bytes; what follows it names the
+// printer and the reason.
 constexpr const char* kDeviceFault = "Device fault";
 
 // What runs when ORBECK_PRINTER is unset. "-o raw" keeps the spooler from converting the CR LF
@@ -32,10 +35,28 @@ constexpr const char* kSpoolerCommand = "lp -o raw";
 // How long a run waits on its command before it lets the program look at its screen again.
 constexpr int kWaitSliceMs = 50;
 
+[[noreturn]] void FailOnPrinterFile(const std::string& path, int error) {
+  throw PlatformFailure(std::string(kDeviceFault) + ": " + path + " (" + std::strerror(error) + ")");
+}
+
+// The first line a command wrote to its messages file, or empty: at most a screen line of
+// it, with control characters as blanks, so that it fits the one line of the report.
+std::string FirstLineOf(int messages) {
+  char bytes[160];
+  ssize_t n = messages < 0 ? -1 : ::pread(messages, bytes, sizeof bytes, 0);
+  std::string text(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+  text = text.substr(0, text.find('\n'));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 // Appends every run to a file or device.
 class FilePrinterJob : public PrinterJob {
  public:
-  explicit FilePrinterJob(UniqueFd fd) : fd_(std::move(fd)) {}
+  FilePrinterJob(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
   void EndJob() override { fd_.reset(); }
 
@@ -44,30 +65,36 @@ class FilePrinterJob : public PrinterJob {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      if (n <= 0) FailOnPrinterFile(path_, n < 0 ? errno : EIO);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
  private:
   UniqueFd fd_;
+  std::string path_;
 };
 
 // Feeds one run to a command's standard input, through /bin/sh -c. The command's input is one
 // end of a socket pair rather than a pipe, so that send() with MSG_NOSIGNAL reports a command
-// that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK.
+// that stopped reading as an error instead of raising SIGPIPE, which would end ORBECK. Its
+// messages are kept in memory, so that a failure can say what the command complained of.
 class CommandPrinterJob : public PrinterJob {
  public:
-  CommandPrinterJob(const std::string& command, std::function<void()> whileWaiting)
-      : whileWaiting_(std::move(whileWaiting)) {
+  // hint, when not empty, ends the report of a failure.
+  CommandPrinterJob(const std::string& command, std::string hint,
+                    std::function<void()> whileWaiting)
+      : command_(command), hint_(std::move(hint)), whileWaiting_(std::move(whileWaiting)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      throw PlatformFailure(kDeviceFault);
+      throw PlatformFailure(std::string(kDeviceFault) + ": " + command_ + " (" +
+                            std::strerror(errno) + ")");
     }
     input_ = UniqueFd(ends[0]);
     UniqueFd childEnd(ends[1]);
-    pid_ = Spawn(command, childEnd.get());
-    if (pid_ < 0) throw PlatformFailure(kDeviceFault);
+    messages_ = UniqueFd(::memfd_create("orbeck-printer-messages", MFD_CLOEXEC));
+    pid_ = Spawn(command, childEnd.get(), messages_.get());
+    if (pid_ < 0) Fail("cannot be started");
   }
 
   ~CommandPrinterJob() override {
@@ -76,7 +103,7 @@ class CommandPrinterJob : public PrinterJob {
     // own, so this reaches every process of a pipeline, not only the shell.
     ::kill(-pid_, SIGTERM);
     input_.reset();
-    ExitedCleanly();
+    Outcome();
   }
 
   void EndJob() override {
@@ -89,8 +116,9 @@ class CommandPrinterJob : public PrinterJob {
       if (result < 0 && errno == EINTR) continue;
       if (result != 0) {
         pid_ = -1;
-        if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-        throw PlatformFailure(kDeviceFault);
+        std::string outcome = OutcomeOf(result, status);
+        if (!outcome.empty()) Fail(outcome);
+        return;
       }
       WaitSlice(ended.get(), POLLIN);
     }
@@ -105,22 +133,32 @@ class CommandPrinterJob : public PrinterJob {
         WaitSlice(input_.get(), POLLOUT);
         continue;
       }
-      if (n <= 0) throw PlatformFailure(kDeviceFault);
+      if (n <= 0) {
+        // The command stopped reading: it has ended or is about to, and may have said why.
+        ::kill(-pid_, SIGTERM);
+        input_.reset();
+        std::string outcome = Outcome();
+        Fail(outcome.empty() ? "stopped reading" : outcome);
+      }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
  private:
-  // Starts the command with input as its standard input. Its output and messages go to
-  // /dev/null, and it runs in a session of its own without a controlling terminal: anything it
-  // wrote to or read from the terminal (a password prompt, say) would land in ORBECK's screen
-  // and keys.
-  static pid_t Spawn(const std::string& command, int input) {
+  // Starts the command with input as its standard input, its output to /dev/null and its
+  // messages to messages (/dev/null too when that is not open). It runs in a session of its
+  // own without a controlling terminal: anything it wrote to or read from the terminal (a
+  // password prompt, say) would land in ORBECK's screen and keys.
+  static pid_t Spawn(const std::string& command, int input, int messages) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (messages >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
 
     // The command starts with no signal blocked and SIGPIPE at its default.
     posix_spawnattr_t attributes;
@@ -145,15 +183,28 @@ class CommandPrinterJob : public PrinterJob {
     return error == 0 ? pid : -1;
   }
 
-  // Waits for the command; true when it ended with exit status 0.
-  bool ExitedCleanly() {
+  // Waits for the command and gives OutcomeOf its end.
+  std::string Outcome() {
     int status = 0;
     pid_t result;
     do {
       result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     pid_ = -1;
-    return result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return OutcomeOf(result, status);
+  }
+
+  // Empty when waitpid's result and status say the command ended with exit status 0, else how
+  // it ended: the first line of its messages, or its status when it said nothing.
+  std::string OutcomeOf(pid_t result, int status) const {
+    if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string said = FirstLineOf(messages_.get());
+    if (!said.empty()) return said;
+    if (result > 0 && WIFEXITED(status)) {
+      return "exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (result > 0 && WIFSIGNALED(status)) return strsignal(WTERMSIG(status));
+    return "ended in an unknown way";
   }
 
   // Waits up to one slice for fd to be ready for events (only the slice when fd is -1), then
@@ -168,8 +219,17 @@ class CommandPrinterJob : public PrinterJob {
     if (whileWaiting_) whileWaiting_();
   }
 
+  [[noreturn]] void Fail(const std::string& reason) {
+    std::string report = std::string(kDeviceFault) + ": " + command_ + ": " + reason;
+    if (!hint_.empty()) report += "; " + hint_;
+    throw PlatformFailure(report);
+  }
+
+  std::string command_;
+  std::string hint_;
   std::function<void()> whileWaiting_;
   UniqueFd input_;
+  UniqueFd messages_;
   pid_t pid_ = -1;
 };
 
@@ -181,12 +241,12 @@ std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
   if (!fd && errno == ENXIO) {
     throw PlatformFailure(std::string(kDeviceFault) + ": nothing reads " + path);
   }
-  if (!fd) throw PlatformFailure(kDeviceFault);
+  if (!fd) FailOnPrinterFile(path, errno);
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    throw PlatformFailure(kDeviceFault);
+    FailOnPrinterFile(path, errno);
   }
-  return std::make_unique<FilePrinterJob>(std::move(fd));
+  return std::make_unique<FilePrinterJob>(std::move(fd), path);
 }
 
 }  // namespace
@@ -195,14 +255,16 @@ std::unique_ptr<PrinterJob> OpenSystemPrinter(std::function<void()> whileWaiting
   const char* setting = std::getenv("ORBECK_PRINTER");
   std::string printer = setting ? setting : "";
   if (printer.empty()) {
-    return std::make_unique<CommandPrinterJob>(kSpoolerCommand, std::move(whileWaiting));
+    return std::make_unique<CommandPrinterJob>(
+        kSpoolerCommand, "set ORBECK_PRINTER to a file, a device or |command to print elsewhere",
+        std::move(whileWaiting));
   }
   if (printer.front() == '|') {
     // "|" alone would run an empty command, which takes every listing and prints nothing.
     if (printer.find_first_not_of(" \t", 1) == std::string::npos) {
       throw PlatformFailure(std::string(kDeviceFault) + ": ORBECK_PRINTER names no command after |");
     }
-    return std::make_unique<CommandPrinterJob>(printer.substr(1), std::move(whileWaiting));
+    return std::make_unique<CommandPrinterJob>(printer.substr(1), "", std::move(whileWaiting));
   }
   return OpenPrinterFile(printer);
 }

@@ -14,8 +14,10 @@ namespace orbeck {
 //   or device, opened for appending; a FIFO that nobody reads is refused at once;
 // - unset or empty means the system print spooler, "lp -o raw", one job per run.
 // The bytes are exactly what the PC printer would get. A printer that cannot be opened or
-// written, or a command that fails or exits non-zero, is the PlatformFailure "Device fault";
-// the command's failure shows at Finish().
+// written, or a command that fails or exits non-zero, is the PlatformFailure "Device fault: "
+// followed by the file and the system's reason, or by the command and the first line of its
+// messages (its exit status when it wrote none), for the spooler with a hint to set
+// ORBECK_PRINTER. The command's failure shows at Finish().
 // While a run waits on its command (a full input, the command still working at Finish()),
 // whileWaiting is called every 50 ms, so that the screen is kept and a signal or a resize is
 // handled within a frame; what it throws abandons the run.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/configuration.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
@@ -26,7 +27,7 @@ class StartUp : public test::InTempDir {
 };
 
 TEST_F(StartUp, MissingConfigurationShowsTheFatalErrorAndOpensNothing) {
-  EXPECT_EQ(RunProgram(platform, {"friends"}), 1);
+  EXPECT_THROW(RunProgram(platform, {"friends"}), ConfigurationMissing);
   EXPECT_EQ(platform.console().buffer().Text(10, 10, 46),
             "ERROR: Unable to locate config file ORBECK.CFG");
   EXPECT_EQ(platform.keysRead, 0);

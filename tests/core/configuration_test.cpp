@@ -84,11 +84,25 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
 TEST_F(Configuration, FewerThanFourItemsOrAnUnreadableFileArePlatformFailures) {
   WriteFile("ORBECK.CFG", "305\r\nCOM1:\r\nFRIENDS\r\n");
   Program program = NewProgram();
-  EXPECT_EQ(test::FailureOf([&] { ReadConfiguration(program, ""); }), "Input past end of file")
+  EXPECT_EQ(test::FailureOf([&] { ReadConfiguration(program, ""); }),
+            "Input past end of file: ORBECK.CFG")
       << "three items are not enough";
   std::filesystem::remove("ORBECK.CFG");
   std::filesystem::create_directory("ORBECK.CFG");
   EXPECT_THROW(ReadConfiguration(program, ""), PlatformFailure);
+}
+
+TEST_F(Configuration, OnlyAMissingFileIsConfigurationMissing) {
+  Program program = NewProgram();
+  EXPECT_THROW(ReadConfiguration(program, ""), ConfigurationMissing);
+  WriteFile("ORBECK.CFG", "30\r\nCOM1:\r\nFRIENDS\r\nYES\r\n");
+  try {
+    ReadConfiguration(program, "");
+    ADD_FAILURE() << "a two-character area code was taken";
+  } catch (const ConfigurationMissing&) {
+    ADD_FAILURE() << "an existing file was reported missing";
+  } catch (const ConfigurationError&) {
+  }
 }
 
 TEST_F(Configuration, LowerCaseFileNameIsFound) {

@@ -32,6 +32,19 @@ check 0 "ORBECK 6.1" -V
 check 2 "unknown option '-x'" -x
 check 2 "unknown option '--list'" --list
 check 2 "Usage: orbeck" friends --bogus
+check 2 "Try 'orbeck --help'" -q
+check 0 "Exit status:" --help
+check 0 "ORBECK_PRINTER" --help
+check 0 "ORBECK_COM1" --help
+check 0 "share/doc/orbeck/ORBECK.CFG" --help
+check 0 "orbeck import BOOK FILE" --help
+# Without a terminal the screen program ends at once, before ORBECK.CFG or a book is touched.
+check 1 "orbeck: " -- -h </dev/null
+check 1 "orbeck: " friends </dev/null
+
+# Help and version go to standard output, a refusal to standard error only.
+[ -z "$("$BIN" --help 2>&1 >/dev/null)" ] || fail "--help wrote to standard error"
+[ -z "$("$BIN" -x 2>/dev/null)" ] || fail "-x wrote to standard output"
 
 # Help and version written to a full device are failures.
 got=0

@@ -1,5 +1,5 @@
-# Every way out restores the terminal. A fatal error, SIGTERM and SIGINT leave the last screen on the
-# normal screen and end with a non-zero status, as does SIGHUP; a crash signal ends with the
+# Every way out restores the terminal. A fatal error and the termination signals leave the last
+# screen on the normal screen and end with a non-zero status; a crash signal ends with the
 # signal's status.
 source "$(dirname "$0")/lib.sh"
 
@@ -10,23 +10,18 @@ expect_screen_has "ERROR: Unable to locate config file ORBECK.CFG"
 tm kill-server
 
 write_config
-for signal in TERM:Terminated INT:Interrupt; do
+# A termination signal ends ORBECK with 128 + its number, the terminal restored, the last
+# screen in view and one line naming the signal.
+for signal in TERM:Terminated:143 INT:Interrupt:130 QUIT:Quit:131 HUP:Hangup:129; do
+  IFS=: read -r name text status <<<"$signal"
   start_at_main_menu
-  kill -"${signal%%:*}" "$(orbeck_pid)"
+  kill -"$name" "$(orbeck_pid)"
   report=$(wait_for_exit)
-  [ "$report" = "exit 1, terminal cooked" ] || fail "after SIG${signal%%:*}: $report"
-  expect_screen_has "ORBECK: ${signal#*:}"
+  [ "$report" = "exit $status, terminal cooked" ] || fail "after SIG$name: $report"
+  expect_screen_has "orbeck: $text"
   expect_screen_has "ORBECK  VERSION 6.1" -S -50  # scrolled up by the lines after it
   tm kill-server
 done
-
-# A hang-up (the terminal window closed) ends ORBECK with a failure status, the terminal restored.
-start_at_main_menu
-kill -HUP "$(orbeck_pid)"
-report=$(wait_for_exit)
-[[ "$report" =~ ^exit\ ([0-9]+),\ terminal\ cooked$ ]] || fail "after SIGHUP: $report"
-[ "${BASH_REMATCH[1]}" -ne 0 ] || fail "after SIGHUP: $report"
-tm kill-server
 
 # A sanitizer build would chain to the sanitizer's own report; keep the default action.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"

@@ -69,6 +69,28 @@ TEST(AppendExchangeLine, WritesZeroBytesAndCtrlZAsBlanks) {
             "\"\",\"\"\r\n");
 }
 
+TEST(AppendExchangeLine, FindsQuotesZeroBytesAndCtrlZAnywhereInALongField) {
+  // The plain text before the first quote, zero byte or Ctrl-Z is taken in eight-byte steps:
+  // each such byte at every place of a 35-byte comment.
+  const struct {
+    char byte;
+    std::string written;
+  } cases[] = {{'"', "\"\""}, {'\0', " "}, {'\x1a', " "}};
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < 34; ++at) {
+      std::string comment(35, 'c');
+      comment[at] = c.byte;
+      AddressRecord record;
+      record.Store(Field::comment1, comment);
+      std::string out;
+      AppendExchangeLine(out, record, ExchangeForm::twelveFields);
+      std::string expected = comment.substr(0, at) + c.written + comment.substr(at + 1);
+      EXPECT_NE(out.find("\"" + expected + "\""), std::string::npos)
+          << "byte " << int(c.byte) << " at " << at << ": " << out;
+    }
+  }
+}
+
 TEST(StoreExchangeItem, TakesTheOwnPhoneFormApartAndKeepsTheDigitsOfAnyOther) {
   struct Case {
     const char* text;

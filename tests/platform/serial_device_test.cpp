@@ -87,7 +87,8 @@ TEST_F(SerialDeviceFile, PlainFileCollectsEveryDialLine) {
 }
 
 TEST(SerialDevice, MissingDeviceIsUnavailable) {
-  EXPECT_EQ(test::FailureOf([] { OpenSerialDevice("./no-such-device:"); }), "Device unavailable");
+  EXPECT_EQ(test::FailureOf([] { OpenSerialDevice("./no-such-device:"); }),
+            "Device unavailable: ./no-such-device (No such file or directory)");
 }
 
 // The dial line must never land on ORBECK's own screen, nor its line settings stop the keys.
@@ -131,7 +132,8 @@ TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
   ASSERT_EQ(::tcflow(holder, TCOOFF), 0);
   {
     auto line = OpenSerialDevice(modem.devicePath() + ":", std::chrono::milliseconds(50));
-    EXPECT_EQ(test::FailureOf([&] { line->WriteLine("ATDT15551234"); }), "Device timeout");
+    EXPECT_EQ(test::FailureOf([&] { line->WriteLine("ATDT15551234"); }),
+              "Device timeout: " + modem.devicePath() + " (the line was not sent in time)");
   }
   ::tcflow(holder, TCOON);
   ::close(holder);

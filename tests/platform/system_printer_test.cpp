@@ -103,24 +103,42 @@ TEST_F(SystemPrinter, SpoolerGetsTheRawBytesAsOneJobPerRun) {
   EXPECT_EQ(ReadFile("lp.jobs"), "a\0b\r\n\r\nend\na\0b\r\n\r\nend\n"s);
 }
 
-TEST_F(SystemPrinter, FailingPrintersAreDeviceFaults) {
+TEST_F(SystemPrinter, FailingPrintersAreDeviceFaultsNamingThePrinterAndTheReason) {
   std::filesystem::create_directory("empty");
+  std::filesystem::create_directory("bin");
+  // A spooler with no printer set up says so on its standard error, and fails.
+  WriteFile("bin/lp", "#!/bin/sh\necho 'lp: No default destination' >&2\nexit 1\n");
+  std::filesystem::permissions("bin/lp", std::filesystem::perms::owner_all);
+  constexpr const char* kHint =
+      "; set ORBECK_PRINTER to a file, a device or |command to print elsewhere";
   struct Case {
     std::optional<std::string> printer;
-    std::string path;  // PATH while the run prints
+    std::string path;      // PATH while the run prints
+    std::string report;    // the start of the failure's message
+    std::string reportEnd;  // and its end
   };
   const std::string path = std::getenv("PATH");
+  const std::string missing = (dir_ / "missing" / "printer").string();
   for (const Case& c : {
-           Case{"|exit 3", path},
-           Case{"|no-such-printer-command", path},
-           Case{std::nullopt, (dir_ / "empty").string()},  // no spooler installed
-           Case{(dir_ / "missing" / "printer").string(), path},
-           Case{"/dev/full", path},
+           Case{"|exit 3", path, "Device fault: exit 3: exited with status 3", ""},
+           Case{"|echo out of paper >&2; echo more >&2; exit 1", path,
+                "Device fault: echo out of paper >&2; echo more >&2; exit 1: out of paper", ""},
+           Case{"|no-such-printer-command", path, "Device fault: no-such-printer-command: ",
+                "not found"},
+           Case{std::nullopt, (dir_ / "empty").string(), "Device fault: lp -o raw: ",
+                std::string("not found") + kHint},  // no spooler installed
+           Case{std::nullopt, (dir_ / "bin").string(),
+                std::string("Device fault: lp -o raw: lp: No default destination") + kHint, ""},
+           Case{missing, path, "Device fault: " + missing + " (No such file or directory)", ""},
+           Case{"/dev/full", path, "Device fault: /dev/full (No space left on device)", ""},
        }) {
-    SCOPED_TRACE(c.printer.value_or("(unset)"));
+    SCOPED_TRACE(c.printer.value_or("(unset)") + ", PATH " + c.path);
     ScopedEnv printer("ORBECK_PRINTER", c.printer ? c.printer->c_str() : nullptr);
     ScopedEnv searchPath("PATH", c.path.c_str());
-    EXPECT_EQ(FailureOf([] { PrintRun(std::string(100, 'x')); }), "Device fault");
+    const std::string report = FailureOf([] { PrintRun(std::string(100, 'x')); });
+    EXPECT_TRUE(report.starts_with(c.report)) << report;
+    EXPECT_TRUE(report.ends_with(c.reportEnd)) << report;
+    EXPECT_EQ(report.find('\n'), std::string::npos) << report;
   }
 }
 
@@ -170,7 +188,8 @@ TEST_F(SystemPrinter, FifoWithAReaderGetsTheWholeRun) {
 TEST_F(SystemPrinter, CommandThatStopsReadingIsAFaultNotASignal) {
   ScopedEnv printer("ORBECK_PRINTER", "|exit 0");
   // Far more than a socket buffer holds, so the sends must meet the closed input.
-  EXPECT_EQ(FailureOf([] { PrintRun(std::string(4 << 20, 'x')); }), "Device fault");
+  EXPECT_EQ(FailureOf([] { PrintRun(std::string(4 << 20, 'x')); }),
+            "Device fault: exit 0: stopped reading");
 }
 
 TEST_F(SystemPrinter, WaitingOnTheCommandLetsTheProgramLookAtItsScreen) {

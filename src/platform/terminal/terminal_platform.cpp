@@ -75,7 +75,7 @@ TerminalPlatform::~TerminalPlatform() {
 void TerminalPlatform::Present() { presenter_.Present(console().buffer(), console().beepCount()); }
 
 void TerminalPlatform::HandleSignals() {
-  if (int signal = session_->terminationSignal()) throw PlatformFailure(strsignal(signal));
+  if (int signal = session_->terminationSignal()) throw TerminationSignal(signal, strsignal(signal));
   bool resized = session_->TakeResize();
   if (session_->TakeStopAndContinue()) {
     presenter_.Repaint();

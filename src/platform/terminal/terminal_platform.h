@@ -25,7 +25,7 @@ class TerminalPlatform : public Platform {
   TerminalPlatform();
   ~TerminalPlatform() override;
 
-  // A SIGTERM or SIGHUP while waiting ends the wait with a PlatformFailure.
+  // A SIGTERM, SIGHUP, SIGINT or SIGQUIT while waiting ends the wait with a TerminationSignal.
   int ReadKey() override;
   std::optional<int> PollKey() override;
   void Pause(int seconds) override;
