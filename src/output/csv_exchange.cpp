@@ -62,7 +62,8 @@ bool IsPhone(Field field) { return field == Field::phone1 || field == Field::pho
 bool NeedsQuotes(std::string_view text) {
   if (text.empty()) return false;
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return text.find_first_of(",\"\r\n") != std::string_view::npos || blank(text.front()) ||
+  auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  return std::any_of(text.begin(), text.end(), special) || blank(text.front()) ||
          blank(text.back());
 }
 
@@ -109,18 +110,38 @@ void AppendCsvHeader(std::string& out) {
   out += "\r\n";
 }
 
-std::string CsvFieldText(const AddressRecord& record, Field field) {
-  const std::string shown = ShownText(record.Raw(field));
-  if (IsPhone(field)) {
-    return shown.find_first_not_of(' ') == std::string::npos ? std::string() : FormatPhone(shown);
+namespace {
+
+// Appends the field as its CSV item holds it, in code page 437.
+void AppendCsvFieldText(std::string& out, const AddressRecord& record, Field field) {
+  if (IsPhone(field) || field == Field::zipCode) {
+    const std::string shown = ShownText(record.Raw(field));
+    if (field == Field::zipCode) {
+      out += ZipText(shown);
+    } else if (shown.find_first_not_of(' ') != std::string::npos) {
+      out += FormatPhone(shown);
+    }
+    return;
   }
-  return field == Field::zipCode ? ZipText(shown) : TrimTrailingBlanks(shown);
+  AppendShownTrimmed(out, record.Raw(field));
+}
+
+}  // namespace
+
+std::string CsvFieldText(const AddressRecord& record, Field field) {
+  std::string text;
+  AppendCsvFieldText(text, record, field);
+  return text;
 }
 
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+  std::string item;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) out += ',';
-    AppendCsvItem(out, text.ToUtf8(CsvFieldText(record, column.field)));
+    item.clear();
+    AppendCsvFieldText(item, record, column.field);
+    text.ToUtf8(item);
+    AppendCsvItem(out, item);
   }
   out += "\r\n";
 }

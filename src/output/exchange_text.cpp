@@ -24,6 +24,10 @@ std::string ExchangeText::ToUtf8(std::string_view cp437) const {
   return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
 }
 
+void ExchangeText::ToUtf8(std::string& cp437) const {
+  if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
+}
+
 void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
   if (fileCodeset == TextCodeset::utf8 && !IsAscii(item)) item = fromUtf8_.Convert(item);
 }
@@ -33,6 +37,12 @@ std::string ShownText(std::string_view field) {
   std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
                   ' ');
   return shown;
+}
+
+void AppendShownTrimmed(std::string& out, std::string_view field) {
+  auto shownAsBlank = [](char c) { return c == ' ' || c == '\0' || c == '\x1a'; };
+  while (!field.empty() && shownAsBlank(field.back())) field.remove_suffix(1);
+  for (char c : field) out += shownAsBlank(c) ? ' ' : c;
 }
 
 std::string ZipFromText(std::string_view text) {

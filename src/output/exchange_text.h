@@ -17,6 +17,8 @@ class ExchangeText {
  public:
   ExchangeText();
   std::string ToUtf8(std::string_view cp437) const;
+  // The same, in place.
+  void ToUtf8(std::string& cp437) const;
   // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
   void FromFile(std::string& item, TextCodeset fileCodeset) const;
 
@@ -28,6 +30,9 @@ class ExchangeText {
 // Zero bytes, which the screen shows as blanks, and Ctrl-Z, which ends a text file for its
 // reader, as blanks; the rest of the field unchanged.
 std::string ShownText(std::string_view field);
+
+// Appends the field's ShownText with its trailing blanks removed.
+void AppendShownTrimmed(std::string& out, std::string_view field);
 
 // A zip text as stored: "12345-6789" as its nine digits, any other text as it stands.
 std::string ZipFromText(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "output/exchange_line.h"
@@ -13,22 +14,6 @@ namespace orbeck {
 namespace {
 
 constexpr std::size_t kFoldAt = 75;  // bytes of a line before it is folded (RFC 2426)
-
-// Backslash escapes of a text value: \\ \, \; and a line break as \n.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // Appends one content line, folded: a line longer than kFoldAt bytes goes on after CR LF and a
 // blank, never inside a UTF-8 sequence.
@@ -44,6 +29,36 @@ void AppendLine(std::string& out, std::string_view line) {
   }
   out.append(line);
   out += "\r\n";
+}
+
+// Appends text with the backslash escapes of a text value: \\ \, \; and a line break as \n.
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+}
+
+// A content line of a name and its text value's parts, escaped, each followed by its end.
+struct Part {
+  std::string_view text;
+  std::string_view end = "";
+};
+
+void AppendContentLine(std::string& out, std::string& line, std::string_view name,
+                       std::initializer_list<Part> parts) {
+  line.assign(name);
+  for (const Part& part : parts) {
+    AppendEscaped(line, part.text);
+    line += part.end;
+  }
+  AppendLine(out, line);
 }
 
 std::string Uid(const AddressRecord& record, int number) {
@@ -168,43 +183,52 @@ bool Has(const std::vector<std::string>& types, std::string_view type) {
 void AppendVCard(std::string& out, const AddressRecord& record, int number,
                  const ExchangeText& text) {
   auto value = [&](Field field) {
-    return text.ToUtf8(TrimTrailingBlanks(ShownText(record.Raw(field))));
+    std::string shown;
+    AppendShownTrimmed(shown, record.Raw(field));
+    text.ToUtf8(shown);
+    return shown;
   };
   const std::string first = value(Field::firstName);
   const std::string last = value(Field::lastName);
   const std::string middle = value(Field::middleInitial);
   std::string formatted = first;
-  for (const std::string& part : {middle.empty() ? middle : middle + ".", last}) {
-    if (part.empty()) continue;
+  auto addToFormatted = [&formatted](std::string_view part, std::string_view after) {
+    if (part.empty()) return;
     if (!formatted.empty()) formatted += ' ';
     formatted += part;
-  }
+    formatted += after;
+  };
+  addToFormatted(middle, ".");
+  addToFormatted(last, "");
+  std::string line;  // each content line in turn, before it is folded
   AppendLine(out, "BEGIN:VCARD");
   AppendLine(out, "VERSION:3.0");
-  AppendLine(out, "UID:" + Uid(record, number));
-  AppendLine(out, "N:" + Escaped(last) + ";" + Escaped(first) + ";" + Escaped(middle) + ";;");
-  AppendLine(out, "FN:" + Escaped(formatted));
+  AppendContentLine(out, line, "UID:", {{Uid(record, number)}});
+  AppendContentLine(out, line, "N:", {{last, ";"}, {first, ";"}, {middle, ";;"}});
+  AppendContentLine(out, line, "FN:", {{formatted}});
   const std::string street = value(Field::address);
   const std::string city = value(Field::city);
   const std::string state = value(Field::state);
-  const std::string zip = text.ToUtf8(ZipText(ShownText(record.Raw(Field::zipCode))));
-  if (!(street + city + state + zip).empty()) {
-    AppendLine(out, "ADR;TYPE=HOME:;;" + Escaped(street) + ";" + Escaped(city) + ";" +
-                        Escaped(state) + ";" + Escaped(zip) + ";");
+  std::string zip = ZipText(ShownText(record.Raw(Field::zipCode)));
+  text.ToUtf8(zip);
+  if (!street.empty() || !city.empty() || !state.empty() || !zip.empty()) {
+    AppendContentLine(out, line, "ADR;TYPE=HOME:;;",
+                      {{street, ";"}, {city, ";"}, {state, ";"}, {zip, ";"}});
   }
-  for (auto [field, type] : {std::pair{Field::phone1, "HOME"}, std::pair{Field::phone2, "WORK"}}) {
+  for (auto [field, name] : {std::pair{Field::phone1, "TEL;TYPE=HOME:"},
+                             std::pair{Field::phone2, "TEL;TYPE=WORK:"}}) {
     const std::string phone = ShownText(record.Raw(field));
     if (phone.find_first_not_of(' ') == std::string::npos) continue;
-    AppendLine(out, std::string("TEL;TYPE=") + type + ":" + Escaped(text.ToUtf8(FormatPhone(phone))));
+    AppendContentLine(out, line, name, {{text.ToUtf8(FormatPhone(phone))}});
   }
   const std::string category = value(Field::category);
-  if (!category.empty()) AppendLine(out, "CATEGORIES:" + Escaped(category));
+  if (!category.empty()) AppendContentLine(out, line, "CATEGORIES:", {{category}});
   const std::string comment1 = value(Field::comment1);
   const std::string comment2 = value(Field::comment2);
   if (!comment2.empty()) {
-    AppendLine(out, "NOTE:" + Escaped(comment1 + "\n" + comment2));
+    AppendContentLine(out, line, "NOTE:", {{comment1, "\\n"}, {comment2}});
   } else if (!comment1.empty()) {
-    AppendLine(out, "NOTE:" + Escaped(comment1));
+    AppendContentLine(out, line, "NOTE:", {{comment1}});
   }
   AppendLine(out, "END:VCARD");
 }
