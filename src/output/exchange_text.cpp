@@ -42,7 +42,9 @@ std::string ShownText(std::string_view field) {
 void AppendShownTrimmed(std::string& out, std::string_view field) {
   auto shownAsBlank = [](char c) { return c == ' ' || c == '\0' || c == '\x1a'; };
   while (!field.empty() && shownAsBlank(field.back())) field.remove_suffix(1);
-  for (char c : field) out += shownAsBlank(c) ? ' ' : c;
+  const auto from = static_cast<std::ptrdiff_t>(out.size());
+  out.append(field);
+  std::replace_if(out.begin() + from, out.end(), shownAsBlank, ' ');
 }
 
 std::string ZipFromText(std::string_view text) {
