@@ -15,7 +15,6 @@
 namespace orbeck {
 namespace {
 
-constexpr int kEnd = -1;
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -149,21 +148,12 @@ bool TextReader::RestIsUtf8() const {
 // Zero bytes are dropped, so a tail of them is no character left.
 bool TextReader::AtEnd() { return Peek() == kEnd; }
 
-int TextReader::Peek() {
+int TextReader::PeekPastZeros() {
   while (Fill()) {
     if (buffer_[pos_] != '\0') return static_cast<unsigned char>(buffer_[pos_]);
     ++pos_;
   }
   return kEnd;
-}
-
-int TextReader::Next() {
-  int c = Peek();
-  if (c == kEnd) return c;
-  ++pos_;
-  if (c == '\r' || (c == '\n' && last_ != '\r')) ++line_;
-  last_ = c;
-  return c;
 }
 
 void TextReader::SkipByteOrderMark() {
@@ -222,43 +212,70 @@ std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
 
 TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclosed) {
   while (Peek() == ' ' || Peek() == '\t') Next();
+  std::size_t unquotedFrom = 0;
   if (Peek() == '"') {
     Next();
-    for (;;) {
-      KeepRun(item, kQuotedEnds);
-      int c = Next();
+    // Up to the closing quote: a doubled quote and line ends inside are the item's.
+    for (int c = TakeRun(item, kQuotedEnds); c != '"' || Peek() == '"';
+         c = TakeRun(item, kQuotedEnds)) {
       if (c == kEnd) {
         quoteUnclosed = true;
         return ItemEnd::fileEnd;
       }
-      if (c == '"') {
-        if (Peek() != '"') break;
-        Next();
-      }
+      if (c == '"') Next();
       Keep(item, c);
     }
+    unquotedFrom = item.size();
   }
-  // An unquoted item, or what follows a closing quote.
-  const std::size_t unquotedFrom = item.size();
-  ItemEnd end = ItemEnd::fileEnd;
-  for (;;) {
-    KeepRun(item, kItemEnds);
-    const int c = Next();
-    if (c == kEnd) break;
-    if (c == ',') {
-      end = ItemEnd::comma;
-      break;
-    }
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && Peek() == '\n') Next();
-      end = ItemEnd::lineEnd;
-      break;
-    }
-    Keep(item, c);
+  // An unquoted item, or what follows a closing quote, runs to the comma or line end.
+  const int c = TakeRun(item, kItemEnds);
+  if (item.size() > unquotedFrom) {
+    const auto last = item.find_last_not_of(' ');
+    item.erase(std::max(unquotedFrom, last == std::string::npos ? 0 : last + 1));
   }
-  auto last = item.find_last_not_of(' ');
-  item.erase(std::max(unquotedFrom, last == std::string::npos ? 0 : last + 1));
-  return end;
+  if (c == ',') return ItemEnd::comma;
+  if (c == kEnd) return ItemEnd::fileEnd;
+  if (c == '\r' && Peek() == '\n') Next();
+  return ItemEnd::lineEnd;
+}
+
+bool TextReader::TakeItemInChunk(std::string& item, ItemEnd& end) {
+  const char* const chunkEnd = buffer_.data() + buffer_.size();
+  const char* p = buffer_.data() + pos_;
+  auto runTo = [&](const Stops& stops) {
+    return std::find_if(p, chunkEnd, [&stops](char c) { return stops[static_cast<unsigned char>(c)]; });
+  };
+  while (p != chunkEnd && (*p == ' ' || *p == '\t')) ++p;
+  if (p == chunkEnd) return false;
+  const char* from = p;
+  const char* to = nullptr;
+  if (*p == '"') {
+    from = ++p;
+    to = p = runTo(kQuotedEnds);
+    if (p == chunkEnd || *p != '"') return false;  // a line end or zero byte inside
+    ++p;                                            // the closing quote, which must end the item
+    if (p == chunkEnd || (*p != ',' && *p != '\r' && *p != '\n')) return false;
+  } else {
+    to = p = runTo(kItemEnds);
+    if (p == chunkEnd || *p == '\0') return false;
+    while (to != from && to[-1] == ' ') --to;
+  }
+  // *p is the comma or line end; an item starts after a comma or at a row's first character,
+  // so no CR stands right before a LF here.
+  last_ = static_cast<unsigned char>(*p);
+  if (*p == ',') {
+    end = ItemEnd::comma;
+  } else {
+    if (*p == '\r') {
+      if (p + 1 == chunkEnd) return false;  // its LF may start the next chunk
+      if (p[1] == '\n') last_ = *++p;
+    }
+    ++line_;
+    end = ItemEnd::lineEnd;
+  }
+  item.assign(from, std::min(static_cast<std::size_t>(to - from), kMaxKeptLength));
+  pos_ = static_cast<std::size_t>(p + 1 - buffer_.data());
+  return true;
 }
 
 bool TextReader::ReadRow(TextRow& row) {
@@ -277,8 +294,11 @@ bool TextReader::ReadRow(TextRow& row) {
     const bool kept = count < kMaxRowItems;
     if (kept && count == row.items.size()) row.items.emplace_back();
     std::string& item = kept ? row.items[count] : dropped;
-    item.clear();
-    ItemEnd end = ReadRowItem(item, row.quoteUnclosed);
+    ItemEnd end;
+    if (!TakeItemInChunk(item, end)) {
+      item.clear();
+      end = ReadRowItem(item, row.quoteUnclosed);
+    }
     if (kept) {
       ++count;
     } else {
@@ -290,36 +310,33 @@ bool TextReader::ReadRow(TextRow& row) {
   return true;
 }
 
-void TextReader::KeepRun(std::string& text, const Stops& stops) {
-  // A run may go on past the end of the chunk; zero bytes are dropped (Peek steps over them).
-  while (Peek() != kEnd) {
-    const char* begin = buffer_.data() + pos_;
-    const char* end = buffer_.data() + buffer_.size();
-    const char* stop =
-        std::find_if(begin, end, [&stops](char c) { return stops[static_cast<unsigned char>(c)]; });
-    const auto length = static_cast<std::size_t>(stop - begin);
-    if (length == 0) return;
-    const std::size_t room = kMaxKeptLength - std::min(kMaxKeptLength, text.size());
-    text.append(begin, std::min(length, room));
-    pos_ += length;
-    last_ = static_cast<unsigned char>(stop[-1]);
-    if (stop != end && *stop != '\0') return;
+int TextReader::TakeRun(std::string& text, const Stops& stops) {
+  // A run may go on past the end of the chunk and past zero bytes.
+  for (;;) {
+    const std::string_view rest = std::string_view(buffer_).substr(pos_);
+    const auto stop = std::find_if(rest.begin(), rest.end(),
+                                   [&stops](char c) { return stops[static_cast<unsigned char>(c)]; });
+    if (stop != rest.begin()) {
+      const auto length = static_cast<std::size_t>(stop - rest.begin());
+      const std::size_t room = kMaxKeptLength - std::min(kMaxKeptLength, text.size());
+      text.append(rest.data(), std::min(length, room));
+      pos_ += length;
+      last_ = static_cast<unsigned char>(stop[-1]);
+    }
+    if (stop == rest.end()) {
+      if (!Refill()) return kEnd;
+    } else if (*stop == '\0') {
+      ++pos_;
+    } else {
+      return Next();
+    }
   }
 }
 
 bool TextReader::ReadLine(std::string& line) {
   line.clear();
   if (Peek() == kEnd) return false;
-  for (;;) {
-    KeepRun(line, kLineEnds);
-    const int c = Next();
-    if (c == kEnd) break;
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && Peek() == '\n') Next();
-      break;
-    }
-    Keep(line, c);
-  }
+  if (TakeRun(line, kLineEnds) == '\r' && Peek() == '\n') Next();
   return true;
 }
 

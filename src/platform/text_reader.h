@@ -87,12 +87,30 @@ class TextReader {
   void DecideCodeset(bool atFileStart);
   // Whether buffer_ and the rest of the file after it are valid UTF-8.
   bool RestIsUtf8() const;
-  int Peek();   // the next character, or -1 at the end of the file
-  int Next();
+  static constexpr int kEnd = -1;
+  // The next character, or kEnd at the end of the file. Inline: they run for every item.
+  int Peek() {
+    if (pos_ < buffer_.size() && buffer_[pos_] != '\0') return static_cast<unsigned char>(buffer_[pos_]);
+    return PeekPastZeros();
+  }
+  int PeekPastZeros();  // steps over zero bytes and into the next chunk
+  int Next() {
+    const int c = Peek();
+    if (c == kEnd) return c;
+    ++pos_;
+    if (c == '\r' || (c == '\n' && last_ != '\r')) ++line_;
+    last_ = c;
+    return c;
+  }
   ItemEnd ReadRowItem(std::string& item, bool& quoteUnclosed);
-  // Appends characters up to the next one of stops (or the end of the file) to text, as far
-  // as kMaxKeptLength allows; none of them is a line end.
-  void KeepRun(std::string& text, const Stops& stops);
+  // The same for the most common item, which lies wholly inside the chunk and holds no line
+  // end, zero byte or doubled quote, taken in one search; false, with nothing read, for any
+  // other item.
+  bool TakeItemInChunk(std::string& item, ItemEnd& end);
+  // Appends the characters up to the next one of stops to text, as far as kMaxKeptLength
+  // allows, zero bytes dropped; then consumes that stop and returns it, or kEnd at the end of
+  // the file. Every stops table holds the line ends, so none is in the run.
+  int TakeRun(std::string& text, const Stops& stops);
 
   UniqueFd fd_;
   std::string name_;  // of the file, for its failures
