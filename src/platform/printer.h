@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbeck {
 
@@ -18,7 +21,33 @@ class PrinterJob {
   virtual ~PrinterJob() = default;
 
   void Print(std::string_view text);
-  void PrintLine(std::string_view text = {});
+  void PrintLine(std::string_view text = {}) {
+    char* out = StartLine(text.size());
+    std::memcpy(out, text.data(), text.size());
+    EndLine(out + text.size());
+  }
+
+  // A line laid out by the caller straight in the job's buffer, for output built from many
+  // records without a copy of each line: StartLine yields room for `room` bytes, and
+  // EndLine(end) prints what was written up to end as PrintLine prints its text.
+  char* StartLine(std::size_t room) {
+    if (gathered_.size() - used_ < room + kLineEnd.size()) MakeRoom(room + kLineEnd.size());
+    return gathered_.data() + used_;
+  }
+  void EndLine(const char* end) {
+    char* start = gathered_.data() + used_;
+    auto length = static_cast<std::size_t>(end - start);
+    // A line that stops short of column 80 needs no look at its bytes: no line end can fall
+    // inside it, and the column it leaves does not matter once the line is ended.
+    if (static_cast<std::size_t>(column_) + length < kLineWidth) {
+      std::memcpy(start + length, kLineEnd.data(), kLineEnd.size());
+      used_ += length + kLineEnd.size();
+      column_ = 0;
+    } else {
+      EndLongLine(length);
+    }
+  }
+
   // Sends what is still gathered, then ends the job.
   void Finish();
 
@@ -27,10 +56,17 @@ class PrinterJob {
   virtual void EndJob() = 0;
 
  private:
-  void SendGathered();
+  static constexpr int kLineWidth = 80;
+  static constexpr std::string_view kLineEnd = "\r\n";
+
+  void Append(std::string_view bytes);
+  void EndLongLine(std::size_t length);
+  // Sends what is gathered, so that at least room bytes fit.
+  void MakeRoom(std::size_t room);
 
   int column_ = 0;
-  std::string gathered_;
+  std::vector<char> gathered_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace orbeck
