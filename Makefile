@@ -1,4 +1,5 @@
-# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every test.
+# Thin wrappers over CMake. `make run` starts ORBECK in run/, `make test` builds and runs every
+# test, `make crashtest` kills ORBECK hundreds of times while it writes a book.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -6,7 +7,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = read_list_item configuration import key_decoder
 
-.PHONY: build build-sanitize test run bench fuzz install clean
+.PHONY: build build-sanitize test crashtest run bench fuzz install clean
 
 build:
 	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
@@ -22,6 +23,10 @@ test: build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS) -E '^e2e\.'
+
+# Hundreds of SIGKILLs at random moments of the commands that write a book (make test runs 30).
+crashtest: build
+	CRASH_KILLS=$${CRASH_KILLS:-300} bash tests/e2e/crash_test.sh $(BUILD)/orbeck
 
 run: build
 	sh tools/prepare_run.sh run

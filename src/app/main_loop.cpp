@@ -1,6 +1,8 @@
 #include "app/main_loop.h"
 
 #include "app/main_menu.h"
+#include "core/book_file.h"
+#include "core/change_book.h"
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
@@ -21,7 +23,14 @@ void RunMainLoop(Program& program, Platform& platform) {
       platform.console().Beep();
       continue;
     }
-    row.run(program, platform);
+    try {
+      row.run(program, platform);
+    } catch (const BookChanged& changed) {
+      // Another program deleted, truncated, renamed over or added to the book: the change went
+      // nowhere, and the book is taken again as it now is.
+      ReopenChangedBook(program, platform, changed.what());
+      continue;
+    }
     if (row.endsProgram) return;
     // Every change a command made is on the disk when it ends, not only in the system's cache.
     program.book.Flush();

@@ -1,5 +1,7 @@
 #include "core/book_file.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 
 namespace orbeck {
@@ -9,18 +11,41 @@ void BookFile::Open(const std::string& name, bool create) {
   // Another ORBECK that rewrites the book (sorting, removing records) renames a new file over
   // it while it holds the lock. A lock taken on the old file just after that belongs to a file
   // that no longer has the name: open the name again until the lock is on the book itself.
+  std::string resolved;
   for (;;) {
-    const std::string resolved = ResolveFileName(name);
+    resolved = ResolveFileName(name);
     file = RecordFile::Open(resolved, create);
-    if (!file.TryLock()) {
-      throw BookUnavailable(name + " is open in another ORBECK");
+    switch (file.Lock()) {
+      case LockResult::locked:
+        break;
+      case LockResult::heldByOrbeck:
+        throw BookUnavailable(name + " is open in another ORBECK");
+      case LockResult::heldByOtherProgram:
+        throw BookUnavailable(name + " is locked by another program");
     }
     if (file.IsSameFileAs(resolved)) break;
   }
   if (file.Length() / kRecordSize > kMaxRecords) {
     throw BookUnavailable(name + " holds more than 32767 records");
   }
+  // With the book's lock held no other ORBECK rewrites it: a temporary file of a rewrite that
+  // nobody holds is what a killed ORBECK left.
+  RemoveLeftoverReplacements(resolved);
+  name_ = resolved;
+  Adopt(std::move(file));
+}
+
+void BookFile::Adopt(RecordFile file) {
   file_ = std::move(file);
+  unflushed_ = false;
+  length_ = file_.Length();
+}
+
+void BookFile::CheckUnchanged() const {
+  if (!file_.IsSameFileAs(name_)) {
+    throw BookChanged(name_ + " was moved or replaced by another program");
+  }
+  if (file_.Length() != length_) throw BookChanged(name_ + " was changed by another program");
 }
 
 AddressRecord BookFile::Read(int number) const {
@@ -35,13 +60,21 @@ void BookFile::ReadBlock(int first, std::span<AddressRecord> out) const {
 }
 
 void BookFile::Write(int number, const AddressRecord& record) {
-  unflushed_ = true;
-  file_.Write(number, record.bytes);
+  WriteRecords(number, std::string_view(record.bytes.data(), record.bytes.size()));
 }
 
 void BookFile::WriteRecords(int number, std::string_view bytes) {
-  file_.WriteRecords(number, bytes);
+  CheckUnchanged();
   unflushed_ = true;
+  try {
+    file_.WriteRecords(number, bytes);
+  } catch (const PlatformFailure&) {
+    length_ = file_.Length();  // a failed record is cut off again
+    throw;
+  }
+  const std::int64_t end = static_cast<std::int64_t>(number - 1) * kRecordSize +
+                           static_cast<std::int64_t>(bytes.size());
+  length_ = std::max(length_, end);
 }
 
 void BookFile::Flush() {
@@ -79,6 +112,7 @@ void BookRewrite::Append(const AddressRecord& record) {
 }
 
 void BookRewrite::Commit(BookFile& book) {
+  book.CheckUnchanged();
   if (!replacement_.TryLock()) throw BookUnavailable(name_ + " cannot be locked");
   book.Adopt(RecordFile(replacement_.Commit()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,19 +22,24 @@ class BookUnavailable : public PlatformFailure {
   using PlatformFailure::PlatformFailure;
 };
 
+// The open book is no longer the file behind its name with the length ORBECK counted: another
+// program deleted, truncated, renamed over or appended to it. Nothing was written.
+class BookChanged : public PlatformFailure {
+ public:
+  using PlatformFailure::PlatformFailure;
+};
+
 // The open address book: a headerless file of 256-byte records, numbered from 1. The open
 // book holds an advisory lock, so a second ORBECK never works on the same file.
 class BookFile {
  public:
   // Opens the book (creating it empty when missing, or with create false failing with "File
-  // not found") and locks it. Throws BookUnavailable when another ORBECK holds it or it has
-  // more than kMaxRecords records; the file is not touched.
+  // not found") and locks it, then removes what killed rewrites of it left behind. Throws
+  // BookUnavailable when another ORBECK or another program holds it or it has more than
+  // kMaxRecords records; the file is not touched.
   void Open(const std::string& name, bool create = true);
   // Takes a file already locked, such as the committed replacement of a rewrite.
-  void Adopt(RecordFile file) {
-    file_ = std::move(file);
-    unflushed_ = false;
-  }
+  void Adopt(RecordFile file);
   void Close() { file_.Close(); }
   bool isOpen() const { return file_.isOpen(); }
   // True when name (found as Open would find it) is the open book.
@@ -45,16 +51,23 @@ class BookFile {
   // Reads records first .. first + out.size() - 1 in one go: the way to walk the book, which
   // record by record costs one system call each. Records past the end read as zeros.
   void ReadBlock(int first, std::span<AddressRecord> out) const;
+  // Throws BookChanged, writing nothing, when CheckUnchanged does.
   void Write(int number, const AddressRecord& record);
-  // Writes whole records from number on in one go; bytes holds a multiple of 256.
+  // Writes whole records from number on in one go; bytes holds a multiple of 256. Throws
+  // BookChanged, writing nothing, when CheckUnchanged does.
   void WriteRecords(int number, std::string_view bytes);
   // Puts every record written since the last flush on the disk itself. Costs nothing when
   // nothing was written, so it can follow every command.
   void Flush();
+  // Throws BookChanged when the file behind the book's name is not the open one, or its length
+  // is not the one this program left it with.
+  void CheckUnchanged() const;
 
  private:
   RecordFile file_;
   bool unflushed_ = false;
+  std::string name_;         // as found when opened
+  std::int64_t length_ = 0;  // what the file holds by this program's count
 };
 
 // Records appended to the book from a given number on, gathered into large writes. Flush
@@ -101,7 +114,8 @@ class BookRewrite {
  public:
   explicit BookRewrite(const std::string& bookFileName);
   void Append(const AddressRecord& record);
-  // Puts the new file in the book's place and makes it the open book.
+  // Puts the new file in the book's place and makes it the open book. Throws BookChanged, and
+  // leaves the book as it is, when book.CheckUnchanged does.
   void Commit(BookFile& book);
 
  private:

@@ -58,4 +58,19 @@ void ChangeAddressBook(Program& program, Platform& platform) {
   ClearWorkArea(platform.console());
 }
 
+void ReopenChangedBook(Program& program, Platform& platform, const std::string& reason) {
+  Console& console = platform.console();
+  ClearWorkArea(console);
+  console.SetColor(28, 0);
+  console.PrintAt(10, 40, "Nothing was written:");
+  console.PrintAt(11, 40, reason.substr(0, 41));  // columns 40-80
+  console.PrintAt(12, 40, "The book is opened again.");
+  platform.Pause(2);
+  ClearWorkArea(console);
+  // The lost file's lock goes first: a lock on the same file through a second descriptor
+  // would fail against it.
+  program.book.Close();
+  OpenBook(program);
+}
+
 }  // namespace orbeck

@@ -62,7 +62,8 @@ bool IsPhone(Field field) { return field == Field::phone1 || field == Field::pho
 bool NeedsQuotes(std::string_view text) {
   if (text.empty()) return false;
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return text.find_first_of(",\"\r\n") != std::string_view::npos || blank(text.front()) ||
+  auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  return std::any_of(text.begin(), text.end(), special) || blank(text.front()) ||
          blank(text.back());
 }
 
@@ -109,18 +110,38 @@ void AppendCsvHeader(std::string& out) {
   out += "\r\n";
 }
 
-std::string CsvFieldText(const AddressRecord& record, Field field) {
-  const std::string shown = ShownText(record.Raw(field));
-  if (IsPhone(field)) {
-    return shown.find_first_not_of(' ') == std::string::npos ? std::string() : FormatPhone(shown);
+namespace {
+
+// Appends the field as its CSV item holds it, in code page 437.
+void AppendCsvFieldText(std::string& out, const AddressRecord& record, Field field) {
+  if (IsPhone(field) || field == Field::zipCode) {
+    const std::string shown = ShownText(record.Raw(field));
+    if (field == Field::zipCode) {
+      out += ZipText(shown);
+    } else if (shown.find_first_not_of(' ') != std::string::npos) {
+      out += FormatPhone(shown);
+    }
+    return;
   }
-  return field == Field::zipCode ? ZipText(shown) : TrimTrailingBlanks(shown);
+  AppendShownTrimmed(out, record.Raw(field));
+}
+
+}  // namespace
+
+std::string CsvFieldText(const AddressRecord& record, Field field) {
+  std::string text;
+  AppendCsvFieldText(text, record, field);
+  return text;
 }
 
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+  std::string item;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) out += ',';
-    AppendCsvItem(out, text.ToUtf8(CsvFieldText(record, column.field)));
+    item.clear();
+    AppendCsvFieldText(item, record, column.field);
+    text.ToUtf8(item);
+    AppendCsvItem(out, item);
   }
   out += "\r\n";
 }
@@ -165,7 +186,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
 bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                            ImportLog& log) {
   if (!file.ReadRow(row_)) return false;
-  const TextRow& row = row_;
+  TextRow& row = row_;
   if (row.quoteUnclosed) {
     log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
     return false;
@@ -175,10 +196,11 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   }
   record = AddressRecord();
   for (const FieldInfo& info : kFields) record.Store(info.field, "");
-  std::vector<std::string> otherPhones;
+  std::vector<std::string_view> otherPhones;
   const std::size_t count = std::min(row.items.size(), columns_.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string item = text.FromFile(row.items[i]);
+    std::string& item = row.items[i];
+    text.FromFile(item, file.codeset());
     switch (columns_[i].role) {
       case Role::field:
         Store(record, columns_[i].field, item, log, row.line);
@@ -202,10 +224,10 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
         break;
     }
   }
-  for (const std::string& phone : otherPhones) {
-    if (phone.find_first_not_of(' ') == std::string::npos) continue;
+  for (std::string_view phone : otherPhones) {
+    if (phone.find_first_not_of(' ') == std::string_view::npos) continue;
     for (Field slot : {Field::phone1, Field::phone2}) {
-      if (record.Trimmed(slot).empty()) {
+      if (record.TrimmedView(slot).empty()) {
         record.Store(slot, PhoneFromText(phone));
         break;
       }

@@ -13,10 +13,6 @@
 namespace orbeck {
 namespace {
 
-// The data register of the second serial port: a zero byte goes there before every close of
-// the dial device, which lets the modem take the same command again on a redial.
-constexpr int kSecondPortData = 0x2F8;
-
 // Shows the prompt at row 17 and takes a Y or N; Enter sets dialAnswer to the upper-cased
 // entry, Esc leaves it as it was.
 void AskYesNo(Program& program, Platform& platform, std::string_view prompt) {
@@ -78,7 +74,9 @@ void DialPhoneNumber(Program& program, Platform& platform, int which) {
       if (key == 'Q' || key == 'R') break;
       console.Beep();
     }
-    platform.WritePortByte(kSecondPortData, 0);
+    // A zero byte to the second serial port's data register before every close of the dial
+    // device lets the modem take the same command again on a redial.
+    platform.WritePortByte(kSecondSerialPortData, 0);
     device.reset();
     ClearWorkArea(console);
     if (key == 'Q') return;

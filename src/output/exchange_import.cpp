@@ -21,7 +21,7 @@ class AscRecordReader {
 
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log) {
     if (!file.ReadRow(row_)) return false;
-    const TextRow& row = row_;
+    TextRow& row = row_;
     if (row.quoteUnclosed) {
       log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
       return false;
@@ -29,10 +29,15 @@ class AscRecordReader {
     record = AddressRecord();
     std::size_t item = 0;
     for (const FieldInfo& info : kFields) {
-      const bool carried = Carries(form_, info.field);
-      StoreExchangeItem(record, info.field,
-                        carried && item < row.items.size() ? text.FromFile(row.items[item]) : "");
-      if (carried) ++item;
+      std::string_view value;
+      if (Carries(form_, info.field)) {
+        if (item < row.items.size()) {
+          text.FromFile(row.items[item], file.codeset());
+          value = row.items[item];
+        }
+        ++item;
+      }
+      StoreExchangeItem(record, info.field, value);
     }
     if (row.items.size() + row.extraItems > item) {
       log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",
@@ -91,10 +96,9 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
                                 const std::function<void(int)>& progress) {
   ImportLog log;
   ImportResult result;
-  std::optional<ExchangeText> text;
+  const ExchangeText text;
   std::optional<TextReader> file;
   try {
-    text.emplace(DetectTextCodeset(fileName));
     file.emplace(TextReader::Open(fileName));
     file->SkipByteOrderMark();
   } catch (const PlatformFailure& failure) {
@@ -104,7 +108,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
     switch (format) {
       case ExchangeFormat::asc: {
         AscRecordReader reader(form);
-        result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        result = Import(*file, reader, text, book, totalRecords, progress, log);
         break;
       }
       case ExchangeFormat::csv: {
@@ -115,12 +119,12 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
         } catch (const PlatformFailure& failure) {
           log.Stop(ImportStop::unreadableFile, failure.what(), 0);
         }
-        if (header) result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        if (header) result = Import(*file, reader, text, book, totalRecords, progress, log);
         break;
       }
       case ExchangeFormat::vcf: {
         VCardRecordReader reader;
-        result = Import(*file, reader, *text, book, totalRecords, progress, log);
+        result = Import(*file, reader, text, book, totalRecords, progress, log);
         break;
       }
     }

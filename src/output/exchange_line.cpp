@@ -97,7 +97,11 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 }
 
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
-  record.Store(field, IsPhone(field) ? PhoneFromText(item) : std::string(item));
+  if (IsPhone(field)) {
+    record.Store(field, PhoneFromText(item));
+  } else {
+    record.Store(field, item);
+  }
 }
 
 std::string PhoneFromText(std::string_view text) {

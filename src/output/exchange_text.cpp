@@ -18,16 +18,18 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-ExchangeText::ExchangeText(TextCodeset fileCodeset)
-    : fileCodeset_(fileCodeset), toUtf8_("UTF-8", "IBM437"), fromUtf8_("IBM437", "UTF-8") {}
+ExchangeText::ExchangeText() : toUtf8_("UTF-8", "IBM437"), fromUtf8_("IBM437", "UTF-8") {}
 
 std::string ExchangeText::ToUtf8(std::string_view cp437) const {
   return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
 }
 
-std::string ExchangeText::FromFile(std::string_view item) const {
-  if (fileCodeset_ == TextCodeset::cp437 || IsAscii(item)) return std::string(item);
-  return fromUtf8_.Convert(item);
+void ExchangeText::ToUtf8(std::string& cp437) const {
+  if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
+}
+
+void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
+  if (fileCodeset == TextCodeset::utf8 && !IsAscii(item)) item = fromUtf8_.Convert(item);
 }
 
 std::string ShownText(std::string_view field) {
@@ -35,6 +37,14 @@ std::string ShownText(std::string_view field) {
   std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
                   ' ');
   return shown;
+}
+
+void AppendShownTrimmed(std::string& out, std::string_view field) {
+  auto shownAsBlank = [](char c) { return c == ' ' || c == '\0' || c == '\x1a'; };
+  while (!field.empty() && shownAsBlank(field.back())) field.remove_suffix(1);
+  const auto from = static_cast<std::ptrdiff_t>(out.size());
+  out.append(field);
+  std::replace_if(out.begin() + from, out.end(), shownAsBlank, ' ');
 }
 
 std::string ZipFromText(std::string_view text) {
@@ -55,9 +65,15 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
     record.Store(field, PhoneFromText(text));
     return true;
   }
-  const std::string stored = field == Field::zipCode ? ZipFromText(text) : std::string(text);
-  record.Store(field, stored);
-  return TrimTrailingBlanks(stored).size() <= static_cast<std::size_t>(InfoOf(field).width);
+  std::string zip;
+  if (field == Field::zipCode) {
+    zip = ZipFromText(text);
+    text = zip;
+  }
+  record.Store(field, text);
+  const auto last = text.find_last_not_of(' ');
+  const std::size_t kept = last == std::string_view::npos ? 0 : last + 1;
+  return kept <= static_cast<std::size_t>(InfoOf(field).width);
 }
 
 }  // namespace orbeck

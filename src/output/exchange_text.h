@@ -15,13 +15,14 @@ namespace orbeck {
 // 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes "EUR").
 class ExchangeText {
  public:
-  explicit ExchangeText(TextCodeset fileCodeset = TextCodeset::utf8);
+  ExchangeText();
   std::string ToUtf8(std::string_view cp437) const;
-  // An item of the file in code page 437.
-  std::string FromFile(std::string_view item) const;
+  // The same, in place.
+  void ToUtf8(std::string& cp437) const;
+  // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
+  void FromFile(std::string& item, TextCodeset fileCodeset) const;
 
  private:
-  TextCodeset fileCodeset_;
   CodesetConverter toUtf8_;
   CodesetConverter fromUtf8_;
 };
@@ -29,6 +30,9 @@ class ExchangeText {
 // Zero bytes, which the screen shows as blanks, and Ctrl-Z, which ends a text file for its
 // reader, as blanks; the rest of the field unchanged.
 std::string ShownText(std::string_view field);
+
+// Appends the field's ShownText with its trailing blanks removed.
+void AppendShownTrimmed(std::string& out, std::string_view field);
 
 // A zip text as stored: "12345-6789" as its nine digits, any other text as it stands.
 std::string ZipFromText(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "output/exchange_line.h"
@@ -13,22 +14,6 @@ namespace orbeck {
 namespace {
 
 constexpr std::size_t kFoldAt = 75;  // bytes of a line before it is folded (RFC 2426)
-
-// Backslash escapes of a text value: \\ \, \; and a line break as \n.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // Appends one content line, folded: a line longer than kFoldAt bytes goes on after CR LF and a
 // blank, never inside a UTF-8 sequence.
@@ -46,6 +31,36 @@ void AppendLine(std::string& out, std::string_view line) {
   out += "\r\n";
 }
 
+// Appends text with the backslash escapes of a text value: \\ \, \; and a line break as \n.
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+}
+
+// A content line of a name and its text value's parts, escaped, each followed by its end.
+struct Part {
+  std::string_view text;
+  std::string_view end = "";
+};
+
+void AppendContentLine(std::string& out, std::string& line, std::string_view name,
+                       std::initializer_list<Part> parts) {
+  line.assign(name);
+  for (const Part& part : parts) {
+    AppendEscaped(line, part.text);
+    line += part.end;
+  }
+  AppendLine(out, line);
+}
+
 std::string Uid(const AddressRecord& record, int number) {
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
   auto mix = [&hash](unsigned char byte) {
@@ -61,37 +76,56 @@ std::string Uid(const AddressRecord& record, int number) {
 
 std::string Upper(std::string_view text) { return UpperAscii(text); }
 
+// A content line as its name (upper case, group removed) and its value, a view into the line.
+// "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
+// and ';'.
 struct ContentLine {
-  std::string name;                // upper case, group removed
-  std::vector<std::string> types;  // TYPE values and bare parameters, upper case
-  std::string value;
+  std::string name;
+  std::string_view value;
+  std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
 
-// "item1.TEL;TYPE=home,voice:+1 305" as its name, types and value; quoted parameter values may
-// hold ':' and ';'.
-ContentLine Parse(const std::string& line) {
+ContentLine Parse(std::string_view line) {
   ContentLine parsed;
-  std::vector<std::string> parts{""};
   bool quoted = false;
   std::size_t i = 0;
+  std::size_t nameEnd = std::string_view::npos;
   for (; i < line.size(); ++i) {
-    char c = line[i];
+    const char c = line[i];
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == ':') {
       break;
+    } else if (!quoted && c == ';' && nameEnd == std::string_view::npos) {
+      nameEnd = i;
+    } else if (nameEnd == std::string_view::npos) {
+      parsed.name += c;
+    }
+  }
+  parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
+  if (nameEnd != std::string_view::npos) parsed.parameters = line.substr(nameEnd, i - nameEnd);
+  auto dot = parsed.name.rfind('.');
+  if (dot != std::string::npos) parsed.name.erase(0, dot + 1);
+  parsed.name = Upper(parsed.name);
+  return parsed;
+}
+
+// The TYPE values and bare parameters of a content line's parameters, upper case.
+std::vector<std::string> TypesOf(std::string_view parameters) {
+  std::vector<std::string> parts;
+  bool quoted = false;
+  for (char c : parameters) {
+    if (c == '"') {
+      quoted = !quoted;
     } else if (!quoted && c == ';') {
       parts.emplace_back();
     } else {
       parts.back() += c;
     }
   }
-  parsed.value = i < line.size() ? line.substr(i + 1) : "";
-  std::string name = parts[0];
-  auto dot = name.rfind('.');
-  parsed.name = Upper(dot == std::string::npos ? name : name.substr(dot + 1));
-  for (std::size_t p = 1; p < parts.size(); ++p) {
-    std::string param = Upper(parts[p]);
+  std::vector<std::string> types;
+  for (const std::string& part : parts) {
+    std::string param = Upper(part);
     auto equals = param.find('=');
     if (equals != std::string::npos) {
       if (param.substr(0, equals) != "TYPE") continue;
@@ -100,17 +134,19 @@ ContentLine Parse(const std::string& line) {
     std::size_t from = 0;
     for (;;) {
       auto comma = param.find(',', from);
-      parsed.types.push_back(param.substr(from, comma - from));
+      types.push_back(param.substr(from, comma - from));
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
   }
-  return parsed;
+  return types;
 }
 
-// A text value split at each unescaped separator, escapes resolved.
-std::vector<std::string> Components(std::string_view value, char separator) {
-  std::vector<std::string> parts{""};
+// A text value split at each unescaped separator, escapes resolved, into parts (whose
+// strings are reused from card to card).
+void SplitValue(std::string_view value, char separator, std::vector<std::string>& parts) {
+  parts.clear();
+  parts.emplace_back();
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     if (c == '\\' && i + 1 < value.size()) {
@@ -122,72 +158,77 @@ std::vector<std::string> Components(std::string_view value, char separator) {
       parts.back() += c;
     }
   }
-  return parts;
 }
 
-std::string Unescaped(std::string_view value) { return Components(value, '\0')[0]; }
+// A text value with its escapes resolved, into out.
+void Unescape(std::string_view value, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      char next = value[++i];
+      out += next == 'n' || next == 'N' ? '\n' : next;
+    } else {
+      out += c;
+    }
+  }
+}
 
 bool Has(const std::vector<std::string>& types, std::string_view type) {
-  for (const std::string& t : types) {
-    if (t == type) return true;
-  }
-  return false;
+  return std::find(types.begin(), types.end(), type) != types.end();
 }
-
-struct Card {
-  bool hasName = false;
-  std::vector<std::string> name;      // N: family, given, additional …
-  std::string formattedName;          // FN
-  bool hasAddress = false;
-  std::vector<std::string> address;   // ADR: box, extended, street, city, region, code …
-  std::vector<ContentLine> phones;    // TEL
-  std::string categories;
-  std::string note;
-  long line = 0;
-};
 
 }  // namespace
 
 void AppendVCard(std::string& out, const AddressRecord& record, int number,
                  const ExchangeText& text) {
   auto value = [&](Field field) {
-    return text.ToUtf8(TrimTrailingBlanks(ShownText(record.Raw(field))));
+    std::string shown;
+    AppendShownTrimmed(shown, record.Raw(field));
+    text.ToUtf8(shown);
+    return shown;
   };
   const std::string first = value(Field::firstName);
   const std::string last = value(Field::lastName);
   const std::string middle = value(Field::middleInitial);
   std::string formatted = first;
-  for (const std::string& part : {middle.empty() ? middle : middle + ".", last}) {
-    if (part.empty()) continue;
+  auto addToFormatted = [&formatted](std::string_view part, std::string_view after) {
+    if (part.empty()) return;
     if (!formatted.empty()) formatted += ' ';
     formatted += part;
-  }
+    formatted += after;
+  };
+  addToFormatted(middle, ".");
+  addToFormatted(last, "");
+  std::string line;  // each content line in turn, before it is folded
   AppendLine(out, "BEGIN:VCARD");
   AppendLine(out, "VERSION:3.0");
-  AppendLine(out, "UID:" + Uid(record, number));
-  AppendLine(out, "N:" + Escaped(last) + ";" + Escaped(first) + ";" + Escaped(middle) + ";;");
-  AppendLine(out, "FN:" + Escaped(formatted));
+  AppendContentLine(out, line, "UID:", {{Uid(record, number)}});
+  AppendContentLine(out, line, "N:", {{last, ";"}, {first, ";"}, {middle, ";;"}});
+  AppendContentLine(out, line, "FN:", {{formatted}});
   const std::string street = value(Field::address);
   const std::string city = value(Field::city);
   const std::string state = value(Field::state);
-  const std::string zip = text.ToUtf8(ZipText(ShownText(record.Raw(Field::zipCode))));
-  if (!(street + city + state + zip).empty()) {
-    AppendLine(out, "ADR;TYPE=HOME:;;" + Escaped(street) + ";" + Escaped(city) + ";" +
-                        Escaped(state) + ";" + Escaped(zip) + ";");
+  std::string zip = ZipText(ShownText(record.Raw(Field::zipCode)));
+  text.ToUtf8(zip);
+  if (!street.empty() || !city.empty() || !state.empty() || !zip.empty()) {
+    AppendContentLine(out, line, "ADR;TYPE=HOME:;;",
+                      {{street, ";"}, {city, ";"}, {state, ";"}, {zip, ";"}});
   }
-  for (auto [field, type] : {std::pair{Field::phone1, "HOME"}, std::pair{Field::phone2, "WORK"}}) {
+  for (auto [field, name] : {std::pair{Field::phone1, "TEL;TYPE=HOME:"},
+                             std::pair{Field::phone2, "TEL;TYPE=WORK:"}}) {
     const std::string phone = ShownText(record.Raw(field));
     if (phone.find_first_not_of(' ') == std::string::npos) continue;
-    AppendLine(out, std::string("TEL;TYPE=") + type + ":" + Escaped(text.ToUtf8(FormatPhone(phone))));
+    AppendContentLine(out, line, name, {{text.ToUtf8(FormatPhone(phone))}});
   }
   const std::string category = value(Field::category);
-  if (!category.empty()) AppendLine(out, "CATEGORIES:" + Escaped(category));
+  if (!category.empty()) AppendContentLine(out, line, "CATEGORIES:", {{category}});
   const std::string comment1 = value(Field::comment1);
   const std::string comment2 = value(Field::comment2);
   if (!comment2.empty()) {
-    AppendLine(out, "NOTE:" + Escaped(comment1 + "\n" + comment2));
+    AppendContentLine(out, line, "NOTE:", {{comment1, "\\n"}, {comment2}});
   } else if (!comment1.empty()) {
-    AppendLine(out, "NOTE:" + Escaped(comment1));
+    AppendContentLine(out, line, "NOTE:", {{comment1}});
   }
   AppendLine(out, "END:VCARD");
 }
@@ -198,18 +239,16 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string& line, long& line
     if (!file.ReadLine(pending_)) return false;
     havePending_ = true;
   }
-  line = std::move(pending_);
+  std::swap(line, pending_);
   lineNumber = pendingLine_;
   havePending_ = false;
-  std::string next;
   for (;;) {
     const long nextLine = file.line();
-    if (!file.ReadLine(next)) break;
-    if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-      if (line.size() < TextReader::kMaxKeptLength) line.append(next, 1);
+    if (!file.ReadLine(pending_)) break;
+    if (!pending_.empty() && (pending_[0] == ' ' || pending_[0] == '\t')) {
+      if (line.size() < TextReader::kMaxKeptLength) line.append(pending_, 1);
       continue;
     }
-    pending_ = std::move(next);
     pendingLine_ = nextLine;
     havePending_ = true;
     break;
@@ -219,7 +258,7 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string& line, long& line
 
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
-  std::string line;
+  std::string& line = line_;
   long lineNumber = 0;
   // Up to the next card.
   for (;;) {
@@ -231,7 +270,8 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
     if (parsed.name == "BEGIN" && Upper(parsed.value) == "VCARD") break;
   }
   sawCard_ = true;
-  Card card;
+  Card& card = card_;
+  card.Clear();
   card.line = lineNumber;
   int depth = 1;  // a card inside the card (a 2.1 AGENT) is skipped
   while (depth > 0) {
@@ -245,41 +285,47 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
     if (depth != 1) continue;
     if (parsed.name == "N") {
       card.hasName = true;
-      card.name = Components(parsed.value, ';');
+      SplitValue(parsed.value, ';', card.name);
     } else if (parsed.name == "FN") {
-      card.formattedName = Unescaped(parsed.value);
+      Unescape(parsed.value, card.formattedName);
     } else if (parsed.name == "ADR" && !card.hasAddress) {
       card.hasAddress = true;
-      card.address = Components(parsed.value, ';');
+      SplitValue(parsed.value, ';', card.address);
     } else if (parsed.name == "TEL") {
-      card.phones.push_back(std::move(parsed));
+      const std::vector<std::string> types = TypesOf(parsed.parameters);
+      Phone& phone = card.phones.emplace_back();
+      phone.work = Has(types, "WORK");
+      phone.typed = phone.work || Has(types, "HOME");
+      Unescape(parsed.value, phone.value);
     } else if (parsed.name == "CATEGORIES") {
-      card.categories = Unescaped(parsed.value);
+      Unescape(parsed.value, card.categories);
     } else if (parsed.name == "NOTE") {
-      card.note = Unescaped(parsed.value);
+      Unescape(parsed.value, card.note);
     }
   }
 
   record = AddressRecord();
   for (const FieldInfo& info : kFields) record.Store(info.field, "");
-  auto store = [&](Field field, const std::string& value) {
-    if (!StoreFieldText(record, field, text.FromFile(value))) {
+  auto store = [&](Field field, std::string_view value) {
+    value_.assign(value);
+    text.FromFile(value_, file.codeset());
+    if (!StoreFieldText(record, field, value_)) {
       log.Note("a value cut to its field's width", card.line);
     }
   };
   auto component = [](const std::vector<std::string>& parts, std::size_t i) {
-    return i < parts.size() ? parts[i] : std::string();
+    return i < parts.size() ? std::string_view(parts[i]) : std::string_view();
   };
-  if (card.hasName && !(component(card.name, 0) + component(card.name, 1)).empty()) {
+  if (card.hasName && !(component(card.name, 0).empty() && component(card.name, 1).empty())) {
     store(Field::lastName, component(card.name, 0));
     store(Field::firstName, component(card.name, 1));
     store(Field::middleInitial, component(card.name, 2));
   } else {
-    auto blank = card.formattedName.rfind(' ');
-    store(Field::lastName, blank == std::string::npos ? card.formattedName
-                                                      : card.formattedName.substr(blank + 1));
+    const std::string_view formatted = card.formattedName;
+    auto blank = formatted.rfind(' ');
+    store(Field::lastName, blank == std::string_view::npos ? formatted : formatted.substr(blank + 1));
     store(Field::firstName,
-          blank == std::string::npos ? std::string() : card.formattedName.substr(0, blank));
+          blank == std::string_view::npos ? std::string_view() : formatted.substr(0, blank));
   }
   store(Field::address, component(card.address, 2));
   store(Field::city, component(card.address, 3));
@@ -287,35 +333,47 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   store(Field::zipCode, component(card.address, 5));
   store(Field::category, card.categories);
   auto lineEnd = card.note.find('\n');
-  store(Field::comment1, card.note.substr(0, lineEnd));
+  store(Field::comment1, std::string_view(card.note).substr(0, lineEnd));
   if (lineEnd != std::string::npos) {
-    std::string second = card.note.substr(lineEnd + 1);
+    std::string& second = card.note;
+    second.erase(0, lineEnd + 1);
     std::replace(second.begin(), second.end(), '\n', ' ');
     store(Field::comment2, second);
   }
 
   // Typed phones first take their own fields, then the rest fill the fields left free.
-  std::vector<const ContentLine*> untyped;
-  for (const ContentLine& phone : card.phones) {
-    Field own = Has(phone.types, "WORK") ? Field::phone2 : Field::phone1;
-    bool typed = Has(phone.types, "HOME") || Has(phone.types, "WORK");
-    if (typed && record.Trimmed(own).empty()) {
-      store(own, Unescaped(phone.value));
+  std::vector<const Phone*> untyped;
+  for (const Phone& phone : card.phones) {
+    Field own = phone.work ? Field::phone2 : Field::phone1;
+    if (phone.typed && record.TrimmedView(own).empty()) {
+      store(own, phone.value);
     } else {
       untyped.push_back(&phone);
     }
   }
-  for (const ContentLine* phone : untyped) {
+  for (const Phone* phone : untyped) {
     bool stored = false;
     for (Field slot : {Field::phone1, Field::phone2}) {
-      if (!record.Trimmed(slot).empty()) continue;
-      store(slot, Unescaped(phone->value));
+      if (!record.TrimmedView(slot).empty()) continue;
+      store(slot, phone->value);
       stored = true;
       break;
     }
     if (!stored) log.Note("a phone with no free field left out", card.line);
   }
   return true;
+}
+
+void VCardRecordReader::Card::Clear() {
+  hasName = false;
+  name.clear();
+  formattedName.clear();
+  hasAddress = false;
+  address.clear();
+  phones.clear();
+  categories.clear();
+  note.clear();
+  line = 0;
 }
 
 }  // namespace orbeck

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/address_record.h"
 #include "output/exchange_text.h"
@@ -33,10 +34,32 @@ class VCardRecordReader {
   // The next logical line, folded lines joined, and the line of the file it starts on.
   bool NextLine(TextReader& file, std::string& line, long& lineNumber);
 
+  // What a card holds of the record, its strings reused from one card to the next.
+  struct Phone {
+    std::string value;
+    bool typed = false;  // HOME or WORK
+    bool work = false;
+  };
+  struct Card {
+    void Clear();
+    bool hasName = false;
+    std::vector<std::string> name;     // N: family, given, additional …
+    std::string formattedName;         // FN
+    bool hasAddress = false;
+    std::vector<std::string> address;  // ADR: box, extended, street, city, region, code …
+    std::vector<Phone> phones;         // TEL
+    std::string categories;
+    std::string note;
+    long line = 0;
+  };
+
   std::string pending_;  // a line read ahead to see whether the next one continues it
   long pendingLine_ = 0;
   bool havePending_ = false;
   bool sawCard_ = false;
+  std::string line_;
+  Card card_;
+  std::string value_;  // a value on its way into its field
 };
 
 }  // namespace orbeck

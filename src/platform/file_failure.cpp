@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/posix_io.h"
 
 namespace orbeck {
 namespace {
@@ -50,35 +52,36 @@ std::string WhyDenied(const std::string& name) {
 
 }  // namespace
 
-std::string DirectoryOf(const std::string& name) {
-  auto slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 void FailOnFile(const std::string& name, int error) {
+  std::string why;
   switch (error) {
     case ENOENT:
-      throw PlatformFailure("File not found: " + name + " (" + WhyNotFound(name) + ")");
+      why = WhyNotFound(name);
+      break;
     case EACCES:
     case EPERM:
-      throw PlatformFailure("Permission denied: " + name + " (" + WhyDenied(name) + ")");
+      why = WhyDenied(name);
+      break;
     case EROFS:
-      throw PlatformFailure("Permission denied: " + name + " (a read-only file system)");
+      why = "a read-only file system";
+      break;
     case EISDIR:
-      throw PlatformFailure("Path/File access error: " + name + " (a directory)");
+      why = "a directory";
+      break;
     case ENOTDIR:
-      throw PlatformFailure("Path/File access error: " + name + " (a part of it is not a directory)");
+      why = "a part of it is not a directory";
+      break;
     case ELOOP:
-      throw PlatformFailure("Path/File access error: " + name + " (too many links)");
+      why = "too many links";
+      break;
     case ENXIO:
-      throw PlatformFailure("Path/File access error: " + name + " (a device that is not there)");
+      why = "a device that is not there";
+      break;
     case ENOSPC:
     case EDQUOT:
-      throw PlatformFailure("Disk full");
-    default:
-      throw PlatformFailure(std::string(std::strerror(error)) + ": " + name);
+      FailWithError(error);  // the disk, not the file
   }
+  throw PlatformFailure(ErrorMessage(error) + ": " + name + (why.empty() ? "" : " (" + why + ")"));
 }
 
 void FailOnNonRegularFile(const std::string& name, unsigned mode) {

@@ -1,17 +1,18 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orbeck {
 
 std::string ResolveFileName(const std::string& name) {
   struct stat info {};
   if (name.empty() || ::stat(name.c_str(), &info) == 0) return name;
-  auto slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string dir = DirectoryOf(name);
+  std::string base = name.substr(name.rfind('/') + 1);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return name;
   std::string match;
@@ -24,7 +25,20 @@ std::string ResolveFileName(const std::string& name) {
   }
   ::closedir(d);
   if (matches != 1) return name;
-  return slash == std::string::npos ? match : dir + match;
+  return name.substr(0, name.rfind('/') + 1) + match;
+}
+
+std::string DirectoryOf(const std::string& name) {
+  auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 int FileExists(std::string_view name) {

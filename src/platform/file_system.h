@@ -11,6 +11,13 @@ namespace orbeck {
 // when nothing matches).
 std::string ResolveFileName(const std::string& name);
 
+// The directory that holds name: "." for a bare name, "/" for one at the root.
+std::string DirectoryOf(const std::string& name);
+
+// Puts the directory that holds path on disk, so that a name made or renamed there lasts
+// through a crash. A directory that cannot be opened or synced is left as it is.
+void SyncDirectoryOf(const std::string& path);
+
 // 0 when a file (or directory) of that name exists, -1 when it does not or the name is empty.
 // The name ends at its first zero byte, as the callers append one.
 int FileExists(std::string_view name);

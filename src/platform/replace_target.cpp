@@ -9,6 +9,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_failure.h"
+#include "platform/file_system.h"
 
 namespace orbeck {
 namespace {

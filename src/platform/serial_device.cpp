@@ -19,7 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSecondPortData = 0x2F8;
 // The zero byte of the port write may wait this long to leave before it is given up.
 constexpr std::chrono::milliseconds kPortByteLimit{200};
 
@@ -161,7 +160,7 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
 }
 
 void WriteSerialPortByte(int port, std::uint8_t value) {
-  if (port != kSecondPortData) return;
+  if (port != kSecondSerialPortData) return;
   UniqueFd fd = OpenDevice(SerialDevicePath("COM2:"));
   // A data-register write leaves the port's line settings as they are.
   if (!fd || IsControllingTerminal(fd.get())) return;

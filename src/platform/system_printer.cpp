@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/posix_io.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -62,12 +63,7 @@ class FilePrinterJob : public PrinterJob {
 
  protected:
   void Send(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) FailOnPrinterFile(path_, n < 0 ? errno : EIO);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (int error = WriteAll(fd_.get(), bytes)) FailOnPrinterFile(path_, error);
   }
 
  private:

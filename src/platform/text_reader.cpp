@@ -52,6 +52,23 @@ std::size_t ReadSome(const UniqueFd& fd, const std::string& name, char* out, std
   }
 }
 
+// Reads up to size bytes of the file name from offset on, its reading place unchanged.
+std::size_t ReadSomeAt(const UniqueFd& fd, const std::string& name, char* out, std::size_t size,
+                       long long offset) {
+  for (;;) {
+    ssize_t n = ::pread(fd.get(), out, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) FailOnFile(name, errno);
+  }
+}
+
+// Whether every byte is below 128; no early exit, so the compiler can take many bytes a step.
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 128;
+}
+
 void Keep(std::string& text, int c) {
   if (text.size() < TextReader::kMaxKeptLength) text += static_cast<char>(c);
 }
@@ -70,22 +87,63 @@ TextReader::TextReader(std::string contents) : buffer_(std::move(contents)), end
   // Everything from the first Ctrl-Z on is past the end of the file.
   auto eof = buffer_.find(kCtrlZ);
   if (eof != std::string::npos) buffer_.resize(eof);
+  if (!IsAscii(buffer_)) DecideCodeset(true);
 }
 
-bool TextReader::Fill() {
+bool TextReader::Refill() {
   while (pos_ >= buffer_.size()) {
     if (ended_) return false;
+    const bool atFileStart = offset_ == 0;
     buffer_.resize(kChunk);
-    buffer_.resize(ReadSome(fd_, name_, buffer_.data(), kChunk));
+    const std::size_t got = ReadSome(fd_, name_, buffer_.data(), kChunk);
+    buffer_.resize(got);
+    offset_ += static_cast<long long>(got);
     pos_ = 0;
     auto eof = buffer_.find(kCtrlZ);
     if (eof != std::string::npos) buffer_.resize(eof);
-    if (buffer_.empty() || eof != std::string::npos) {
-      ended_ = true;
-      fd_.reset();
-    }
+    if (buffer_.empty() || eof != std::string::npos) ended_ = true;
+    if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(atFileStart);
+    if (ended_) fd_.reset();
   }
   return true;
+}
+
+void TextReader::DecideCodeset(bool atFileStart) {
+  // Every byte before this chunk was below 128, so the chunk starts on a character.
+  const bool marked = atFileStart && buffer_.starts_with(kByteOrderMark);
+  codeset_ = marked || RestIsUtf8() ? TextCodeset::utf8 : TextCodeset::cp437;
+  codesetDecided_ = true;
+}
+
+bool TextReader::RestIsUtf8() const {
+  std::string text = buffer_;  // an incomplete sequence carried from the last chunk, then the next
+  long long at = offset_;
+  bool last = ended_;
+  for (;;) {
+    // Up to three bytes at the end of a chunk may begin a sequence the next chunk completes.
+    std::size_t complete = text.size();
+    if (!last) {
+      std::size_t back = 0;
+      while (back < 3 && back < text.size() &&
+             (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80) {
+        ++back;
+      }
+      if (back < text.size() && static_cast<unsigned char>(text[text.size() - 1 - back]) >= 0xC0) {
+        complete = text.size() - 1 - back;
+      }
+    }
+    if (!IsValidUtf8(std::string_view(text.data(), complete))) return false;
+    if (last) return true;
+    text.erase(0, complete);
+    const std::size_t carried = text.size();
+    text.resize(carried + kChunk);
+    const std::size_t got = ReadSomeAt(fd_, name_, text.data() + carried, kChunk, at);
+    at += static_cast<long long>(got);
+    text.resize(carried + got);
+    const auto eof = text.find(kCtrlZ);
+    if (eof != std::string::npos) text.resize(eof);
+    last = got == 0 || eof != std::string::npos;
+  }
 }
 
 // Zero bytes are dropped, so a tail of them is no character left.
@@ -233,16 +291,19 @@ bool TextReader::ReadRow(TextRow& row) {
 }
 
 void TextReader::KeepRun(std::string& text, const Stops& stops) {
+  // A run may go on past the end of the chunk; zero bytes are dropped (Peek steps over them).
   while (Peek() != kEnd) {
-    const std::string_view rest = std::string_view(buffer_).substr(pos_);
-    std::size_t length = 0;
-    while (length < rest.size() && !stops[static_cast<unsigned char>(rest[length])]) ++length;
-    const std::string_view run = rest.substr(0, length);
-    if (run.empty()) return;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + buffer_.size();
+    const char* stop =
+        std::find_if(begin, end, [&stops](char c) { return stops[static_cast<unsigned char>(c)]; });
+    const auto length = static_cast<std::size_t>(stop - begin);
+    if (length == 0) return;
     const std::size_t room = kMaxKeptLength - std::min(kMaxKeptLength, text.size());
-    text.append(run.substr(0, room));
-    pos_ += run.size();
-    last_ = static_cast<unsigned char>(run.back());
+    text.append(begin, std::min(length, room));
+    pos_ += length;
+    last_ = static_cast<unsigned char>(stop[-1]);
+    if (stop != end && *stop != '\0') return;
   }
 }
 
@@ -260,43 +321,6 @@ bool TextReader::ReadLine(std::string& line) {
     Keep(line, c);
   }
   return true;
-}
-
-TextCodeset DetectTextCodeset(const std::string& name) {
-  UniqueFd fd = OpenForReading(name);
-  std::string text;  // an incomplete sequence carried from the last chunk, then the next chunk
-  bool first = true;
-  bool highByte = false;
-  for (;;) {
-    const std::size_t carried = text.size();
-    text.resize(carried + kChunk);
-    const std::size_t got = ReadSome(fd, name, text.data() + carried, kChunk);
-    text.resize(carried + got);
-    const auto eof = text.find(kCtrlZ);
-    const bool last = got == 0 || eof != std::string::npos;
-    if (eof != std::string::npos) text.resize(eof);
-    if (first && text.starts_with(kByteOrderMark)) return TextCodeset::utf8;
-    first = false;
-    // Up to three bytes at the end of a chunk may begin a sequence the next chunk completes.
-    std::size_t complete = text.size();
-    if (!last) {
-      std::size_t back = 0;
-      while (back < 3 && back < text.size() &&
-             (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80) {
-        ++back;
-      }
-      if (back < text.size() && static_cast<unsigned char>(text[text.size() - 1 - back]) >= 0xC0) {
-        complete = text.size() - 1 - back;
-      }
-    }
-    const std::string_view whole(text.data(), complete);
-    if (!IsValidUtf8(whole)) return TextCodeset::cp437;
-    highByte = highByte || std::any_of(whole.begin(), whole.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) > 127; });
-    text.erase(0, complete);
-    if (last) break;
-  }
-  return highByte ? TextCodeset::utf8 : TextCodeset::cp437;
 }
 
 }  // namespace orbeck

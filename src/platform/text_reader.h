@@ -71,10 +71,22 @@ class TextReader {
   // The line the next character stands on, from 1.
   long line() const { return line_; }
 
+  // The codeset of the file's text: UTF-8 when the file starts with a UTF-8 byte-order mark, or
+  // is valid UTF-8 up to its end (or its first Ctrl-Z) and holds a byte above 127; code page
+  // 437 otherwise. Until a byte above 127 is read every character is the same in both; the
+  // first one decides, the rest of the file then checked ahead in chunks.
+  TextCodeset codeset() const { return codeset_; }
+
  private:
   enum class ItemEnd { comma, lineEnd, fileEnd };
 
-  bool Fill();  // false when no byte is left
+  // False when no byte is left.
+  bool Fill() { return pos_ < buffer_.size() || Refill(); }
+  bool Refill();
+  // Decides codeset_ once a chunk holds a byte above 127; atFileStart when it is the first.
+  void DecideCodeset(bool atFileStart);
+  // Whether buffer_ and the rest of the file after it are valid UTF-8.
+  bool RestIsUtf8() const;
   int Peek();   // the next character, or -1 at the end of the file
   int Next();
   ItemEnd ReadRowItem(std::string& item, bool& quoteUnclosed);
@@ -87,13 +99,11 @@ class TextReader {
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;  // nothing more comes from the file
+  long long offset_ = 0;  // of the file's next chunk
+  TextCodeset codeset_ = TextCodeset::cp437;
+  bool codesetDecided_ = false;
   long line_ = 1;
   int last_ = -1;  // the character consumed last
 };
-
-// UTF-8 when the file starts with a UTF-8 byte-order mark, or is valid UTF-8 up to its end
-// (or its first Ctrl-Z) and holds a byte above 127; code page 437 otherwise. Reads the file
-// once, in chunks. Fails as TextReader::Open does.
-TextCodeset DetectTextCodeset(const std::string& name);
 
 }  // namespace orbeck

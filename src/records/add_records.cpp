@@ -40,6 +40,8 @@ void AddRecords(Program& program, Platform& platform) {
 
     program.currentRecord = number;
     program.book.Write(number, form);
+    // On the disk before the next form: a crash while it is filled in loses only that one.
+    program.book.Flush();
     program.totalRecords = number;
 
     // In whatever colours the form left set.

@@ -17,6 +17,8 @@ void RemoveDeletedRecords(Program& program, Platform& platform) {
       return true;
     });
     rewrite.Commit(program.book);
+  } catch (const BookChanged&) {
+    throw;  // the book itself is not what it was: the main loop opens it again
   } catch (const PlatformFailure& failure) {
     // The new book could not be written beside the old one (a directory ORBECK may not write
     // to, a full disk): the old book is whole and stays open, so the program goes on, as the

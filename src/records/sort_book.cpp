@@ -91,6 +91,8 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);
     ShowNotice(platform, kNotice, {{kNoticeBlink, "Not enough memory to sort the book"}});
+  } catch (const BookChanged&) {
+    throw;  // the book itself is not what it was: the main loop opens it again
   } catch (const PlatformFailure& failure) {
     // The sorted book could not be written beside the old one (a directory ORBECK may not
     // write to, a full disk): the old book is whole and stays open, so the program goes on.

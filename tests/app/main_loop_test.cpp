@@ -75,7 +75,9 @@ TEST_P(MainLoopStep, GoesToTheNextOrPreviousRecordAndWrapsAtTheEnds) {
   RunUntilTheNextMenu(c.keys);
   EXPECT_EQ(program.currentRecord, c.to);
   EXPECT_EQ(ShownCounter(20), c.counter);
-  if (c.firstName) EXPECT_EQ(ShownFirstName(), c.firstName);
+  if (c.firstName) {
+    EXPECT_EQ(ShownFirstName(), c.firstName);
+  }
   EXPECT_EQ(beeps(), 0);
 }
 
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Ann       "},
         StepCase{"BackFromTheFirstOf32767WrapsTo32767", 32767, 1, "h", 32767, " 32767",
                  nullptr}),
-    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StepCase>& step) { return std::string(step.param.name); });
 
 TEST_F(MainLoop, MarkThenUnmarkWritesTheMarkToDisk) {
   const AddressRecord first = NamedRecord("Ann");  // its mark holds three zero bytes

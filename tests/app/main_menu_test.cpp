@@ -133,8 +133,8 @@ TEST_P(MainMenuByLetter, LowerCaseLetterRunsTheSameCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MainMenuByLetter, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<MenuCase>& info) {
-                           return std::string(1, info.param.letter);
+                         [](const testing::TestParamInfo<MenuCase>& row) {
+                           return std::string(1, row.param.letter);
                          });
 
 class MainMenuByBar : public MainMenu, public testing::WithParamInterface<MenuCase> {};
@@ -153,8 +153,8 @@ TEST_P(MainMenuByBar, BarAndEnterRunItsCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MainMenuByBar, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<MenuCase>& info) {
-                           return std::string(1, info.param.letter);
+                         [](const testing::TestParamInfo<MenuCase>& row) {
+                           return std::string(1, row.param.letter);
                          });
 
 TEST(MainMenuRows, TextsAreTheSeventeenItemsWithTheirHotKeys) {

@@ -122,6 +122,36 @@ TEST_F(ExchangeImportTest, AscFilesGiveOneRecordPerLine) {
   for (const ImportCase& c : cases) Check(c);
 }
 
+// The file is read in chunks of 64 KB: its codeset is decided by the first byte above 127,
+// wherever it stands, and by every byte after it.
+TEST_F(ExchangeImportTest, TheCodesetHoldsForTheWholeFileWhereverItsFirstHighByteStands) {
+  constexpr std::size_t kChunk = 1 << 16;
+  const std::string bo = "Home,Bo,Day,,,,,,,,x,\n";
+  const std::size_t fillerLines = kChunk / bo.size() + 1;
+  std::string filler;
+  for (std::size_t i = 0; i < fillerLines; ++i) filler += bo;
+  std::vector<std::string> fillerRecords(fillerLines, kBo);
+  auto then = [](std::vector<std::string> records, const std::vector<std::string>& more) {
+    records.insert(records.end(), more.begin(), more.end());
+    return records;
+  };
+  // A line whose "é" begins on the last byte of the first chunk.
+  const std::string before = std::string(kChunk - 41, 'y') + "\n";
+  const std::string straddling = ",,,,,,,,,,," + std::string(28, 'x') + "\xC3\xA9\n";
+  const ImportCase cases[] = {
+      {"UTF-8 first met past the first chunk", ExchangeFormat::asc, filler + "Jos\xC3\xA9,Ann\n",
+       then(fillerRecords, {"Jos\x82|Ann||||||||||"}), ImportStop::none, {}},
+      {"a byte that is no UTF-8 past the first chunk: all code page 437", ExchangeFormat::asc,
+       "Jos\xC3\xA9,Ann\n" + filler + "Jos\xE9,Ann\n",
+       then({"Jos\xC3\xA9|Ann||||||||||"}, then(fillerRecords, {"Jos\xE9|Ann||||||||||"})),
+       ImportStop::none, {}},
+      {"a character across the chunks' boundary", ExchangeFormat::asc, before + straddling,
+       {std::string(30, 'y') + "|||||||||||", "|||||||||||" + std::string(28, 'x') + "\x82"},
+       ImportStop::none, {}},
+  };
+  for (const ImportCase& c : cases) Check(c);
+}
+
 TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
   const ImportCase cases[] = {
       {"the export's own header", ExchangeFormat::csv,

@@ -7,20 +7,14 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/posix_io.h"
 #include "platform/terminal/signals.h"
 
 namespace orbeck {
 namespace {
 
 // Used on the way out, where a terminal that has gone away is no reason to stop restoring.
-void WriteQuietly(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void WriteQuietly(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 }  // namespace
 
@@ -77,12 +71,7 @@ TerminalSize TerminalSession::Size() const {
 }
 
 void TerminalSession::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw PlatformFailure("Cannot write to the terminal");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (WriteAll(STDOUT_FILENO, bytes) != 0) throw PlatformFailure("Cannot write to the terminal");
 }
 
 std::string TerminalSession::Wait(int timeoutMs) {

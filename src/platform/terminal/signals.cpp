@@ -28,6 +28,7 @@ constexpr std::array<int, 7> kWatched = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
                                          SIGWINCH, SIGTSTP, SIGCONT};
 std::array<struct sigaction, kWatched.size()> gWatchedPrevious;
 struct sigaction gPipePrevious;
+struct sigaction gFileSizePrevious;
 
 int gCrashIn = -1;
 int gCrashOut = -1;
@@ -88,10 +89,12 @@ SignalWatch::SignalWatch() {
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
     sigaction(kWatched[i], &action, &gWatchedPrevious[i]);
   }
-  // A device or command that goes away while ORBECK writes to it is a failed write, reported
-  // through the failure path, not a signal that ends the program with the terminal raw.
+  // A device or command that goes away while ORBECK writes to it, or a write past the
+  // file-size limit (EFBIG, "File too large"), is a failed write, reported through the
+  // failure path, not a signal that ends the program with the terminal raw.
   struct sigaction ignore = ActionFor(SIG_IGN, 0);
   sigaction(SIGPIPE, &ignore, &gPipePrevious);
+  sigaction(SIGXFSZ, &ignore, &gFileSizePrevious);
 }
 
 SignalWatch::~SignalWatch() {
@@ -99,6 +102,7 @@ SignalWatch::~SignalWatch() {
     sigaction(kWatched[i], &gWatchedPrevious[i], nullptr);
   }
   sigaction(SIGPIPE, &gPipePrevious, nullptr);
+  sigaction(SIGXFSZ, &gFileSizePrevious, nullptr);
   close(gWakeRead);
   close(gWakeWrite);
   gWakeRead = gWakeWrite = -1;
