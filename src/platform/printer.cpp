@@ -6,7 +6,7 @@ namespace orbeck {
 namespace {
 
 // Gathered bytes go out once the next piece would not fit in this many.
-constexpr std::size_t kSendSize = 1 << 18;
+constexpr std::size_t kSendSize = 1 << 20;
 
 }  // namespace
 
