@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -23,8 +24,7 @@ class PrinterJob {
   void Print(std::string_view text);
   void PrintLine(std::string_view text = {}) {
     char* out = StartLine(text.size());
-    std::memcpy(out, text.data(), text.size());
-    EndLine(out + text.size());
+    EndLine(std::copy(text.begin(), text.end(), out));
   }
 
   // A line laid out by the caller straight in the job's buffer, for output built from many
