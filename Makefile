@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = read_list_item configuration import key_decoder
+FUZZ_TARGETS = read_list_item configuration import exchange_import key_decoder
 
 .PHONY: build build-sanitize test crashtest run bench fuzz install clean
 

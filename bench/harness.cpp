@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <stdexcept>
 
@@ -214,32 +215,81 @@ void DrainFor(int master, int ms) {
   }
 }
 
+// The program on an 80 x 25 pseudo-terminal in the current directory, past its title panel.
+struct ProgramOnTerminal {
+  pid_t pid = -1;
+  int master = -1;
+
+  explicit ProgramOnTerminal(const std::string& binary) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    Check(pid >= 0, "forkpty");
+    if (pid == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    DrainFor(master, 500);  // the title panel
+    Check(::write(master, " ", 1) == 1, "write");
+    DrainFor(master, 500);  // the main screen
+  }
+  ~ProgramOnTerminal() {
+    ::kill(pid, SIGTERM);
+    DrainFor(master, 200);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+  }
+
+  // Whether the program sleeps (waits on its keyboard, as it does once a frame is out).
+  bool Sleeping() const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t after = text.rfind(')');
+    return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'S';
+  }
+};
+
 }  // namespace
 
-double IdleCpuMicroseconds(const std::string& binary, double seconds) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  Check(pid >= 0, "forkpty");
-  if (pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+double KeyToFrameMicroseconds(const std::string& binary, const std::string& key, int presses) {
+  ProgramOnTerminal program(binary);
+  std::vector<double> times;
+  char bytes[4096];
+  for (int i = 0; i < presses; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    Check(::write(program.master, key.data(), key.size()) == static_cast<ssize_t>(key.size()),
+          "write");
+    // The frame is in once some of it has come and the program waits for a key again with
+    // nothing more on its way.
+    bool received = false;
+    for (;;) {
+      pollfd ready{program.master, POLLIN, 0};
+      if (::poll(&ready, 1, received ? 0 : 1000) > 0) {
+        Check(::read(program.master, bytes, sizeof bytes) > 0, "read");
+        received = true;
+      } else if (!received) {
+        throw std::runtime_error("no frame after a key");
+      } else if (program.Sleeping()) {
+        pollfd more{program.master, POLLIN, 0};
+        if (::poll(&more, 1, 0) == 0) break;
+      }
+    }
+    times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                              start).count());
   }
-  DrainFor(master, 500);  // the title panel
-  Check(::write(master, " ", 1) == 1, "write");
-  DrainFor(master, 500);  // the main screen
-  double before = CpuNanoseconds(pid);
-  DrainFor(master, static_cast<int>(seconds * 1000));
-  double after = CpuNanoseconds(pid);
-  ::kill(pid, SIGTERM);
-  DrainFor(master, 200);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(master);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double IdleCpuMicroseconds(const std::string& binary, double seconds) {
+  ProgramOnTerminal program(binary);
+  double before = CpuNanoseconds(program.pid);
+  DrainFor(program.master, static_cast<int>(seconds * 1000));
+  double after = CpuNanoseconds(program.pid);
   return (after - before) / 1000;
 }
 

@@ -324,13 +324,25 @@ double MostFramesPer50Ms() {
   return static_cast<double>(most);
 }
 
-// The processor time of the real program waiting on its main screen for two seconds.
-double IdleCpu() {
-  WorkDir dir;
+// The real program, built beside this benchmark, with the largest book as its ADDRESS.ORK in
+// the current directory.
+std::string RealProgramOnFullBook() {
   WriteFile("ORBECK.CFG", "408\r\nCOM1:\r\nADDRESS\r\nYES\r\n");
   WriteFile("ADDRESS.ORK", SampleBook(kFullBook));
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  return IdleCpuMicroseconds((self.parent_path().parent_path() / "orbeck").string(), 2);
+  return (self.parent_path().parent_path() / "orbeck").string();
+}
+
+// The processor time of the real program waiting on its main screen for two seconds.
+double IdleCpu() {
+  WorkDir dir;
+  return IdleCpuMicroseconds(RealProgramOnFullBook(), 2);
+}
+
+// A key's answer on a pseudo-terminal, from the key sent to its frame received.
+double KeyOnTerminalUs(const std::string& key) {
+  WorkDir dir;
+  return KeyToFrameMicroseconds(RealProgramOnFullBook(), key, 200);
 }
 
 // The child of PeakResidentBytes: one sort or import in dir, then exit.
@@ -416,13 +428,18 @@ int main(int argc, char** argv) {
     if (Wanted("next record")) rows.push_back({"200 x next record, presented (200 bar moves as floor)",
                     KeysMs(std::vector<int>(kPresses, 'G')),
                     KeysMs(std::vector<int>(kPresses, orbeck::key::kDown)), "ms", 1.25});
-    // The terminal's share is held against what it was before the bulk paths changed.
+    if (Wanted("next record")) rows.push_back({"next record on a terminal, real program (bar move as floor)",
+                    KeyOnTerminalUs("G"), KeyOnTerminalUs("\x1b[B"), "us", 1.25});
+    // The terminal's share is held against what it was before the bulk paths changed. The bar
+    // move and next record floors are these same measurements (BytesPerKey, the same sample
+    // book) made on the program as it stood before the presenter took terminal controls and
+    // tracked the line-drawing switch: 96 and 271 bytes, as now.
     if (Wanted("terminal bytes")) {
       rows.push_back({"terminal bytes per typed character (1 before)", BytesPerTypedCharacter(),
                       1, "B", 1});
-      rows.push_back({"terminal bytes per bar move (91 before)", BytesPerKey(orbeck::key::kDown),
-                      91, "B", 1});
-      rows.push_back({"terminal bytes per next record (320 before)", BytesPerKey('G'), 320, "B", 1});
+      rows.push_back({"terminal bytes per bar move (96 before)", BytesPerKey(orbeck::key::kDown),
+                      96, "B", 1});
+      rows.push_back({"terminal bytes per next record (271 before)", BytesPerKey('G'), 271, "B", 1});
     }
     if (Wanted("frames")) rows.push_back({"frames in any 50 ms of an import (one as floor)",
                                           MostFramesPer50Ms(), 1, "", 1});

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +69,32 @@ static_assert(FieldsAreContiguous(), "the fields must fill the 256-byte record i
 
 constexpr const FieldInfo& InfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
+// The length of text once its trailing blanks are removed. Fields are mostly blank padding, and
+// every listing, label and export line trims a dozen of them, each to a length of its own: the
+// field is looked at eight bytes at a time, all of it, and the choice of the end made without a
+// branch on the bytes (a conditional move), since a mispredicted branch per field costs more
+// than the copy of the field. In a word XOR eight blanks, the last byte that is not a blank is
+// the highest byte that is not zero.
+inline std::size_t LengthWithoutTrailingBlanks(std::string_view text) {
+  std::size_t length = 0;
+  if (text.size() < 8) {
+    for (std::size_t i = 0; i < text.size(); ++i) length = text[i] != ' ' ? i + 1 : length;
+    return length;
+  }
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+  for (std::size_t at = 0; at < text.size(); at += 8) {
+    // The last word ends at the end of text, overlapping the one before it.
+    std::size_t start = std::min(at, text.size() - 8);
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + start, 8);
+    word ^= kEightBlanks;
+    int blanksAfter = std::endian::native == std::endian::little ? std::countl_zero(word) / 8
+                                                                 : std::countr_zero(word) / 8;
+    length = word != 0 ? start + 8 - static_cast<std::size_t>(blanksAfter) : length;
+  }
+  return length;
+}
+
 // One address record: 256 bytes of code page 437 text, no separators.
 struct AddressRecord {
   std::array<char, kRecordSize> bytes{};
@@ -77,7 +107,10 @@ struct AddressRecord {
   // The field with its trailing blanks removed (zero bytes stay).
   std::string Trimmed(Field field) const;
   // The same, as a view into the record: for output built from many fields.
-  std::string_view TrimmedView(Field field) const;
+  std::string_view TrimmedView(Field field) const {
+    std::string_view raw = Raw(field);
+    return raw.substr(0, LengthWithoutTrailingBlanks(raw));
+  }
   // Stores text left-aligned, padded with blanks or cut to the field's width.
   void Store(Field field, std::string_view text);
   // Only the exact bytes "***" mark a record for deletion.
@@ -87,18 +120,32 @@ struct AddressRecord {
 };
 
 // 12345-6789 from the nine zip characters; (123)456-7890 from the ten phone characters. Both
-// are built from the raw field, whatever it holds.
+// are built from the raw field, whatever it holds; text shorter than the field counts as padded
+// with blanks.
 std::string FormatZip(std::string_view zip);
 std::string FormatPhone(std::string_view phone);
-// The same, appended to out: for output built line by line.
-void AppendFormattedZip(std::string& out, std::string_view zip);
-void AppendFormattedPhone(std::string& out, std::string_view phone);
+
+// The same written at out from a field at its full width (as Raw gives it): copies of fixed
+// sizes, for output built from many records.
+inline constexpr std::size_t kFormattedZipSize = 10;
+inline constexpr std::size_t kFormattedPhoneSize = 13;
+inline void WriteFormattedZip(std::string_view zip, char* out) {
+  std::memcpy(out, zip.data(), 5);
+  out[5] = '-';
+  std::memcpy(out + 6, zip.data() + 5, 4);
+}
+inline void WriteFormattedPhone(std::string_view phone, char* out) {
+  out[0] = '(';
+  std::memcpy(out + 1, phone.data(), 3);
+  out[4] = ')';
+  std::memcpy(out + 5, phone.data() + 3, 3);
+  out[8] = '-';
+  std::memcpy(out + 9, phone.data() + 6, 4);
+}
 
 // Text helpers: blanks (32) only are trailing blanks; only a to z are
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
-// The length of text once its trailing blanks are removed.
-std::size_t LengthWithoutTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
 // The form of a stored name or category that the search and the category selection compare

@@ -1,7 +1,5 @@
 #include "output/labels.h"
 
-#include <string>
-
 #include "core/address_record.h"
 #include "output/print_menu.h"
 #include "platform/printer.h"
@@ -13,18 +11,13 @@ void PrintMailingLabels(Program& program, Platform& platform) {
 }
 
 void PrintLabels(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  std::string line;
-  PrintSelectedRecords(program, platform, categoryFilter,
-                       [&line](PrinterJob& printer, const AddressRecord& record) {
-                         line.clear();
-                         AppendPrintedName(line, record);
-                         printer.PrintLine(line);
-                         printer.PrintLine(record.TrimmedView(Field::address));
-                         line.clear();
-                         AppendPrintedPlace(line, record);
-                         printer.PrintLine(line);
-                         for (int i = 0; i < 3; ++i) printer.PrintLine();
-                       });
+  PrintSelectedRecords(
+      program, platform, categoryFilter, [](PrinterJob& printer, const AddressRecord& record) {
+        printer.EndLine(PutPrintedName(printer.StartLine(kPrintedLineRoom), record));
+        printer.EndLine(PutTrimmed(printer.StartLine(kPrintedLineRoom), record, Field::address));
+        printer.EndLine(PutPrintedPlace(printer.StartLine(kPrintedLineRoom), record));
+        for (int i = 0; i < 3; ++i) printer.PrintLine();
+      });
 }
 
 }  // namespace orbeck

@@ -1,7 +1,5 @@
 #include "output/listings.h"
 
-#include <string>
-
 #include "core/address_record.h"
 #include "output/print_menu.h"
 #include "platform/printer.h"
@@ -15,26 +13,24 @@ void PrintGeneralListings(Program& program, Platform& platform) {
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
   // Counts the text lines sent, from 1: two per record, so the gap follows every 30th record.
   int lineCount = 1;
-  std::string line;
   PrintSelectedRecords(
       program, platform, categoryFilter,
-      [&lineCount, &line](PrinterJob& printer, const AddressRecord& record) {
-        line.clear();
-        AppendPrintedName(line, record);
-        line += ' ';
-        line += record.TrimmedView(Field::address);
-        line += ' ';
-        AppendPrintedPlace(line, record);
-        printer.PrintLine(line);
-        line.clear();
-        AppendFormattedPhone(line, record.Raw(Field::phone1));
-        line += ' ';
-        AppendFormattedPhone(line, record.Raw(Field::phone2));
-        line += ' ';
-        line += record.TrimmedView(Field::comment1);
-        line += ' ';
-        line += record.TrimmedView(Field::comment2);
-        printer.PrintLine(line);
+      [&lineCount](PrinterJob& printer, const AddressRecord& record) {
+        char* out = PutPrintedName(printer.StartLine(kPrintedLineRoom), record);
+        out = PutText(out, " ");
+        out = PutTrimmed(out, record, Field::address);
+        out = PutText(out, " ");
+        printer.EndLine(PutPrintedPlace(out, record));
+
+        out = printer.StartLine(kPrintedLineRoom);
+        WriteFormattedPhone(record.Raw(Field::phone1), out);
+        out = PutText(out + kFormattedPhoneSize, " ");
+        WriteFormattedPhone(record.Raw(Field::phone2), out);
+        out = PutText(out + kFormattedPhoneSize, " ");
+        out = PutTrimmed(out, record, Field::comment1);
+        out = PutText(out, " ");
+        printer.EndLine(PutTrimmed(out, record, Field::comment2));
+
         printer.PrintLine();
         lineCount += 2;
         if (lineCount >= 60) {

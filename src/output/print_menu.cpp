@@ -50,22 +50,6 @@ void RunPrintCommand(Program& program, Platform& platform,
   ClearWorkArea(platform.console());
 }
 
-void AppendPrintedName(std::string& line, const AddressRecord& record) {
-  line += record.TrimmedView(Field::firstName);
-  line += ' ';
-  line += record.TrimmedView(Field::middleInitial);
-  line += ' ';
-  line += record.TrimmedView(Field::lastName);
-}
-
-void AppendPrintedPlace(std::string& line, const AddressRecord& record) {
-  line += record.TrimmedView(Field::city);
-  line += ", ";
-  line += record.TrimmedView(Field::state);
-  line += ". ";
-  AppendFormattedZip(line, record.Raw(Field::zipCode));
-}
-
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
   if (categoryFilter.empty()) return true;
   std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));

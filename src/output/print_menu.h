@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/address_record.h"
+
 namespace orbeck {
 
 class Platform;
 class PrinterJob;
-struct AddressRecord;
 struct Program;
 
 // The print pop-up shared by the listings and the labels: " Print by category " asks for a
@@ -29,11 +32,39 @@ bool CategorySelects(std::string_view categoryFilter, const AddressRecord& recor
 void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
 
+// A printed line is laid out straight in the printer job's buffer (PrinterJob::StartLine) by
+// copies of known sizes, each writing at out and yielding the end of what it wrote. A field is
+// copied at its full width and the end then moved back over its trailing blanks; the room a line
+// asks for holds every field at full width once, with a separator between each two.
+constexpr std::size_t kPrintedLineRoom = 2 * kRecordSize;
+
+inline char* PutText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
+  std::string_view raw = record.Raw(field);
+  std::memcpy(out, raw.data(), raw.size());
+  return out + LengthWithoutTrailingBlanks(raw);
+}
+
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",
-// and the place "City, ST. 12345-6789". Appended to line, so that a print run builds its lines
-// in one buffer without a string for each field.
-void AppendPrintedName(std::string& line, const AddressRecord& record);
-void AppendPrintedPlace(std::string& line, const AddressRecord& record);
+// and the place "City, ST. 12345-6789".
+inline char* PutPrintedName(char* out, const AddressRecord& record) {
+  out = PutTrimmed(out, record, Field::firstName);
+  out = PutText(out, " ");
+  out = PutTrimmed(out, record, Field::middleInitial);
+  out = PutText(out, " ");
+  return PutTrimmed(out, record, Field::lastName);
+}
+inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
+  out = PutTrimmed(out, record, Field::city);
+  out = PutText(out, ", ");
+  out = PutTrimmed(out, record, Field::state);
+  out = PutText(out, ". ");
+  WriteFormattedZip(record.Raw(Field::zipCode), out);
+  return out + kFormattedZipSize;
+}
 
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
 // hands each selected one to print. The run is one printer job, opened at the first selected

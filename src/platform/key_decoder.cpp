@@ -342,8 +342,11 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
       }
     } else if (IsCsiIntermediate(c)) {
       // Not part of any key sequence; keep scanning for the final byte.
-    } else if (c == '$' && i + 1 < p.size() && p[i + 1] == 'y') {
-      return i + 2;  // a mode report, ESC [ mode ; value $ y
+    } else if (c == '$' && (reply || seq.numbers.size() > 1)) {
+      // A mode report, ESC [ ? mode ; value $ y or ESC [ mode ; value $ y. rxvt's keys that
+      // end in '$' carry one number and no marker, so they never come this way.
+      if (i + 1 == p.size()) return final ? p.size() : 0;
+      return p[i + 1] == 'y' ? i + 2 : i + 1;
     } else if (IsCsiFinal(c)) {
       seq.final = c;
       if (reply) return i + 1;

@@ -5,9 +5,8 @@
 namespace orbeck {
 namespace {
 
-constexpr int kLineWidth = 80;
-// Gathered bytes go out once there are this many.
-constexpr std::size_t kSendSize = 1 << 16;
+// Gathered bytes go out once the next piece would not fit in this many.
+constexpr std::size_t kSendSize = 1 << 20;
 
 }  // namespace
 
@@ -23,31 +22,38 @@ void PrinterJob::Print(std::string_view text) {
       column_ = piece[end] == '\r' ? 0 : column_ + static_cast<int>(end);
       piece = piece.substr(0, end + 1);
     }
-    gathered_.append(piece);
+    Append(piece);
     text.remove_prefix(piece.size());
     if (column_ == kLineWidth) {
-      gathered_ += "\r\n";
+      Append(kLineEnd);
       column_ = 0;
     }
   }
-  if (gathered_.size() >= kSendSize) SendGathered();
 }
 
-void PrinterJob::PrintLine(std::string_view text) {
-  Print(text);
-  gathered_ += "\r\n";
+void PrinterJob::EndLongLine(std::size_t length) {
+  const std::string line(gathered_.data() + used_, length);
+  Print(line);
+  Append(kLineEnd);
   column_ = 0;
 }
 
-void PrinterJob::Finish() {
-  SendGathered();
-  EndJob();
+void PrinterJob::Append(std::string_view bytes) {
+  if (gathered_.size() - used_ < bytes.size()) MakeRoom(bytes.size());
+  std::memcpy(gathered_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
-void PrinterJob::SendGathered() {
-  if (gathered_.empty()) return;
-  Send(gathered_);
-  gathered_.clear();
+void PrinterJob::MakeRoom(std::size_t room) {
+  if (used_ > 0) Send({gathered_.data(), used_});
+  used_ = 0;
+  gathered_.resize(std::max({gathered_.size(), room, kSendSize}));
+}
+
+void PrinterJob::Finish() {
+  if (used_ > 0) Send({gathered_.data(), used_});
+  used_ = 0;
+  EndJob();
 }
 
 }  // namespace orbeck

@@ -157,6 +157,14 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
     EXPECT_EQ(Decode(std::string("a") + reply + "\x1b[C" + "b"),
               "97 ('a'), -77 (Right), 98 ('b')")
         << "reply: " << std::string(reply + 1);
+    // The same when every byte comes in a read of its own.
+    KeyDecoder byByte;
+    std::vector<int> keys;
+    for (char c : std::string("a") + reply + "\x1b[C" + "b") {
+      byByte.Add(std::string_view(&c, 1));
+      while (byByte.HasKey()) keys.push_back(byByte.TakeKey());
+    }
+    EXPECT_EQ(keys, (std::vector<int>{'a', -77, 'b'})) << "reply by bytes: " << std::string(reply + 1);
   }
   // A reply cut into pieces by the reads waits for its end.
   KeyDecoder decoder;

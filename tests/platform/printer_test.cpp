@@ -44,6 +44,15 @@ TEST(PrinterJob, LineEndsAtColumn80WhateverPiecesTheTextComesIn) {
     job.PrintLine();
     job.Finish();
     EXPECT_EQ(job.atEnd, c.expected);
+
+    // The same with the last piece laid out by the caller in the job's buffer as a line.
+    RecordingJob laidOut;
+    for (std::size_t i = 0; i + 1 < c.prints.size(); ++i) laidOut.Print(c.prints[i]);
+    const std::string& last = c.prints.back();
+    char* out = laidOut.StartLine(last.size());
+    laidOut.EndLine(out + last.copy(out, last.size()));
+    laidOut.Finish();
+    EXPECT_EQ(laidOut.atEnd, c.expected) << "laid out in place";
   }
 }
 

@@ -1,0 +1,38 @@
+// The import of a comma-separated or vCard file into a book, as the import verb runs it:
+// whatever the file holds, the import ends, the book holds totalRecords whole records, each
+// unmarked and without a zero byte, and what the import reports counts what it wrote.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/book_file.h"
+#include "fuzz_support.h"
+#include "output/exchange_import.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orbeck;
+  if (size == 0) return 0;
+  fuzz::EnterScratchDirectory();
+  // The first byte picks the format; the rest is the file.
+  const bool vcard = (data[0] & 1) != 0;
+  const std::string fileName = vcard ? "FUZZ.VCF" : "FUZZ.CSV";
+  fuzz::WriteWholeFile(fileName, fuzz::AsText(data + 1, size - 1));
+  std::filesystem::remove("FUZZ.ORK");
+
+  BookFile book;
+  book.Open("FUZZ.ORK");
+  const ImportResult result =
+      ImportExchangeFile(fileName, vcard ? ExchangeFormat::vcf : ExchangeFormat::csv,
+                         ExchangeForm::twelveFields, book, 0);
+  FUZZ_CHECK(result.imported >= 0 && result.imported <= kMaxRecords);
+  FUZZ_CHECK(book.RecordCount() == result.imported);
+  FUZZ_CHECK(std::filesystem::file_size("FUZZ.ORK") ==
+             static_cast<std::uintmax_t>(result.imported) * kRecordSize);
+  for (int number = 1; number <= result.imported; ++number) {
+    AddressRecord record = book.Read(number);
+    FUZZ_CHECK(!record.IsMarked());
+    for (char byte : record.bytes) FUZZ_CHECK(byte != '\0');
+  }
+  book.Close();
+  return 0;
+}
