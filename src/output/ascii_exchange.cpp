@@ -113,13 +113,22 @@ void ImportAscii(Program& program, Platform& platform) {
   // not caught here.
   const int startRecord = program.currentRecord;
   const int startTotal = program.totalRecords;
+  auto showCounters = [&](int imported) {
+    ShowCounter(platform.console(), kCurrentRecordCounter, startRecord + imported);
+    ShowCounter(platform.console(), kTotalRecordsCounter, startTotal + imported);
+  };
+  // The counters move every kCounterStep records and show the last count at the end: a frame
+  // goes out at most every 50 ms, far longer than the step takes, and drawing both for every
+  // record cost as much as reading it.
+  constexpr int kCounterStep = 64;
   const ImportResult result = ImportExchangeFile(
       program.asciiFileName, ExchangeFormat::asc, *form, program.book, startTotal,
       [&](int imported) {
-        ShowCounter(platform.console(), kCurrentRecordCounter, startRecord + imported);
-        ShowCounter(platform.console(), kTotalRecordsCounter, startTotal + imported);
+        if (imported % kCounterStep != 0) return;
+        showCounters(imported);
         platform.ShowProgress();
       });
+  if (result.imported > 0) showCounters(result.imported);
   program.currentRecord = startRecord + result.imported;
   program.totalRecords = startTotal + result.imported;
   if (result.imported > 0) program.recordBuffer = program.book.Read(program.totalRecords);

@@ -194,8 +194,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   if (row.items.size() + row.extraItems > columns_.size()) {
     log.Note("items past the header's columns ignored", row.line);
   }
-  record = AddressRecord();
-  for (const FieldInfo& info : kFields) record.Store(info.field, "");
+  record.bytes.fill(' ');  // every field blank
   std::vector<std::string_view> otherPhones;
   const std::size_t count = std::min(row.items.size(), columns_.size());
   for (std::size_t i = 0; i < count; ++i) {

@@ -26,18 +26,16 @@ class AscRecordReader {
       log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
       return false;
     }
-    record = AddressRecord();
+    // Every field blank, as an empty or missing item leaves it; then the items that hold text.
+    record.bytes.fill(' ');
     std::size_t item = 0;
     for (const FieldInfo& info : kFields) {
-      std::string_view value;
-      if (Carries(form_, info.field)) {
-        if (item < row.items.size()) {
-          text.FromFile(row.items[item], file.codeset());
-          value = row.items[item];
-        }
-        ++item;
+      if (!Carries(form_, info.field)) continue;
+      if (item < row.items.size() && !row.items[item].empty()) {
+        text.FromFile(row.items[item], file.codeset());
+        StoreExchangeItem(record, info.field, row.items[item]);
       }
-      StoreExchangeItem(record, info.field, value);
+      ++item;
     }
     if (row.items.size() + row.extraItems > item) {
       log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",

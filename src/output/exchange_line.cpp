@@ -77,12 +77,6 @@ std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
   return std::nullopt;
 }
 
-bool Carries(ExchangeForm form, Field field) {
-  if (field == Field::deleteMark) return false;
-  if (form == ExchangeForm::twelveFields) return true;
-  return field != Field::category && field != Field::comment1 && field != Field::comment2;
-}
-
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
   bool first = true;
   for (const FieldInfo& info : kFields) {

@@ -17,7 +17,12 @@ enum class ExchangeForm { twelveFields, nineFields };
 std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields);
 
 // Whether the form carries the field; the fields it carries stand in the order of kFields.
-bool Carries(ExchangeForm form, Field field);
+// Inline: asked for every field of every record exchanged.
+inline bool Carries(ExchangeForm form, Field field) {
+  if (field == Field::deleteMark) return false;
+  if (form == ExchangeForm::twelveFields) return true;
+  return field != Field::category && field != Field::comment1 && field != Field::comment2;
+}
 
 // Appends the record's line: each carried field in double quotes, separated by commas, ended
 // by CR LF. Zero bytes are written as blanks (what the screen shows), text and zip fields lose

@@ -71,9 +71,8 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
     text = zip;
   }
   record.Store(field, text);
-  const auto last = text.find_last_not_of(' ');
-  const std::size_t kept = last == std::string_view::npos ? 0 : last + 1;
-  return kept <= static_cast<std::size_t>(InfoOf(field).width);
+  const auto width = static_cast<std::size_t>(InfoOf(field).width);
+  return text.size() <= width || LengthWithoutTrailingBlanks(text) <= width;
 }
 
 }  // namespace orbeck
