@@ -44,11 +44,7 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
     phone = FormatPhone(text);
     text = phone;
   } else {
-    // The blank padding first, in large steps, then any blanks and zero bytes mixed before it.
-    do {
-      text = text.substr(0, LengthWithoutTrailingBlanks(text));
-      while (!text.empty() && ShownAsBlank(text.back())) text.remove_suffix(1);
-    } while (!text.empty() && text.back() == ' ');
+    text = WithoutShownTrailingBlanks(text);
   }
   std::size_t plain = PlainPrefixLength(text);
   out.append(text.substr(0, plain));
@@ -65,6 +61,15 @@ std::string_view Mid(std::string_view text, std::size_t from, std::size_t count)
 }
 
 }  // namespace
+
+std::string_view WithoutShownTrailingBlanks(std::string_view field) {
+  // The blank padding first, in large steps, then any blanks and zero bytes mixed before it.
+  do {
+    field = field.substr(0, LengthWithoutTrailingBlanks(field));
+    while (!field.empty() && ShownAsBlank(field.back())) field.remove_suffix(1);
+  } while (!field.empty() && field.back() == ' ');
+  return field;
+}
 
 std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
   auto first = exportAllFields.find_first_not_of(' ');

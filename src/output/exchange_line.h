@@ -24,6 +24,10 @@ inline bool Carries(ExchangeForm form, Field field) {
   return field != Field::category && field != Field::comment1 && field != Field::comment2;
 }
 
+// The field without the blanks, zero bytes and Ctrl-Z (26) at its end: what the screen shows
+// as blanks. Most of a field is blank padding, and every exported field is trimmed.
+std::string_view WithoutShownTrailingBlanks(std::string_view field);
+
 // Appends the record's line: each carried field in double quotes, separated by commas, ended
 // by CR LF. Zero bytes are written as blanks (what the screen shows), text and zip fields lose
 // their trailing blanks, phones are written in FormatPhone form, and a double quote inside a

@@ -7,9 +7,11 @@
 namespace orbeck {
 namespace {
 
+// Every exported field is looked at: no early exit, so the compiler takes many bytes a step.
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 128; });
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 128;
 }
 
 bool AllDigits(std::string_view text) {
@@ -40,11 +42,13 @@ std::string ShownText(std::string_view field) {
 }
 
 void AppendShownTrimmed(std::string& out, std::string_view field) {
-  auto shownAsBlank = [](char c) { return c == ' ' || c == '\0' || c == '\x1a'; };
-  while (!field.empty() && shownAsBlank(field.back())) field.remove_suffix(1);
+  auto shownAsBlank = [](char c) { return c == '\0' || c == '\x1a'; };
+  field = WithoutShownTrailingBlanks(field);
   const auto from = static_cast<std::ptrdiff_t>(out.size());
   out.append(field);
-  std::replace_if(out.begin() + from, out.end(), shownAsBlank, ' ');
+  if (std::any_of(field.begin(), field.end(), shownAsBlank)) {
+    std::replace_if(out.begin() + from, out.end(), shownAsBlank, ' ');
+  }
 }
 
 std::string ZipFromText(std::string_view text) {
