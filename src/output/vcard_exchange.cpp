@@ -85,6 +85,9 @@ struct ContentLine {
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
 
+// As views, so that a name of another length differs at once: every line is asked several times.
+bool NameIs(const ContentLine& line, std::string_view name) { return line.name == name; }
+
 ContentLine Parse(std::string_view line) {
   ContentLine parsed;
   bool quoted = false;
@@ -98,15 +101,19 @@ ContentLine Parse(std::string_view line) {
       break;
     } else if (!quoted && c == ';' && nameEnd == std::string_view::npos) {
       nameEnd = i;
-    } else if (nameEnd == std::string_view::npos) {
-      parsed.name += c;
     }
   }
   parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
   if (nameEnd != std::string_view::npos) parsed.parameters = line.substr(nameEnd, i - nameEnd);
-  auto dot = parsed.name.rfind('.');
-  if (dot != std::string::npos) parsed.name.erase(0, dot + 1);
-  parsed.name = Upper(parsed.name);
+  // The name is every character before the parameters or value but the quotes.
+  std::string& name = parsed.name;
+  name.assign(line.substr(0, std::min(i, nameEnd)));
+  std::erase(name, '"');
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(0, dot + 1);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return parsed;
 }
 
@@ -267,7 +274,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     ContentLine parsed = Parse(line);
-    if (parsed.name == "BEGIN" && Upper(parsed.value) == "VCARD") break;
+    if (NameIs(parsed, "BEGIN") && Upper(parsed.value) == "VCARD") break;
   }
   sawCard_ = true;
   Card& card = card_;
@@ -280,32 +287,31 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     ContentLine parsed = Parse(line);
-    if (parsed.name == "BEGIN" && Upper(parsed.value) == "VCARD") ++depth;
-    if (parsed.name == "END" && Upper(parsed.value) == "VCARD") --depth;
+    if (NameIs(parsed, "BEGIN") && Upper(parsed.value) == "VCARD") ++depth;
+    if (NameIs(parsed, "END") && Upper(parsed.value) == "VCARD") --depth;
     if (depth != 1) continue;
-    if (parsed.name == "N") {
+    if (NameIs(parsed, "N")) {
       card.hasName = true;
       SplitValue(parsed.value, ';', card.name);
-    } else if (parsed.name == "FN") {
+    } else if (NameIs(parsed, "FN")) {
       Unescape(parsed.value, card.formattedName);
-    } else if (parsed.name == "ADR" && !card.hasAddress) {
+    } else if (NameIs(parsed, "ADR") && !card.hasAddress) {
       card.hasAddress = true;
       SplitValue(parsed.value, ';', card.address);
-    } else if (parsed.name == "TEL") {
+    } else if (NameIs(parsed, "TEL")) {
       const std::vector<std::string> types = TypesOf(parsed.parameters);
       Phone& phone = card.phones.emplace_back();
       phone.work = Has(types, "WORK");
       phone.typed = phone.work || Has(types, "HOME");
       Unescape(parsed.value, phone.value);
-    } else if (parsed.name == "CATEGORIES") {
+    } else if (NameIs(parsed, "CATEGORIES")) {
       Unescape(parsed.value, card.categories);
-    } else if (parsed.name == "NOTE") {
+    } else if (NameIs(parsed, "NOTE")) {
       Unescape(parsed.value, card.note);
     }
   }
 
-  record = AddressRecord();
-  for (const FieldInfo& info : kFields) record.Store(info.field, "");
+  record.bytes.fill(' ');  // every field blank
   auto store = [&](Field field, std::string_view value) {
     value_.assign(value);
     text.FromFile(value_, file.codeset());
