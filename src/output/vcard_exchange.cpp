@@ -32,16 +32,20 @@ void AppendLine(std::string& out, std::string_view line) {
 }
 
 // Appends text with the backslash escapes of a text value: \\ \, \; and a line break as \n.
+// The runs between those characters are appended whole.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
+  auto special = [](char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; };
+  for (auto from = text.begin();;) {
+    const auto stop = std::find_if(from, text.end(), special);
+    out.append(from, stop);
+    if (stop == text.end()) return;
+    if (*stop == '\n') {
       out += "\\n";
-    } else if (c != '\r') {
-      out += c;
+    } else if (*stop != '\r') {
+      out += '\\';
+      out += *stop;
     }
+    from = stop + 1;
   }
 }
 
