@@ -134,10 +134,35 @@ std::string CsvFieldText(const AddressRecord& record, Field field) {
   return text;
 }
 
+namespace {
+
+// Whether the text goes out as it stands: ASCII that needs no quotes and holds no byte shown as
+// a blank. Most fields are, and are then looked at once and copied once.
+bool IsPlainCsvText(std::string_view text) {
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 127; ++c) plain[static_cast<std::size_t>(c)] = c != ',' && c != '"';
+    return plain;
+  }();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return std::all_of(text.begin(), text.end(),
+                     [&](char c) { return kPlain[static_cast<unsigned char>(c)]; }) &&
+         (text.empty() || (!blank(text.front()) && !blank(text.back())));
+}
+
+}  // namespace
+
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
   std::string item;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) out += ',';
+    if (!IsPhone(column.field) && column.field != Field::zipCode) {
+      const std::string_view shown = WithoutShownTrailingBlanks(record.Raw(column.field));
+      if (IsPlainCsvText(shown)) {
+        out += shown;
+        continue;
+      }
+    }
     item.clear();
     AppendCsvFieldText(item, record, column.field);
     text.ToUtf8(item);
