@@ -112,5 +112,28 @@ TEST_F(TextReaderFile, OpensByNameIgnoringCaseAndRefusesMissingFilesAndDirectori
             "Path/File access error: PIPE.ASC (a FIFO)");
 }
 
+// A file is read in chunks of 64 KB; the rows are the same wherever a chunk ends: inside a
+// quoted item, at its closing or doubled quote, between a CR and its LF, at a zero byte.
+TEST_F(TextReaderFile, RowsAreTheSameWhereverAChunkEnds) {
+  const std::string row = "\"Ann Lee\",plain  ,\"say \"\"hi\"\"\",a\0b,\"two\r\nlines\"\r\n"s;
+  const std::vector<std::string> items = {"Ann Lee", "plain", "say \"hi\"", "ab", "two\r\nlines"};
+  const std::size_t rows = (1 << 16) / row.size() + 2;
+  for (std::size_t shift = 0; shift <= row.size(); ++shift) {
+    SCOPED_TRACE("first row of " + std::to_string(shift + 1) + " characters");
+    std::string text = std::string(shift + 1, 'p') + "\n";
+    for (std::size_t i = 0; i < rows; ++i) text += row;
+    WriteFile("ROWS.CSV", text);
+    TextReader reader = TextReader::Open("ROWS.CSV");
+    TextRow read;
+    ASSERT_TRUE(reader.ReadRow(read));
+    for (std::size_t i = 0; i < rows; ++i) {
+      ASSERT_TRUE(reader.ReadRow(read)) << "row " << i;
+      ASSERT_EQ(read.items, items) << "row " << i;
+      ASSERT_EQ(read.line, static_cast<long>(2 + 2 * i)) << "row " << i;
+    }
+    EXPECT_FALSE(reader.ReadRow(read));
+  }
+}
+
 }  // namespace
 }  // namespace orbeck
