@@ -34,8 +34,8 @@ cases=(
 # Runs one case in directory dir under the wrapper (a command prefix, maybe empty); message is
 # what the failure must say.
 run_case() {
-  local dir=$1 wrapper=$2 message=$3 spec=$4
-  local name=${spec%%|*} rest=${spec#*|}
+  local dir=$1 wrapper=$2 message=$3 row=$4
+  local name=${row%%|*} rest=${row#*|}
   local keys=${rest%|*} expect=${rest##*|}
   rm -f "$dir/OUT.ASC"
   make_book "$dir/BOOK.ORK"
@@ -84,14 +84,14 @@ run_case() {
 cd "$E2E_DIR"
 start_orbeck --version  # writes tmux.conf and run.sh
 mkdir limited
-for spec in "${cases[@]}"; do
-  run_case "$E2E_DIR/limited" "prlimit --fsize=8192 --" "File too large" "$spec"
+for row in "${cases[@]}"; do
+  run_case "$E2E_DIR/limited" "prlimit --fsize=8192 --" "File too large" "$row"
 done
 
 if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
   trap 'umount "$E2E_DIR/full" 2>/dev/null || true; e2e_cleanup' EXIT
-  for spec in "${cases[@]}"; do
-    run_case "$E2E_DIR/full" "" "Disk full" "$spec"
+  for row in "${cases[@]}"; do
+    run_case "$E2E_DIR/full" "" "Disk full" "$row"
   done
 else
   echo "SKIP full file system: mounting a tmpfs needs root"
