@@ -12,7 +12,6 @@
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal_platform.h"
-#include "platform/terminal/terminfo.h"
 
 namespace {
 
@@ -109,15 +108,11 @@ int main(int argc, char** argv) {
     case orbeck::CommandLine::Action::screen:
       break;
   }
-  // The screen program needs a terminal it can drive; say so before anything is read.
-  if (const std::string problem = orbeck::TerminalProblem(); !problem.empty()) {
-    Report(problem.c_str());
-    return 1;
-  }
   // Each handler runs after the platform is destroyed: the terminal is restored and the last
   // screen printed (the fatal error screen stays in view), then the message follows on the
   // normal screen. Any other exception ends the program the same way rather than aborting
-  // with the terminal still in raw mode.
+  // with the terminal still in raw mode. A terminal the screen cannot use fails the
+  // platform's construction, before anything is read or written.
   try {
     orbeck::TerminalPlatform platform;
     return orbeck::RunProgram(platform, line.bookWords);

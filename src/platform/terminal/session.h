@@ -23,7 +23,7 @@ struct TerminalSize {
 // and a stop put the terminal back as it was found. One session at a time.
 class TerminalSession {
  public:
-  // Throws PlatformFailure when the terminal cannot be used (TerminalProblem).
+  // Throws PlatformFailure when the terminal cannot be used (see Terminfo).
   TerminalSession();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

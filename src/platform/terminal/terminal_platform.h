@@ -21,7 +21,7 @@ namespace orbeck {
 class TerminalPlatform : public Platform {
  public:
   // Selects the user's locale. Throws PlatformFailure when the terminal cannot be used
-  // (TerminalProblem).
+  // (see Terminfo).
   TerminalPlatform();
   ~TerminalPlatform() override;
 

@@ -40,9 +40,10 @@ const char* Capability(const char* name) {
 
 constexpr const char* kExample = "for example TERM=xterm-256color";
 
-}  // namespace
-
-std::string TerminalProblem() {
+// Loads the terminfo entry of TERM for standard output. Returns why the screen program cannot
+// run on this terminal, as one line for stderr that says what to do, with nothing left loaded;
+// empty once the entry is loaded.
+std::string LoadEntry() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "standard input and output must be a terminal; start ORBECK in a terminal window";
   }
@@ -56,20 +57,18 @@ std::string TerminalProblem() {
            " is not known to terminfo; set TERM to your terminal's type (" + kExample +
            ") or install its terminfo entry";
   }
-  const bool addressable = Capability("cup") != nullptr;
-  del_curterm(cur_term);
-  if (!addressable) {
+  if (Capability("cup") == nullptr) {
+    del_curterm(cur_term);
     return "TERM=" + std::string(term) +
            " cannot position the cursor; ORBECK needs a terminal that can (" + kExample + ")";
   }
   return {};
 }
 
+}  // namespace
+
 Terminfo::Terminfo() {
-  std::string problem = TerminalProblem();
-  if (!problem.empty()) throw PlatformFailure(problem);
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) throw PlatformFailure("terminfo");
+  if (std::string problem = LoadEntry(); !problem.empty()) throw PlatformFailure(problem);
 }
 
 Terminfo::~Terminfo() { del_curterm(cur_term); }

@@ -7,15 +7,13 @@
 
 namespace orbeck {
 
-// Why the screen program cannot run on this terminal, as one line for stderr that says what to
-// do; empty when it can. Standard input and output must be a terminal, and TERM must name a
-// terminfo entry that can position the cursor (not unset, not "dumb", not unknown).
-std::string TerminalProblem();
-
 // The terminfo entry of TERM, loaded for the terminal on standard output. One at a time.
 class Terminfo {
  public:
-  // Throws PlatformFailure with TerminalProblem's line when there is no usable entry.
+  // Throws PlatformFailure with one line for stderr that says what to do when the screen
+  // program cannot run on this terminal: standard input and output must be a terminal, and
+  // TERM must name a terminfo entry that can position the cursor (not unset, not "dumb", not
+  // unknown).
   Terminfo();
   ~Terminfo();
   Terminfo(const Terminfo&) = delete;
