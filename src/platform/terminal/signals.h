@@ -21,7 +21,7 @@ class SignalWatch {
   int wakeFd() const;
   // Empties the self-pipe; call when wakeFd is readable.
   void Drain();
-  // The SIGTERM or SIGHUP received, else 0.
+  // The SIGTERM, SIGHUP, SIGINT or SIGQUIT received, else 0.
   int terminationSignal() const;
   // True once after each SIGWINCH.
   bool TakeResize();
