@@ -126,21 +126,23 @@ std::string FormatZip(std::string_view zip);
 std::string FormatPhone(std::string_view phone);
 
 // The same written at out from a field at its full width (as Raw gives it): copies of fixed
-// sizes, for output built from many records.
+// sizes, for output built from many records. Each yields the end of what it wrote.
 inline constexpr std::size_t kFormattedZipSize = 10;
 inline constexpr std::size_t kFormattedPhoneSize = 13;
-inline void WriteFormattedZip(std::string_view zip, char* out) {
+inline char* WriteFormattedZip(std::string_view zip, char* out) {
   std::memcpy(out, zip.data(), 5);
   out[5] = '-';
   std::memcpy(out + 6, zip.data() + 5, 4);
+  return out + kFormattedZipSize;
 }
-inline void WriteFormattedPhone(std::string_view phone, char* out) {
+inline char* WriteFormattedPhone(std::string_view phone, char* out) {
   out[0] = '(';
   std::memcpy(out + 1, phone.data(), 3);
   out[4] = ')';
   std::memcpy(out + 5, phone.data() + 3, 3);
   out[8] = '-';
   std::memcpy(out + 9, phone.data() + 6, 4);
+  return out + kFormattedPhoneSize;
 }
 
 // Text helpers: blanks (32) only are trailing blanks; only a to z are

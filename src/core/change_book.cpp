@@ -61,11 +61,10 @@ void ChangeAddressBook(Program& program, Platform& platform) {
 void ReopenChangedBook(Program& program, Platform& platform, const std::string& reason) {
   Console& console = platform.console();
   ClearWorkArea(console);
-  console.SetColor(28, 0);
-  console.PrintAt(10, 40, "Nothing was written:");
-  console.PrintAt(11, 40, reason.substr(0, 41));  // columns 40-80
-  console.PrintAt(12, 40, "The book is opened again.");
-  platform.Pause(2);
+  // The notice's third line, below the reason, drawn before the notice waits.
+  console.SetColor(kNoticeBlink, 0);
+  console.PrintAt(kNotice.row + 2, kNotice.col, "The book is opened again.");
+  ShowNotice(platform, kNotice, {{kNoticeBlink, "Nothing was written:"}}, reason);
   ClearWorkArea(console);
   // The lost file's lock goes first: a lock on the same file through a second descriptor
   // would fail against it.

@@ -8,8 +8,6 @@
 
 namespace orbeck {
 
-class Platform;
-
 // The values read once from ORBECK.CFG.
 struct Configuration {
   std::string areaCode;
@@ -48,6 +46,5 @@ void OpenBook(Program& program);
 // After the book was opened or rewritten: totalRecords from the file, currentRecord on the first
 // record, or 0 when the book is empty.
 void CountRecords(Program& program);
-
 
 }  // namespace orbeck

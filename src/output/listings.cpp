@@ -23,10 +23,8 @@ void PrintListing(const Program& program, Platform& platform, std::string_view c
         printer.EndLine(PutPrintedPlace(out, record));
 
         out = printer.StartLine(kPrintedLineRoom);
-        WriteFormattedPhone(record.Raw(Field::phone1), out);
-        out = PutText(out + kFormattedPhoneSize, " ");
-        WriteFormattedPhone(record.Raw(Field::phone2), out);
-        out = PutText(out + kFormattedPhoneSize, " ");
+        out = PutText(WriteFormattedPhone(record.Raw(Field::phone1), out), " ");
+        out = PutText(WriteFormattedPhone(record.Raw(Field::phone2), out), " ");
         out = PutTrimmed(out, record, Field::comment1);
         out = PutText(out, " ");
         printer.EndLine(PutTrimmed(out, record, Field::comment2));

@@ -62,8 +62,7 @@ inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
   out = PutText(out, ", ");
   out = PutTrimmed(out, record, Field::state);
   out = PutText(out, ". ");
-  WriteFormattedZip(record.Raw(Field::zipCode), out);
-  return out + kFormattedZipSize;
+  return WriteFormattedZip(record.Raw(Field::zipCode), out);
 }
 
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and

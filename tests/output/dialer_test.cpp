@@ -34,7 +34,6 @@ Program DialingProgram(std::string_view phone1, std::string_view phone2 = "") {
   return program;
 }
 
-
 std::string OneDial(const std::string& line) {
   return "open COM1:\nline " + line + "\r\nport 2F8=0\nclose\n";
 }

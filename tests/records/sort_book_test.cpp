@@ -270,7 +270,6 @@ TEST_F(SortBookTest, MenuStandsInTheWorkArea) {
   EXPECT_EQ(screen.at(8, 45).attr, 0x30);  // black on cyan
 }
 
-
 // A book of four records whose order is different for each of the twelve fields; each menu
 // item, chosen by the bar, must put the book in the order of the field its text names.
 TEST_F(SortBookTest, EachMenuItemSortsByTheFieldItsTextNames) {
