@@ -42,16 +42,7 @@ UniqueFd OpenForReading(const std::string& name) {
   return fd;
 }
 
-// Reads up to size bytes of the file name; 0 at the end of the file.
-std::size_t ReadSome(const UniqueFd& fd, const std::string& name, char* out, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd.get(), out, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) FailOnFile(name, errno);
-  }
-}
-
-// Reads up to size bytes of the file name from offset on, its reading place unchanged.
+// Reads up to size bytes of the file name from offset on; 0 at the end of the file.
 std::size_t ReadSomeAt(const UniqueFd& fd, const std::string& name, char* out, std::size_t size,
                        long long offset) {
   for (;;) {
@@ -94,7 +85,7 @@ bool TextReader::Refill() {
     if (ended_) return false;
     const bool atFileStart = offset_ == 0;
     buffer_.resize(kChunk);
-    const std::size_t got = ReadSome(fd_, name_, buffer_.data(), kChunk);
+    const std::size_t got = ReadSomeAt(fd_, name_, buffer_.data(), kChunk, offset_);
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
