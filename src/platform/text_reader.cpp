@@ -59,6 +59,14 @@ bool IsAscii(std::string_view text) {
   return any < 128;
 }
 
+// Cuts text at its first Ctrl-Z, which ends the file as on DOS; true when it held one.
+bool CutAtCtrlZ(std::string& text) {
+  const auto eof = text.find(kCtrlZ);
+  if (eof == std::string::npos) return false;
+  text.resize(eof);
+  return true;
+}
+
 void Keep(std::string& text, int c) {
   if (text.size() < TextReader::kMaxKeptLength) text += static_cast<char>(c);
 }
@@ -75,8 +83,7 @@ TextReader TextReader::Open(const std::string& name) {
 
 TextReader::TextReader(std::string contents) : buffer_(std::move(contents)), ended_(true) {
   // Everything from the first Ctrl-Z on is past the end of the file.
-  auto eof = buffer_.find(kCtrlZ);
-  if (eof != std::string::npos) buffer_.resize(eof);
+  CutAtCtrlZ(buffer_);
   if (!IsAscii(buffer_)) DecideCodeset(true);
 }
 
@@ -89,9 +96,7 @@ bool TextReader::Refill() {
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
-    auto eof = buffer_.find(kCtrlZ);
-    if (eof != std::string::npos) buffer_.resize(eof);
-    if (buffer_.empty() || eof != std::string::npos) ended_ = true;
+    if (CutAtCtrlZ(buffer_) || buffer_.empty()) ended_ = true;
     if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(atFileStart);
     if (ended_) fd_.reset();
   }
@@ -130,9 +135,7 @@ bool TextReader::RestIsUtf8() const {
     const std::size_t got = ReadSomeAt(fd_, name_, text.data() + carried, kChunk, at);
     at += static_cast<long long>(got);
     text.resize(carried + got);
-    const auto eof = text.find(kCtrlZ);
-    if (eof != std::string::npos) text.resize(eof);
-    last = got == 0 || eof != std::string::npos;
+    last = CutAtCtrlZ(text) || got == 0;
   }
 }
 
