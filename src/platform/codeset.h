@@ -9,9 +9,9 @@ namespace orbeck {
 // Conversion of text between two codesets through the C library's iconv, with
 // transliteration: a character the target lacks becomes its nearest form ("EUR" for €, "e"
 // for é), or '?' when it has none, by the same rules whatever the user's locale. A byte
-// sequence that is not valid in the source codeset becomes '?' too, so Convert never fails on input. Codeset names
-// are iconv's ("UTF-8", "IBM437", "ISO-8859-1"). Throws std::invalid_argument when the C
-// library cannot convert between the two codesets at all.
+// sequence that is not valid in the source codeset becomes '?' too, so Convert never fails on
+// input. Codeset names are iconv's ("UTF-8", "IBM437", "ISO-8859-1"). Throws
+// std::invalid_argument when the C library cannot convert between the two codesets at all.
 class CodesetConverter {
  public:
   CodesetConverter(std::string_view to, std::string_view from);

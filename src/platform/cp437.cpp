@@ -149,12 +149,6 @@ std::string Cp437ToUtf8(std::uint8_t byte) {
   return out;
 }
 
-std::string Cp437ToUtf8(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
   // The reverse table is derived from the forward one; byte 0 and its blank are left out so
   // that a typed blank is 32.

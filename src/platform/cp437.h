@@ -12,9 +12,8 @@ namespace orbeck {
 // graphic symbols (☺ ♥ ► ⌂ ...), byte 0 shows as a blank.
 char32_t Cp437ToUnicode(std::uint8_t byte);
 
-// The UTF-8 text of one byte, and of a whole string of bytes.
+// The UTF-8 text of one byte.
 std::string Cp437ToUtf8(std::uint8_t byte);
-std::string Cp437ToUtf8(std::string_view bytes);
 
 // The code page 437 byte of a Unicode character, when it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code);

@@ -10,7 +10,6 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/posix_io.h"
 
 namespace orbeck {
 namespace {
@@ -51,6 +50,29 @@ std::string WhyDenied(const std::string& name) {
 }
 
 }  // namespace
+
+std::string ErrorMessage(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    case ENOENT:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Permission denied";
+    case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
+    case ENXIO:
+      return "Path/File access error";
+    default:
+      return std::strerror(error);
+  }
+}
+
+void FailWithError(int error) { throw PlatformFailure(ErrorMessage(error)); }
 
 void FailOnFile(const std::string& name, int error) {
   std::string why;

@@ -11,9 +11,9 @@ namespace orbeck {
 std::string ResolveFileName(const std::string& name) {
   struct stat info {};
   if (name.empty() || ::stat(name.c_str(), &info) == 0) return name;
-  std::string dir = DirectoryOf(name);
-  std::string base = name.substr(name.rfind('/') + 1);
-  DIR* d = ::opendir(dir.c_str());
+  const std::size_t baseStart = name.rfind('/') + 1;  // 0 for a bare name
+  const std::string base = name.substr(baseStart);
+  DIR* d = ::opendir(DirectoryOf(name).c_str());
   if (d == nullptr) return name;
   std::string match;
   int matches = 0;
@@ -25,7 +25,7 @@ std::string ResolveFileName(const std::string& name) {
   }
   ::closedir(d);
   if (matches != 1) return name;
-  return name.substr(0, name.rfind('/') + 1) + match;
+  return name.substr(0, baseStart) + match;
 }
 
 std::string DirectoryOf(const std::string& name) {

@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
-#include "platform/failure.h"
 
 namespace orbeck {
 namespace {
@@ -38,28 +35,5 @@ int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset) {
     return n;
   });
 }
-
-std::string ErrorMessage(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "Disk full";
-    case ENOENT:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return "Permission denied";
-    case EISDIR:
-    case ENOTDIR:
-    case ELOOP:
-    case ENXIO:
-      return "Path/File access error";
-    default:
-      return std::strerror(error);
-  }
-}
-
-void FailWithError(int error) { throw PlatformFailure(ErrorMessage(error)); }
 
 }  // namespace orbeck

@@ -25,9 +25,9 @@ void CheckNumber(long number) {
   if (number < 1) throw PlatformFailure("Bad record number");
 }
 
-// Writes all of bytes at offset, retrying short writes.
-void WriteAtOrFail(int fd, const char* bytes, std::size_t size, off_t offset) {
-  if (int error = WriteAllAt(fd, std::string_view(bytes, size), offset)) FailWithError(error);
+// Writes all of bytes at the file position, retrying short writes.
+void WriteOrFail(int fd, std::string_view bytes) {
+  if (int error = WriteAll(fd, bytes)) FailWithError(error);
 }
 
 // Follows a symbolic link, so that the link stays and the file it names is replaced.
@@ -200,20 +200,18 @@ void ReplacementFile::Write(std::string_view bytes) {
   // large by itself goes out as it is, without a copy.
   constexpr std::size_t kWriteSize = 1 << 16;
   if (pending_.empty() && bytes.size() >= kWriteSize) {
-    WriteAtOrFail(fd_.get(), bytes.data(), bytes.size(), ::lseek(fd_.get(), 0, SEEK_END));
+    WriteOrFail(fd_.get(), bytes);
     return;
   }
   pending_.append(bytes);
   if (pending_.size() >= kWriteSize) {
-    off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-    WriteAtOrFail(fd_.get(), pending_.data(), pending_.size(), end);
+    WriteOrFail(fd_.get(), pending_);
     pending_.clear();
   }
 }
 
 UniqueFd ReplacementFile::Commit() {
-  off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-  WriteAtOrFail(fd_.get(), pending_.data(), pending_.size(), end);
+  WriteOrFail(fd_.get(), pending_);
   pending_.clear();
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();

@@ -33,7 +33,8 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
                                              std::chrono::milliseconds drainLimit = kSerialDrainLimit);
 
 // The port write: a byte to 2F8h goes out on the COM2 device. It never blocks and is dropped
-// on any error or when that device is ORBECK's own terminal, as an absent adapter swallows it on a PC. Other ports are ignored.
+// on any error or when that device is ORBECK's own terminal, as an absent adapter swallows it
+// on a PC. Other ports are ignored.
 void WriteSerialPortByte(int port, std::uint8_t value);
 
 }  // namespace orbeck

@@ -36,8 +36,9 @@ constexpr const char* kSpoolerCommand = "lp -o raw";
 // How long a run waits on its command before it lets the program look at its screen again.
 constexpr int kWaitSliceMs = 50;
 
-[[noreturn]] void FailOnPrinterFile(const std::string& path, int error) {
-  throw PlatformFailure(std::string(kDeviceFault) + ": " + path + " (" + std::strerror(error) + ")");
+// The report for a printer (a file, a device or a command) that failed with errno error.
+[[noreturn]] void FailOnPrinter(const std::string& printer, int error) {
+  throw PlatformFailure(std::string(kDeviceFault) + ": " + printer + " (" + std::strerror(error) + ")");
 }
 
 // The first line a command wrote to its messages file, or empty: at most a screen line of
@@ -63,7 +64,7 @@ class FilePrinterJob : public PrinterJob {
 
  protected:
   void Send(std::string_view bytes) override {
-    if (int error = WriteAll(fd_.get(), bytes)) FailOnPrinterFile(path_, error);
+    if (int error = WriteAll(fd_.get(), bytes)) FailOnPrinter(path_, error);
   }
 
  private:
@@ -83,8 +84,7 @@ class CommandPrinterJob : public PrinterJob {
       : command_(command), hint_(std::move(hint)), whileWaiting_(std::move(whileWaiting)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      throw PlatformFailure(std::string(kDeviceFault) + ": " + command_ + " (" +
-                            std::strerror(errno) + ")");
+      FailOnPrinter(command_, errno);
     }
     input_ = UniqueFd(ends[0]);
     UniqueFd childEnd(ends[1]);
@@ -237,10 +237,10 @@ std::unique_ptr<PrinterJob> OpenPrinterFile(const std::string& path) {
   if (!fd && errno == ENXIO) {
     throw PlatformFailure(std::string(kDeviceFault) + ": nothing reads " + path);
   }
-  if (!fd) FailOnPrinterFile(path, errno);
+  if (!fd) FailOnPrinter(path, errno);
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    FailOnPrinterFile(path, errno);
+    FailOnPrinter(path, errno);
   }
   return std::make_unique<FilePrinterJob>(std::move(fd), path);
 }

@@ -42,16 +42,7 @@ UniqueFd OpenForReading(const std::string& name) {
   return fd;
 }
 
-// Reads up to size bytes of the file name; 0 at the end of the file.
-std::size_t ReadSome(const UniqueFd& fd, const std::string& name, char* out, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd.get(), out, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) FailOnFile(name, errno);
-  }
-}
-
-// Reads up to size bytes of the file name from offset on, its reading place unchanged.
+// Reads up to size bytes of the file name from offset on; 0 at the end of the file.
 std::size_t ReadSomeAt(const UniqueFd& fd, const std::string& name, char* out, std::size_t size,
                        long long offset) {
   for (;;) {
@@ -66,6 +57,14 @@ bool IsAscii(std::string_view text) {
   unsigned char any = 0;
   for (char c : text) any |= static_cast<unsigned char>(c);
   return any < 128;
+}
+
+// Cuts text at its first Ctrl-Z, which ends the file as on DOS; true when it held one.
+bool CutAtCtrlZ(std::string& text) {
+  const auto eof = text.find(kCtrlZ);
+  if (eof == std::string::npos) return false;
+  text.resize(eof);
+  return true;
 }
 
 void Keep(std::string& text, int c) {
@@ -84,8 +83,7 @@ TextReader TextReader::Open(const std::string& name) {
 
 TextReader::TextReader(std::string contents) : buffer_(std::move(contents)), ended_(true) {
   // Everything from the first Ctrl-Z on is past the end of the file.
-  auto eof = buffer_.find(kCtrlZ);
-  if (eof != std::string::npos) buffer_.resize(eof);
+  CutAtCtrlZ(buffer_);
   if (!IsAscii(buffer_)) DecideCodeset(true);
 }
 
@@ -94,13 +92,11 @@ bool TextReader::Refill() {
     if (ended_) return false;
     const bool atFileStart = offset_ == 0;
     buffer_.resize(kChunk);
-    const std::size_t got = ReadSome(fd_, name_, buffer_.data(), kChunk);
+    const std::size_t got = ReadSomeAt(fd_, name_, buffer_.data(), kChunk, offset_);
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
-    auto eof = buffer_.find(kCtrlZ);
-    if (eof != std::string::npos) buffer_.resize(eof);
-    if (buffer_.empty() || eof != std::string::npos) ended_ = true;
+    if (CutAtCtrlZ(buffer_) || buffer_.empty()) ended_ = true;
     if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(atFileStart);
     if (ended_) fd_.reset();
   }
@@ -139,9 +135,7 @@ bool TextReader::RestIsUtf8() const {
     const std::size_t got = ReadSomeAt(fd_, name_, text.data() + carried, kChunk, at);
     at += static_cast<long long>(got);
     text.resize(carried + got);
-    const auto eof = text.find(kCtrlZ);
-    if (eof != std::string::npos) text.resize(eof);
-    last = got == 0 || eof != std::string::npos;
+    last = CutAtCtrlZ(text) || got == 0;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,28 @@ namespace orbeck {
 namespace {
 
 class FileFailure : public test::InTempDir {};
+
+TEST(FileErrorMessage, UsesThePcWordingWhereItHasOne) {
+  struct Case {
+    int error;
+    const char* message;
+  } cases[] = {
+      {ENOSPC, "Disk full"},          {EDQUOT, "Disk full"},
+      {ENOENT, "File not found"},     {EACCES, "Permission denied"},
+      {EPERM, "Permission denied"},   {EROFS, "Permission denied"},
+      {EISDIR, "Path/File access error"}, {ENOTDIR, "Path/File access error"},
+      {EFBIG, "File too large"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorMessage(c.error), c.message) << c.error;
+    try {
+      FailWithError(c.error);
+      ADD_FAILURE() << "no failure for " << c.error;
+    } catch (const PlatformFailure& failure) {
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+}
 
 // Opening a book says which file failed and why, not only the DOS message.
 TEST_F(FileFailure, BookThatCannotBeOpenedIsNamedWithTheReason) {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 
@@ -33,28 +32,6 @@ TEST_F(PosixIoTest, WriteErrorsAreReturnedAsErrno) {
   EXPECT_EQ(WriteAll(fd, "x"), EBADF);
   EXPECT_EQ(WriteAllAt(fd, "x", 0), EBADF);
   ::close(fd);
-}
-
-TEST(PosixIo, ErrorMessagesUseThePcWordingWhereItHasOne) {
-  struct Case {
-    int error;
-    const char* message;
-  } cases[] = {
-      {ENOSPC, "Disk full"},          {EDQUOT, "Disk full"},
-      {ENOENT, "File not found"},     {EACCES, "Permission denied"},
-      {EPERM, "Permission denied"},   {EROFS, "Permission denied"},
-      {EISDIR, "Path/File access error"}, {ENOTDIR, "Path/File access error"},
-      {EFBIG, "File too large"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ErrorMessage(c.error), c.message) << c.error;
-    try {
-      FailWithError(c.error);
-      ADD_FAILURE() << "no failure for " << c.error;
-    } catch (const PlatformFailure& failure) {
-      EXPECT_STREQ(failure.what(), c.message);
-    }
-  }
 }
 
 TEST(FileSystem, DirectoryOfAPath) {
