@@ -10,6 +10,7 @@
 #include "output/csv_exchange.h"
 #include "output/exchange_export.h"
 #include "output/exchange_import.h"
+#include "output/exchange_line.h"
 #include "platform/codeset.h"
 #include "platform/failure.h"
 
@@ -96,21 +97,13 @@ std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWord
   return program;
 }
 
-std::string Digits(std::string_view text) {
-  std::string digits;
-  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
-               [](char c) { return c >= '0' && c <= '9'; });
-  return digits;
-}
-
 struct FieldFilter {
   Field field;
   std::string text;  // code page 437
   bool Matches(const AddressRecord& record) const {
     const std::string value = CsvFieldText(record, field);
-    const bool phone = field == Field::phone1 || field == Field::phone2;
-    if (phone && !Digits(text).empty()) {
-      return Digits(value).find(Digits(text)) != std::string::npos;
+    if (IsPhone(field) && !DigitsOf(text).empty()) {
+      return DigitsOf(value).find(DigitsOf(text)) != std::string::npos;
     }
     return UpperAscii(value).find(UpperAscii(text)) != std::string::npos;
   }
