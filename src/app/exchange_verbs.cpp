@@ -10,6 +10,7 @@
 #include "output/csv_exchange.h"
 #include "output/exchange_export.h"
 #include "output/exchange_import.h"
+#include "output/exchange_line.h"
 #include "platform/codeset.h"
 #include "platform/failure.h"
 
@@ -96,21 +97,13 @@ std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWord
   return program;
 }
 
-std::string Digits(std::string_view text) {
-  std::string digits;
-  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
-               [](char c) { return c >= '0' && c <= '9'; });
-  return digits;
-}
-
 struct FieldFilter {
   Field field;
   std::string text;  // code page 437
   bool Matches(const AddressRecord& record) const {
     const std::string value = CsvFieldText(record, field);
-    const bool phone = field == Field::phone1 || field == Field::phone2;
-    if (phone && !Digits(text).empty()) {
-      return Digits(value).find(Digits(text)) != std::string::npos;
+    if (IsPhone(field) && !DigitsOf(text).empty()) {
+      return DigitsOf(value).find(DigitsOf(text)) != std::string::npos;
     }
     return UpperAscii(value).find(UpperAscii(text)) != std::string::npos;
   }
@@ -226,16 +219,27 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
 
 namespace {
 
-struct BookAndFile {
-  std::vector<std::string> bookWords;
+struct ExchangeJob {
   std::string file;
-  ExchangeFormat format;
+  ExchangeFormat format = ExchangeFormat::asc;
+  std::optional<Program> program;
+  ExchangeForm form = ExchangeForm::twelveFields;
 };
 
-// BOOK FILE, or --help; the status to end with when the verb goes no further.
-std::optional<int> ParseBookAndFile(std::string_view verb, std::string_view help,
-                                    const std::vector<std::string>& args, VerbStreams& streams,
-                                    BookAndFile& parsed) {
+// The field set of an .asc file, from ORBECK.CFG.
+std::optional<ExchangeForm> FormOf(const Program& program, ExchangeFormat format,
+                                   VerbStreams& streams) {
+  if (format != ExchangeFormat::asc) return ExchangeForm::twelveFields;
+  std::optional<ExchangeForm> form = ExchangeFormOf(program.config.exportAllFields);
+  if (!form) Failed(streams, "ORBECK.CFG export setting not YES or NO");
+  return form;
+}
+
+// BOOK FILE, or --help; then the book opened and the field set of the file read. The status
+// to end with when the verb goes no further.
+std::optional<int> StartExchange(std::string_view verb, std::string_view help,
+                                 const std::vector<std::string>& args, VerbStreams& streams,
+                                 ExchangeJob& job) {
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (const std::string& arg : args) {
@@ -256,32 +260,24 @@ std::optional<int> ParseBookAndFile(std::string_view verb, std::string_view help
   if (!format) {
     return Usage(streams, verb, "'" + operands[1] + "': the file's extension must be .asc, .csv or .vcf");
   }
-  parsed = {{operands[0]}, operands[1], *format};
+  job.file = operands[1];
+  job.format = *format;
+  job.program = OpenExistingBook({operands[0]}, streams);
+  if (!job.program) return 1;
+  std::optional<ExchangeForm> form = FormOf(*job.program, job.format, streams);
+  if (!form) return 1;
+  job.form = *form;
   return std::nullopt;
-}
-
-// The field set of an .asc file, from ORBECK.CFG.
-std::optional<ExchangeForm> FormOf(const Program& program, ExchangeFormat format,
-                                   VerbStreams& streams) {
-  if (format != ExchangeFormat::asc) return ExchangeForm::twelveFields;
-  std::optional<ExchangeForm> form = ExchangeFormOf(program.config.exportAllFields);
-  if (!form) Failed(streams, "ORBECK.CFG export setting not YES or NO");
-  return form;
 }
 
 }  // namespace
 
 int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
-  BookAndFile parsed;
-  if (auto status = ParseBookAndFile("export", kExportHelp, args, streams, parsed)) {
-    return *status;
-  }
-  std::optional<Program> program = OpenExistingBook(parsed.bookWords, streams);
-  if (!program) return 1;
-  std::optional<ExchangeForm> form = FormOf(*program, parsed.format, streams);
-  if (!form) return 1;
+  ExchangeJob job;
+  if (auto status = StartExchange("export", kExportHelp, args, streams, job)) return *status;
+  Program& program = *job.program;
   try {
-    ExportExchangeFile(program->book, program->totalRecords, parsed.file, parsed.format, *form);
+    ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
@@ -289,28 +285,23 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
 }
 
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
-  BookAndFile parsed;
-  if (auto status = ParseBookAndFile("import", kImportHelp, args, streams, parsed)) {
-    return *status;
-  }
-  std::optional<Program> program = OpenExistingBook(parsed.bookWords, streams);
-  if (!program) return 1;
-  std::optional<ExchangeForm> form = FormOf(*program, parsed.format, streams);
-  if (!form) return 1;
+  ExchangeJob job;
+  if (auto status = StartExchange("import", kImportHelp, args, streams, job)) return *status;
+  Program& program = *job.program;
   ImportResult result;
   try {
-    result = ImportExchangeFile(parsed.file, parsed.format, *form, program->book,
-                                program->totalRecords);
+    result = ImportExchangeFile(job.file, job.format, job.form, program.book,
+                                program.totalRecords);
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
   for (std::size_t i = 0; i < result.messages.size(); ++i) {
     // The failure of an unreadable file names the file itself.
     const bool named = i + 1 == result.messages.size() && result.stop == ImportStop::unreadableFile;
-    streams.err << "orbeck: " << (named ? "" : parsed.file + ": ") << result.messages[i] << "\n";
+    streams.err << "orbeck: " << (named ? "" : job.file + ": ") << result.messages[i] << "\n";
   }
   streams.err << "orbeck: " << result.imported << " records imported into "
-              << program->bookFileName << "\n";
+              << program.bookFileName << "\n";
   if (result.stop != ImportStop::none) return 1;
   return Finish(streams);
 }

@@ -8,21 +8,17 @@
 #include "core/book_file.h"
 #include "core/main_screen.h"
 #include "core/program.h"
+#include "output/exchange_export.h"
 #include "output/exchange_import.h"
 #include "output/exchange_line.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
-#include "platform/record_file.h"
-#include "platform/replace_target.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
 namespace orbeck {
 namespace {
-
-// The export's lines are gathered and handed to the file this many bytes at a time.
-constexpr std::size_t kExportWriteSize = 1 << 16;
 
 // Asks for the exchange file's name and sets asciiFileName to it, upper-cased, with ".ASC".
 // False when the entry ends with Esc: the command then ends and touches no file.
@@ -74,21 +70,11 @@ void ExportAscii(Program& program, Platform& platform) {
   // A file that cannot be written (a directory, a FIFO, a full disk, a planted link) ends the
   // export alone: the book is whole, so the program goes on.
   try {
-    // The old file stays whole until the new one is complete.
-    ReplacementFile file(ResolveReplaceTarget(ResolveFileName(program.asciiFileName)));
-    std::string lines;
-    WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
-      ShowCounter(platform.console(), kCurrentRecordCounter, number);
-      AppendExchangeLine(lines, record, *form);
-      if (lines.size() >= kExportWriteSize) {
-        file.Write(lines);
-        lines.clear();
-      }
-      platform.ShowProgress();
-      return true;
-    });
-    file.Write(lines);
-    file.Commit();
+    ExportExchangeFile(program.book, program.totalRecords, ResolveFileName(program.asciiFileName),
+                       ExchangeFormat::asc, *form, [&](int number) {
+                         ShowCounter(platform.console(), kCurrentRecordCounter, number);
+                         platform.ShowProgress();
+                       });
   } catch (const PlatformFailure& failure) {
     ShowFileFailure(platform, "The file cannot be written:", failure.what());
     return;

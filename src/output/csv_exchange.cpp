@@ -57,8 +57,6 @@ bool IsOneOf(const std::string& name, const std::array<std::string_view, N>& nam
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
-
 bool NeedsQuotes(std::string_view text) {
   if (text.empty()) return false;
   auto blank = [](char c) { return c == ' ' || c == '\t'; };

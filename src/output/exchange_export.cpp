@@ -9,13 +9,18 @@
 
 namespace orbeck {
 
+// The lines are gathered and handed to the file this many bytes at a time.
+constexpr std::size_t kExportWriteSize = 1 << 16;
+
 void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
-                        ExchangeFormat format, ExchangeForm form) {
+                        ExchangeFormat format, ExchangeForm form,
+                        const std::function<void(int)>& progress) {
   const ExchangeText text;
   ReplacementFile file(ResolveReplaceTarget(fileName));
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
   WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {
+    if (progress) progress(number);
     switch (format) {
       case ExchangeFormat::asc:
         AppendExchangeLine(bytes, record, form);
@@ -27,7 +32,7 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
         AppendVCard(bytes, record, number, text);
         break;
     }
-    if (bytes.size() >= (1 << 16)) {
+    if (bytes.size() >= kExportWriteSize) {
       file.Write(bytes);
       bytes.clear();
     }

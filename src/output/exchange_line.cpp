@@ -8,10 +8,6 @@
 namespace orbeck {
 namespace {
 
-bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
-
-bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
-
 // True when one of the eight bytes of word is c: the byte of word ^ (c in every byte) that is
 // zero borrows when one is subtracted from each byte.
 bool HoldsByte(std::uint64_t word, char c) {
@@ -111,11 +107,16 @@ std::string PhoneFromText(std::string_view text) {
     phone += Mid(text, 10, 4);
     return phone;
   }
+  std::string digits = DigitsOf(text);
+  if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
+  return std::string(kWidth - digits.size(), ' ') + digits;
+}
+
+std::string DigitsOf(std::string_view text) {
   std::string digits;
   std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
                [](char c) { return c >= '0' && c <= '9'; });
-  if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
-  return std::string(kWidth - digits.size(), ' ') + digits;
+  return digits;
 }
 
 }  // namespace orbeck

@@ -24,6 +24,11 @@ inline bool Carries(ExchangeForm form, Field field) {
   return field != Field::category && field != Field::comment1 && field != Field::comment2;
 }
 
+inline bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+
+// Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
+inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
+
 // The field without the blanks, zero bytes and Ctrl-Z (26) at its end: what the screen shows
 // as blanks. Most of a field is blank padding, and every exported field is trimmed.
 std::string_view WithoutShownTrailingBlanks(std::string_view field);
@@ -43,5 +48,8 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
 // Any other text keeps its digits: of more than ten the last ten (a leading country code 1
 // goes), fewer than ten fill the number from the right and leave the area code blank.
 std::string PhoneFromText(std::string_view text);
+
+// The digits 0 to 9 of text, in order.
+std::string DigitsOf(std::string_view text);
 
 }  // namespace orbeck

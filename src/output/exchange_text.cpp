@@ -36,18 +36,16 @@ void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
 
 std::string ShownText(std::string_view field) {
   std::string shown(field);
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\0' || c == '\x1a'; },
-                  ' ');
+  std::replace_if(shown.begin(), shown.end(), ShownAsBlank, ' ');
   return shown;
 }
 
 void AppendShownTrimmed(std::string& out, std::string_view field) {
-  auto shownAsBlank = [](char c) { return c == '\0' || c == '\x1a'; };
   field = WithoutShownTrailingBlanks(field);
   const auto from = static_cast<std::ptrdiff_t>(out.size());
   out.append(field);
-  if (std::any_of(field.begin(), field.end(), shownAsBlank)) {
-    std::replace_if(out.begin() + from, out.end(), shownAsBlank, ' ');
+  if (std::any_of(field.begin(), field.end(), ShownAsBlank)) {
+    std::replace_if(out.begin() + from, out.end(), ShownAsBlank, ' ');
   }
 }
 
@@ -65,7 +63,7 @@ std::string ZipText(std::string_view zip) {
 }
 
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
-  if (field == Field::phone1 || field == Field::phone2) {
+  if (IsPhone(field)) {
     record.Store(field, PhoneFromText(text));
     return true;
   }

@@ -21,7 +21,7 @@ class ImportLog {
   ImportStop stop() const { return stop_; }
 
   // One message per kind of problem, in the order first met, then the stop: "line 3: extra
-  // items ignored (2 lines)". Line 0 is the file as a whole and is not named.
+  // items ignored (2 times)". Line 0 is the file as a whole and is not named.
   std::vector<std::string> Messages() const;
 
  private:

@@ -78,8 +78,6 @@ std::string Uid(const AddressRecord& record, int number) {
   return "orbeck-" + std::to_string(number) + "-" + hex;
 }
 
-std::string Upper(std::string_view text) { return UpperAscii(text); }
-
 // A content line as its name (upper case, group removed) and its value, a view into the line.
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
 // and ';'.
@@ -88,9 +86,6 @@ struct ContentLine {
   std::string_view value;
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
-
-// As views, so that a name of another length differs at once: every line is asked several times.
-bool NameIs(const ContentLine& line, std::string_view name) { return line.name == name; }
 
 ContentLine Parse(std::string_view line) {
   ContentLine parsed;
@@ -136,7 +131,7 @@ std::vector<std::string> TypesOf(std::string_view parameters) {
   }
   std::vector<std::string> types;
   for (const std::string& part : parts) {
-    std::string param = Upper(part);
+    std::string param = UpperAscii(part);
     auto equals = param.find('=');
     if (equals != std::string::npos) {
       if (param.substr(0, equals) != "TYPE") continue;
@@ -278,7 +273,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     ContentLine parsed = Parse(line);
-    if (NameIs(parsed, "BEGIN") && Upper(parsed.value) == "VCARD") break;
+    if (parsed.name == "BEGIN" && UpperAscii(parsed.value) == "VCARD") break;
   }
   sawCard_ = true;
   Card& card = card_;
@@ -291,26 +286,26 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     ContentLine parsed = Parse(line);
-    if (NameIs(parsed, "BEGIN") && Upper(parsed.value) == "VCARD") ++depth;
-    if (NameIs(parsed, "END") && Upper(parsed.value) == "VCARD") --depth;
+    if (parsed.name == "BEGIN" && UpperAscii(parsed.value) == "VCARD") ++depth;
+    if (parsed.name == "END" && UpperAscii(parsed.value) == "VCARD") --depth;
     if (depth != 1) continue;
-    if (NameIs(parsed, "N")) {
+    if (parsed.name == "N") {
       card.hasName = true;
       SplitValue(parsed.value, ';', card.name);
-    } else if (NameIs(parsed, "FN")) {
+    } else if (parsed.name == "FN") {
       Unescape(parsed.value, card.formattedName);
-    } else if (NameIs(parsed, "ADR") && !card.hasAddress) {
+    } else if (parsed.name == "ADR" && !card.hasAddress) {
       card.hasAddress = true;
       SplitValue(parsed.value, ';', card.address);
-    } else if (NameIs(parsed, "TEL")) {
+    } else if (parsed.name == "TEL") {
       const std::vector<std::string> types = TypesOf(parsed.parameters);
       Phone& phone = card.phones.emplace_back();
       phone.work = Has(types, "WORK");
       phone.typed = phone.work || Has(types, "HOME");
       Unescape(parsed.value, phone.value);
-    } else if (NameIs(parsed, "CATEGORIES")) {
+    } else if (parsed.name == "CATEGORIES") {
       Unescape(parsed.value, card.categories);
-    } else if (NameIs(parsed, "NOTE")) {
+    } else if (parsed.name == "NOTE") {
       Unescape(parsed.value, card.note);
     }
   }
