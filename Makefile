@@ -34,7 +34,7 @@ run: build
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
-	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench orbeck
+	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
 	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)-bench/results.json
 
 # The targets work in a scratch directory of their own, so every path they are given is absolute.
