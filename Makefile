@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = read_list_item configuration import exchange_import key_decoder
+# One fuzz target per tests/fuzz/NAME_fuzz.cpp.
+FUZZ_TARGETS = $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
 .PHONY: build build-sanitize test crashtest run bench fuzz install clean
 
@@ -34,7 +35,7 @@ run: build
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
-	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench orbeck
+	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
 	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)-bench/results.json
 
 # The targets work in a scratch directory of their own, so every path they are given is absolute.

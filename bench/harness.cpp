@@ -22,6 +22,8 @@
 #include <thread>
 #include <stdexcept>
 
+#include "platform/posix_io.h"
+
 extern char** environ;
 
 namespace orbeck::bench {
@@ -31,13 +33,10 @@ void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// All of bytes to fd, as the program writes them.
 void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    Check(n > 0, "write");
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = orbeck::WriteAll(fd, bytes);
+  if (error != 0) throw std::runtime_error(std::string("write: ") + std::strerror(error));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // make bench: each bulk command of ORBECK timed against the floor of the same work measured in
 // the same run (the same bytes moved by one read and one write, with the same syncs), medians of
 // several runs, each figure in a working directory of its own. Speed is asserted here only.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -272,7 +271,7 @@ double MedianFrameBytes(const std::vector<PresentingPlatform::Frame>& frames, st
   return static_cast<double>(sizes[sizes.size() / 2]);
 }
 
-// Terminal bytes of the frame after each of keys on the main screen.
+// Terminal bytes of the frame after each press of key on the main screen.
 double BytesPerKey(int key) {
   WorkDir dir;
   WriteFile(kBook, SampleBook(kFullBook));
@@ -382,7 +381,6 @@ void AddTimed(std::vector<Row>& rows, const std::string& figure, double limit,
 
 int main(int argc, char** argv) {
   using namespace orbeck::bench;
-  using orbeck::Program;
   if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--sample-book") {
     WriteFile(argv[3], SampleBook(std::stoi(argv[2])));  // for bench/peers.sh
@@ -415,12 +413,11 @@ int main(int argc, char** argv) {
       ExportedText(book);
       std::filesystem::remove("INTO.ORK");
       const double size = static_cast<double>(book.size()) / (1 << 20);
-      rows.push_back({"peak resident memory while sorting",
-                      static_cast<double>(PeakResidentBytes({"--child", "sort", dir.path()}, "PEAK")) /
-                          (1 << 20), size, "MB", 2.5});
-      rows.push_back({"peak resident memory while importing",
-                      static_cast<double>(PeakResidentBytes({"--child", "import", dir.path()}, "PEAK")) /
-                          (1 << 20), size, "MB", 2.5});
+      for (auto [child, doing] : {std::pair{"sort", "sorting"}, std::pair{"import", "importing"}}) {
+        const long peak = PeakResidentBytes({"--child", child, dir.path()}, "PEAK");
+        rows.push_back({std::string("peak resident memory while ") + doing,
+                        static_cast<double>(peak) / (1 << 20), size, "MB", 2.5});
+      }
     }
     if (Wanted("start-up")) rows.push_back({"start-up with the largest book (one-record book as floor)",
                     StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});

@@ -30,18 +30,7 @@ pane_dead() { [ "$(tm display -p -t orbeck '#{pane_dead}')" = 1 ]; }
 
 start_fresh() {
   tm kill-session -t orbeck 2>/dev/null || true
-  start_orbeck
-  wait_for "Press any key to continue"
-  send_keys Space
-  wait_for "Total Records"
-}
-
-quit_cleanly() {
-  send_keys q
-  wait_for "Press any key to continue"
-  send_keys Space
-  report=$(wait_for_exit)
-  [ "$report" = "exit 0, terminal cooked" ] || fail "at the end: $report"
+  start_at_main_menu
 }
 
 # The keys of each command, typed at the main menu. The edit puts "Edited" in the first field,

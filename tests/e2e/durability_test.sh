@@ -11,14 +11,9 @@ if ! strace -o /dev/null true 2>/dev/null; then
   exit 0
 fi
 write_config 408 COM1: ADDRESS YES
-start_orbeck --version  # writes tmux.conf and run.sh
-tm kill-session -t orbeck
-tm new-session -d -s orbeck -x 80 -y 25 -c "$E2E_DIR" \
-  env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh "$E2E_DIR/run.sh" \
+start_command_in "$E2E_DIR" \
   strace -f -o "$E2E_DIR/calls" -e trace=openat,fsync,fdatasync,pwrite64 "$ORBECK_BIN" NEW
-wait_for "Press any key to continue"
-send_keys Space
-wait_for "Total Records"
+leave_title_panel
 
 # The descriptor the book was created on, then its directory's sync.
 python3 - <<'PY' || fail "the new book's directory was not synced"
@@ -44,10 +39,6 @@ sys.exit(0 if write and re.search(r"fdatasync\(%s\)" % fd, calls[write.end():]) 
 PY
 send_keys -l n
 send_keys Enter
-send_keys q
-wait_for "Press any key to continue"
-send_keys Space
-report=$(wait_for_exit)
-[ "$report" = "exit 0, terminal cooked" ] || fail "at the end: $report"
+quit_cleanly
 [ "$(stat -c %s NEW.ORK)" = 256 ] || fail "the record is not in the book"
 echo "PASS"

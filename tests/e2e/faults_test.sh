@@ -48,11 +48,8 @@ run_case() {
     dd if=/dev/zero of="$dir/FILL" bs=4096 status=none 2>/dev/null || true
   fi
   tm kill-session -t orbeck 2>/dev/null || true
-  tm new-session -d -s orbeck -x 80 -y 25 -c "$dir" \
-    env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh "$E2E_DIR/run.sh" $wrapper "$ORBECK_BIN"
-  wait_for "Press any key to continue"
-  send_keys Space
-  wait_for "Total Records"
+  start_command_in "$dir" $wrapper "$ORBECK_BIN"
+  leave_title_panel
   for key in $keys; do
     case $key in Enter|Space) send_keys "$key" ;; *) send_keys -l "$key" ;; esac
   done
@@ -82,7 +79,6 @@ run_case() {
 }
 
 cd "$E2E_DIR"
-start_orbeck --version  # writes tmux.conf and run.sh
 mkdir limited
 for row in "${cases[@]}"; do
   run_case "$E2E_DIR/limited" "prlimit --fsize=8192 --" "File too large" "$row"

@@ -32,10 +32,12 @@ write_config() {
   printf '%s\r\n' "${1:-408}" "${2:-COM1:}" "${3:-ADDRESS}" "${4:-YES}" >"$E2E_DIR/ORBECK.CFG"
 }
 
-# Starts ORBECK with the given arguments. It runs under a small shell script that, once
-# ORBECK ends, prints one line: "exit STATUS, terminal cooked|raw" (raw when the terminal was
-# left without echo or line editing).
-start_orbeck() {
+# Runs the given command line (ORBECK, maybe under a wrapper such as strace or prlimit) in
+# directory dir, under a small shell script that, once it ends, prints one line: "exit STATUS,
+# terminal cooked|raw" (raw when the terminal was left without echo or line editing).
+start_command_in() {
+  local dir=$1
+  shift
   cat >"$E2E_DIR/tmux.conf" <<'CONF'
 set -g remain-on-exit on
 set -g status off
@@ -46,9 +48,12 @@ status=$?
 if stty -a | grep -Eqw -- '-icanon|-echo'; then mode=raw; else mode=cooked; fi
 echo "exit $status, terminal $mode"
 SCRIPT
-  tm new-session -d -s orbeck -x 80 -y 25 -c "$E2E_DIR" \
-    env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh "$E2E_DIR/run.sh" "$ORBECK_BIN" "$@"
+  tm new-session -d -s orbeck -x 80 -y 25 -c "$dir" \
+    env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh "$E2E_DIR/run.sh" "$@"
 }
+
+# Starts ORBECK with the given arguments in the test's directory (see start_command_in).
+start_orbeck() { start_command_in "$E2E_DIR" "$ORBECK_BIN" "$@"; }
 
 # The visible screen as text; with -e, with its colours as escape sequences.
 screen() { tm capture-pane -p -t orbeck "$@"; }
@@ -85,13 +90,17 @@ wait_for_exit() {
   screen | grep -o 'exit [0-9]*, terminal [a-z]*'
 }
 
-# Starts ORBECK with the given arguments and ends its title panel with a key: ORBECK then
-# stands at the main menu.
-start_at_main_menu() {
-  start_orbeck "$@"
+# Ends the title panel ORBECK starts with by a key: ORBECK then stands at the main menu.
+leave_title_panel() {
   wait_for "Press any key to continue"
   send_keys x
   wait_for " ORBECK  VERSION 6.1 "
+}
+
+# Starts ORBECK with the given arguments and leaves its title panel.
+start_at_main_menu() {
+  start_orbeck "$@"
+  leave_title_panel
 }
 
 # Leaves the main menu with the quit key (q unless given), ends the title panel with a key and

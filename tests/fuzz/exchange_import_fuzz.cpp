@@ -24,15 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ImportResult result =
       ImportExchangeFile(fileName, vcard ? ExchangeFormat::vcf : ExchangeFormat::csv,
                          ExchangeForm::twelveFields, book, 0);
-  FUZZ_CHECK(result.imported >= 0 && result.imported <= kMaxRecords);
-  FUZZ_CHECK(book.RecordCount() == result.imported);
-  FUZZ_CHECK(std::filesystem::file_size("FUZZ.ORK") ==
-             static_cast<std::uintmax_t>(result.imported) * kRecordSize);
-  for (int number = 1; number <= result.imported; ++number) {
-    AddressRecord record = book.Read(number);
-    FUZZ_CHECK(!record.IsMarked());
-    for (char byte : record.bytes) FUZZ_CHECK(byte != '\0');
-  }
+  fuzz::CheckImportedBook(book, "FUZZ.ORK", result.imported);
   book.Close();
   return 0;
 }

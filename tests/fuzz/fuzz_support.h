@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/book_file.h"
+
 // What the fuzz targets share. Each target is one LLVMFuzzerTestOneInput; built with
 // -DORBECK_FUZZ=ON it is a libFuzzer binary, otherwise replay_main.cpp feeds it the committed
 // corpus in the suite.
@@ -47,6 +49,20 @@ inline void WriteWholeFile(const std::string& name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) std::abort();
+}
+
+// What an import may leave in the book in fileName: count whole records (as BookFile and the
+// file's size both say), each unmarked and without a zero byte.
+inline void CheckImportedBook(const BookFile& book, const std::string& fileName, int count) {
+  FUZZ_CHECK(count >= 0 && count <= kMaxRecords);
+  FUZZ_CHECK(book.RecordCount() == count);
+  FUZZ_CHECK(std::filesystem::file_size(fileName) ==
+             static_cast<std::uintmax_t>(count) * kRecordSize);
+  for (int number = 1; number <= count; ++number) {
+    AddressRecord record = book.Read(number);
+    FUZZ_CHECK(!record.IsMarked());
+    for (char byte : record.bytes) FUZZ_CHECK(byte != '\0');
+  }
 }
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {

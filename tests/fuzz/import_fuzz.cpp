@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/book_file.h"
 #include "app/run_program.h"
 #include "core/program.h"
 #include "fuzz_support.h"
@@ -35,16 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(*failure.what() != '\0');
   }
   FUZZ_CHECK(platform.keysLeft() == 0);
-  FUZZ_CHECK(program.totalRecords >= 0 && program.totalRecords <= kMaxRecords);
-  FUZZ_CHECK(program.book.RecordCount() == program.totalRecords);
-  FUZZ_CHECK(std::filesystem::file_size("FUZZ.ORK") ==
-             static_cast<std::uintmax_t>(program.totalRecords) * kRecordSize);
+  fuzz::CheckImportedBook(program.book, "FUZZ.ORK", program.totalRecords);
   FUZZ_CHECK(program.currentRecord == (program.totalRecords == 0 ? 0 : 1));
-  for (int number = 1; number <= program.totalRecords; ++number) {
-    AddressRecord record = program.book.Read(number);
-    FUZZ_CHECK(!record.IsMarked());
-    for (char byte : record.bytes) FUZZ_CHECK(byte != '\0');
-  }
   program.book.Close();
   return 0;
 }
