@@ -82,7 +82,8 @@ class ReplacementFile {
 };
 
 // Removes the temporary files that killed replacements of target left beside it: those named
-// after target that no running ORBECK holds locked. Call it with the target's own lock held.
+// after target that no running ORBECK holds locked. Safe at any time: a replacement under way
+// holds its file locked from its creation, so it is left alone.
 void RemoveLeftoverReplacements(const std::string& target);
 
 }  // namespace orbeck
