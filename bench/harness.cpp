@@ -54,17 +54,37 @@ WorkDir::~WorkDir() {
   std::filesystem::remove_all(path_);
 }
 
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start).count());
-  }
+namespace {
+
+double TimedMs(const Step& step) {
+  step.prepare();
+  auto start = std::chrono::steady_clock::now();
+  step.work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+}  // namespace
+
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(TimedMs({prepare, work}));
+  return Median(times);
+}
+
+Timing MedianPairMs(int runs, const Step& value, const Step& floor) {
+  std::vector<double> values;
+  std::vector<double> floors;
+  for (int i = 0; i < runs; ++i) {
+    values.push_back(TimedMs(value));
+    floors.push_back(TimedMs(floor));
+  }
+  return {Median(values), Median(floors)};
 }
 
 void Report(const std::vector<Row>& rows, const std::string& jsonPath) {

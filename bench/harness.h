@@ -24,6 +24,22 @@ class WorkDir {
 // The median wall time in milliseconds of runs calls of work, each after an untimed prepare.
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work);
 
+// Timed work and the untimed preparation before each run of it.
+struct Step {
+  std::function<void()> prepare;
+  std::function<void()> work;
+};
+
+struct Timing {
+  double value;
+  double floor;
+};
+
+// The median wall times in milliseconds of value and of floor, run in turn runs times each:
+// both then see the machine (its caches, its disk, the other load on it) as it is over the
+// same stretch of time, which two series run one after the other do not.
+Timing MedianPairMs(int runs, const Step& value, const Step& floor);
+
 // One row of the table: a figure, the floor it is held against, and the limit of their ratio.
 // A floor of 0 (nothing at all, as idle CPU) has no ratio: the limit is then in the unit.
 struct Row {

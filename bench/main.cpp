@@ -52,11 +52,6 @@ Program ProgramOn(const std::string& name) {
   return program;
 }
 
-struct Timing {
-  double value;
-  double floor;
-};
-
 // A command run on a freshly written book; work gets the open book and a platform holding keys.
 Timing TimeOnBook(const std::string& bytes, std::string_view keys,
                   const std::function<void(Program&, HeadlessPlatform&)>& work,
@@ -70,10 +65,12 @@ Timing TimeOnBook(const std::string& bytes, std::string_view keys,
     platform.emplace();
     platform->AddKeys(keys);
   };
-  double value = MedianMs(kRuns, prepare, [&] { work(*program, *platform); });
-  program.reset();
-  double floorMs = MedianMs(kRuns, [&] { WriteFile(kBook, bytes); }, floor);
-  return {value, floorMs};
+  auto prepareFloor = [&] {
+    program.reset();
+    WriteFile(kBook, bytes);
+  };
+  return MedianPairMs(kRuns, {prepare, [&] { work(*program, *platform); }},
+                      {prepareFloor, floor});
 }
 
 // Sorting ends with the replacement renamed over the book and the directory synced.
@@ -138,17 +135,17 @@ Timing Import(int count) {
     platform.emplace();
     platform->AddKeys("book\r");
   };
-  double value = MedianMs(kRuns, prepare, [&] {
+  auto import = [&] {
     ImportAscii(*program, *platform);
     program->book.Flush();  // as the main loop does when the command ends
-  });
-  if (program->totalRecords != count) throw std::runtime_error("import incomplete");
-  program.reset();
-  double floor = MedianMs(kRuns, [] { std::filesystem::remove("FLOOR.ORK"); }, [&] {
+    if (program->totalRecords != count) throw std::runtime_error("import incomplete");
+  };
+  auto floor = [&] {
     ReadWhole("BOOK.ASC");
     WriteSynced("FLOOR.ORK", book);
-  });
-  return {value, floor};
+  };
+  return MedianPairMs(kRuns, {prepare, import},
+                      {[] { std::filesystem::remove("FLOOR.ORK"); }, floor});
 }
 
 // The export and import of the command-line verbs in one format, on a book of count records;
@@ -167,14 +164,14 @@ Timing VerbExport(int count, const std::string& file) {
   auto work = [&] {
     ExportExchangeFile(*open, open->RecordCount(), file, format, ExchangeForm::twelveFields);
   };
-  const double value = MedianMs(kRuns, prepare, work);
-  open.reset();
+  prepare();
+  work();  // once untimed, for the bytes the floor writes
   const std::string text = ReadWhole(file);
-  const double floor = MedianMs(kRuns, [] {}, [&] {
+  auto floor = [&] {
     ReadWhole(kBook);
     WriteReplacement(file, text);
-  });
-  return {value, floor};
+  };
+  return MedianPairMs(kRuns, {prepare, work}, {[&] { open.reset(); }, floor});
 }
 
 Timing VerbImport(int count, const std::string& file) {
@@ -193,18 +190,20 @@ Timing VerbImport(int count, const std::string& file) {
     into.emplace();
     into->Open("INTO.ORK");
   };
-  int imported = 0;
-  const double value = MedianMs(kRuns, prepare, [&] {
-    imported = ImportExchangeFile(file, *FormatOfFileName(file), ExchangeForm::twelveFields,
-                                  *into, 0).imported;
-  });
-  if (imported != count) throw std::runtime_error("import of " + file + " incomplete");
-  into.reset();
-  const double floor = MedianMs(kRuns, [] { std::filesystem::remove("FLOOR.ORK"); }, [&] {
+  auto import = [&] {
+    const int imported = ImportExchangeFile(file, *FormatOfFileName(file),
+                                            ExchangeForm::twelveFields, *into, 0).imported;
+    if (imported != count) throw std::runtime_error("import of " + file + " incomplete");
+  };
+  auto prepareFloor = [&] {
+    into.reset();
+    std::filesystem::remove("FLOOR.ORK");
+  };
+  auto floor = [&] {
     ReadWhole(file);
     WriteSynced("FLOOR.ORK", book);
-  });
-  return {value, floor};
+  };
+  return MedianPairMs(kRuns, {prepare, import}, {prepareFloor, floor});
 }
 
 Timing SearchMissing(int count) {
@@ -224,11 +223,14 @@ Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_
   Program program = ProgramOn(kBook);
   FilePrintingPlatform platform;
   auto empty = [&] { std::filesystem::remove(printerFile); };
-  double value = MedianMs(kRuns, empty, [&] { print(program, platform, ""); });
+  auto printAll = [&] { print(program, platform, ""); };
+  empty();
+  printAll();  // once untimed, for the bytes the floor writes
   const std::string printed = ReadWhole(printerFile);
-  double floor = MedianMs(kRuns, empty, [&] { WriteAppended(printerFile, printed); });
+  const Timing timing = MedianPairMs(kRuns, {empty, printAll},
+                                     {empty, [&] { WriteAppended(printerFile, printed); }});
   ::unsetenv("ORBECK_PRINTER");
-  return {value, floor};
+  return timing;
 }
 
 // Opening the book and drawing the first main screen, as start-up does.
