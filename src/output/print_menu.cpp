@@ -7,6 +7,7 @@
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "platform/printer.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -50,21 +51,40 @@ void RunPrintCommand(Program& program, Platform& platform,
   ClearWorkArea(platform.console());
 }
 
+namespace {
+
+// The selection of a print run, with the filter's comparison key worked out once for the run.
+class CategorySelection {
+ public:
+  explicit CategorySelection(std::string_view categoryFilter)
+      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
+
+  bool Selects(const AddressRecord& record) const {
+    if (everyRecord_) return true;
+    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
+    return category && category == filterKey_;
+  }
+
+ private:
+  bool everyRecord_;
+  std::optional<std::string> filterKey_;
+};
+
+}  // namespace
+
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
-  if (categoryFilter.empty()) return true;
-  std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
-  return category && category == ComparisonKey(categoryFilter);
+  return CategorySelection(categoryFilter).Selects(record);
 }
 
 void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter,
-                          const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
-  const int total = program.totalRecords;
+                          std::string_view categoryFilter, RecordLayout layout) {
+  const CategorySelection selection(categoryFilter);
   std::unique_ptr<PrinterJob> job;
-  WalkBook(program.book, total, [&](int, const AddressRecord& record) {
-    if (CategorySelects(categoryFilter, record)) {
+  int printed = 0;
+  WalkBook(program.book, program.totalRecords, [&](int, const AddressRecord& record) {
+    if (selection.Selects(record)) {
       if (!job) job = platform.OpenPrinter();
-      print(*job, record);
+      job->EndLines(layout(*job, job->StartLines(kPrintedRecordRoom), record, ++printed));
     }
     return true;
   });

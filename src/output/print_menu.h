@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +31,12 @@ bool CategorySelects(std::string_view categoryFilter, const AddressRecord& recor
 void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
 
-// A printed line is laid out straight in the printer job's buffer (PrinterJob::StartLine) by
-// copies of known sizes, each writing at out and yielding the end of what it wrote. A field is
-// copied at its full width and the end then moved back over its trailing blanks; the room a line
-// asks for holds every field at full width once, with a separator between each two.
-constexpr std::size_t kPrintedLineRoom = 2 * kRecordSize;
+// A record's printed lines are laid out straight in the printer job's buffer
+// (PrinterJob::StartLines) by copies of known sizes, each writing at out and yielding the end of
+// what it wrote. A field is copied at its full width and the end then moved back over its
+// trailing blanks; the room a record asks for holds every field at full width once, with
+// separators and line ends.
+constexpr std::size_t kPrintedRecordRoom = 2 * kRecordSize;
 
 inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
@@ -65,11 +65,16 @@ inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
   return WriteFormattedZip(record.Raw(Field::zipCode), out);
 }
 
+// Lays out the lines of one record at out in job's room (at most kPrintedRecordRoom bytes),
+// ending each with job.EndLine, and yields the end. printed counts the records of the run so
+// far, this one included.
+using RecordLayout = char* (*)(PrinterJob& job, char* out, const AddressRecord& record,
+                               int printed);
+
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
-// hands each selected one to print. The run is one printer job, opened at the first selected
-// record and finished after the last, so a selection of nothing prints nothing at all.
+// lays out each selected one. The run is one printer job, opened at the first selected record
+// and finished after the last, so a selection of nothing prints nothing at all.
 void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter,
-                          const std::function<void(PrinterJob&, const AddressRecord&)>& print);
+                          std::string_view categoryFilter, RecordLayout layout);
 
 }  // namespace orbeck

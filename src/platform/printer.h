@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orbeck {
 
@@ -23,30 +23,32 @@ class PrinterJob {
 
   void Print(std::string_view text);
   void PrintLine(std::string_view text = {}) {
-    char* out = StartLine(text.size());
-    EndLine(std::copy(text.begin(), text.end(), out));
+    char* out = StartLines(text.size() + kLineEnd.size());
+    EndLines(EndLine(out, std::copy(text.begin(), text.end(), out)));
   }
 
-  // A line laid out by the caller straight in the job's buffer, for output built from many
-  // records without a copy of each line: StartLine yields room for `room` bytes, and
-  // EndLine(end) prints what was written up to end as PrintLine prints its text.
-  char* StartLine(std::size_t room) {
-    if (gathered_.size() - used_ < room + kLineEnd.size()) MakeRoom(room + kLineEnd.size());
-    return gathered_.data() + used_;
+  // Lines laid out by the caller straight in the job's buffer, for output built from many
+  // records without a copy of each line. StartLines yields room for `room` bytes of lines with
+  // their line ends; the caller writes a line's text from start to end, and EndLine(start, end)
+  // ends it as PrintLine would and yields where the next line starts; EndLines(end) takes every
+  // line written up to end. Nothing is sent in between, so the room stays where it is.
+  char* StartLines(std::size_t room) {
+    // A line that reaches column 80 gets line ends inside it: room for those as well.
+    const std::size_t needed = room + (room / kLineWidth + 1) * kLineEnd.size();
+    if (capacity_ - used_ < needed) MakeRoom(needed);
+    return gathered_.get() + used_;
   }
-  void EndLine(const char* end) {
-    char* start = gathered_.data() + used_;
-    auto length = static_cast<std::size_t>(end - start);
+  char* EndLine(char* start, char* end) {
     // A line that stops short of column 80 needs no look at its bytes: no line end can fall
     // inside it, and the column it leaves does not matter once the line is ended.
-    if (static_cast<std::size_t>(column_) + length < kLineWidth) {
-      std::memcpy(start + length, kLineEnd.data(), kLineEnd.size());
-      used_ += length + kLineEnd.size();
+    if (static_cast<std::size_t>(column_) + static_cast<std::size_t>(end - start) < kLineWidth) {
+      std::memcpy(end, kLineEnd.data(), kLineEnd.size());
       column_ = 0;
-    } else {
-      EndLongLine(length);
+      return end + kLineEnd.size();
     }
+    return EndLongLine(start, end);
   }
+  void EndLines(const char* end) { used_ = static_cast<std::size_t>(end - gathered_.get()); }
 
   // Sends what is still gathered, then ends the job.
   void Finish();
@@ -59,13 +61,18 @@ class PrinterJob {
   static constexpr int kLineWidth = 80;
   static constexpr std::string_view kLineEnd = "\r\n";
 
-  void Append(std::string_view bytes);
-  void EndLongLine(std::size_t length);
+  // Writes text at out as the printer takes it from the current column, with a line end after
+  // every character that fills column 80 (a CR starts the line again, a LF moves no column),
+  // and yields the end of what it wrote.
+  char* PutWrapped(std::string_view text, char* out);
+  char* EndLongLine(char* start, char* end);
   // Sends what is gathered, so that at least room bytes fit.
   void MakeRoom(std::size_t room);
 
   int column_ = 0;
-  std::vector<char> gathered_;
+  // Left uninitialised: every byte is written before it is sent.
+  std::unique_ptr<char[]> gathered_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
 };
 

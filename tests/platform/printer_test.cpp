@@ -49,11 +49,43 @@ TEST(PrinterJob, LineEndsAtColumn80WhateverPiecesTheTextComesIn) {
     RecordingJob laidOut;
     for (std::size_t i = 0; i + 1 < c.prints.size(); ++i) laidOut.Print(c.prints[i]);
     const std::string& last = c.prints.back();
-    char* out = laidOut.StartLine(last.size());
-    laidOut.EndLine(out + last.copy(out, last.size()));
+    char* out = laidOut.StartLines(last.size() + 2);
+    laidOut.EndLines(laidOut.EndLine(out, out + last.copy(out, last.size())));
     laidOut.Finish();
     EXPECT_EQ(laidOut.atEnd, c.expected) << "laid out in place";
   }
+}
+
+TEST(PrinterJob, LinesLaidOutInOneRoomPrintAsLinesPrintedOneByOne) {
+  // A line reaching column 80 is given its line ends where it stands, before the lines after
+  // it are laid out: long lines between short ones, up to the room's worst case.
+  const std::string x80(80, 'x');
+  const std::vector<std::string> lines = {
+      "short",
+      x80,
+      std::string(142, 'W'),
+      "",
+      x80 + "\r" + x80 + "\n" + x80,
+      "zero\0and high \xb3\xdb bytes"s,
+      std::string(239, 'y'),
+      std::string(79, 'z'),
+  };
+  std::size_t room = 0;
+  for (const std::string& line : lines) room += line.size() + 2;
+
+  RecordingJob oneByOne;
+  RecordingJob together;
+  for (const std::string& line : lines) oneByOne.PrintLine(line);
+  char* out = together.StartLines(room);
+  for (const std::string& line : lines) {
+    out = together.EndLine(out, out + line.copy(out, line.size()));
+  }
+  together.EndLines(out);
+  oneByOne.Finish();
+  together.Finish();
+  EXPECT_EQ(together.atEnd, oneByOne.atEnd);
+  const std::string start = "short\r\n" + x80 + "\r\n\r\n" + std::string(80, 'W') + "\r\n";
+  EXPECT_EQ(together.atEnd.substr(0, start.size()), start);
 }
 
 TEST(PrinterJob, GathersALongRunIntoFewSendsAllBeforeTheJobEnds) {
