@@ -1,12 +1,16 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/address_record.h"
+#include "platform/blank_bits.h"
 
 namespace orbeck {
 
@@ -42,10 +46,16 @@ inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
+static_assert(std::ranges::all_of(kFields, [](const FieldInfo& info) { return info.width <= 64; }),
+              "a field's blanks must fit the 64 bits of BlankBits");
+
+// The trim looks at the whole field at once (platform/blank_bits.h): its length without
+// trailing blanks is one past its last byte that is not a blank.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
   std::string_view raw = record.Raw(field);
   std::memcpy(out, raw.data(), raw.size());
-  return out + LengthWithoutTrailingBlanks(raw);
+  const std::uint64_t fieldBits = ~std::uint64_t{0} >> (64 - raw.size());
+  return out + std::bit_width(~BlankBits(raw) & fieldBits);
 }
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",
