@@ -2,17 +2,16 @@
 
 #include "core/address_record.h"
 #include "output/print_menu.h"
-#include "platform/printer.h"
 
 namespace orbeck {
 namespace {
 
-char* LayOutLabel(PrinterJob& job, char* out, const AddressRecord& record, int) {
-  out = job.EndLine(out, PutPrintedName(out, record));
-  out = job.EndLine(out, PutTrimmed(out, record, Field::address));
-  out = job.EndLine(out, PutPrintedPlace(out, record));
-  for (int i = 0; i < 3; ++i) out = job.EndLine(out, out);
-  return out;
+PrinterJob::Lines LayOutLabel(PrinterJob::Lines lines, const AddressRecord& record, int) {
+  lines.EndLine(PutPrintedName(lines.out, record));
+  lines.EndLine(PutTrimmed(lines.out, record, Field::address));
+  lines.EndLine(PutPrintedPlace(lines.out, record));
+  for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
+  return lines;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "core/address_record.h"
 #include "output/print_menu.h"
-#include "platform/printer.h"
 
 namespace orbeck {
 namespace {
@@ -10,26 +9,22 @@ namespace {
 // Records between two gaps of three empty lines.
 constexpr int kRecordsPerGap = 30;
 
-char* LayOutListedRecord(PrinterJob& job, char* out, const AddressRecord& record, int printed) {
-  char* line = out;
-  out = PutPrintedName(out, record);
-  out = PutText(out, " ");
-  out = PutTrimmed(out, record, Field::address);
-  out = PutText(out, " ");
-  out = job.EndLine(line, PutPrintedPlace(out, record));
+PrinterJob::Lines LayOutListedRecord(PrinterJob::Lines lines, const AddressRecord& record,
+                                     int printed) {
+  char* out = PutText(PutPrintedName(lines.out, record), " ");
+  out = PutText(PutTrimmed(out, record, Field::address), " ");
+  lines.EndLine(PutPrintedPlace(out, record));
 
-  line = out;
-  out = PutText(WriteFormattedPhone(record.Raw(Field::phone1), out), " ");
+  out = PutText(WriteFormattedPhone(record.Raw(Field::phone1), lines.out), " ");
   out = PutText(WriteFormattedPhone(record.Raw(Field::phone2), out), " ");
-  out = PutTrimmed(out, record, Field::comment1);
-  out = PutText(out, " ");
-  out = job.EndLine(line, PutTrimmed(out, record, Field::comment2));
+  out = PutText(PutTrimmed(out, record, Field::comment1), " ");
+  lines.EndLine(PutTrimmed(out, record, Field::comment2));
 
-  out = job.EndLine(out, out);
+  lines.EndLine(lines.out);
   if (printed % kRecordsPerGap == 0) {
-    for (int i = 0; i < 3; ++i) out = job.EndLine(out, out);
+    for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
   }
-  return out;
+  return lines;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/platform.h"
-#include "platform/printer.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -84,7 +83,7 @@ void PrintSelectedRecords(const Program& program, Platform& platform,
   WalkBook(program.book, program.totalRecords, [&](int, const AddressRecord& record) {
     if (selection.Selects(record)) {
       if (!job) job = platform.OpenPrinter();
-      job->EndLines(layout(*job, job->StartLines(kPrintedRecordRoom), record, ++printed));
+      job->EndLines(layout(job->StartLines(kPrintedRecordRoom), record, ++printed));
     }
     return true;
   });

@@ -11,11 +11,11 @@
 
 #include "core/address_record.h"
 #include "platform/blank_bits.h"
+#include "platform/printer.h"
 
 namespace orbeck {
 
 class Platform;
-class PrinterJob;
 struct Program;
 
 // The print pop-up shared by the listings and the labels: " Print by category " asks for a
@@ -36,7 +36,7 @@ void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
 
 // A record's printed lines are laid out straight in the printer job's buffer
-// (PrinterJob::StartLines) by copies of known sizes, each writing at out and yielding the end of
+// (PrinterJob::Lines) by copies of known sizes, each writing at out and yielding the end of
 // what it wrote. A field is copied at its full width and the end then moved back over its
 // trailing blanks; the room a record asks for holds every field at full width once, with
 // separators and line ends.
@@ -75,11 +75,11 @@ inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
   return WriteFormattedZip(record.Raw(Field::zipCode), out);
 }
 
-// Lays out the lines of one record at out in job's room (at most kPrintedRecordRoom bytes),
-// ending each with job.EndLine, and yields the end. printed counts the records of the run so
-// far, this one included.
-using RecordLayout = char* (*)(PrinterJob& job, char* out, const AddressRecord& record,
-                               int printed);
+// Lays out the lines of one record in the room of a printer job (at most kPrintedRecordRoom
+// bytes), ending each with lines.EndLine, and yields the lines moved past them. printed counts
+// the records of the run so far, this one included.
+using RecordLayout = PrinterJob::Lines (*)(PrinterJob::Lines lines, const AddressRecord& record,
+                                           int printed);
 
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
 // lays out each selected one. The run is one printer job, opened at the first selected record

@@ -17,30 +17,30 @@ constexpr std::size_t kPrintPiece = 4096;
 void PrinterJob::Print(std::string_view text) {
   while (!text.empty()) {
     std::string_view piece = text.substr(0, kPrintPiece);
-    EndLines(PutWrapped(piece, StartLines(piece.size())));
+    Lines lines = StartLines(piece.size());
+    lines.out = PutWrapped(piece, lines.column, lines.out);
+    EndLines(lines);
     text.remove_prefix(piece.size());
   }
 }
 
-char* PrinterJob::PutWrapped(std::string_view text, char* out) {
+char* PrinterJob::PutWrapped(std::string_view text, int& column, char* out) {
   for (char c : text) {
     *out++ = c;
     if (c == '\r') {
-      column_ = 0;
-    } else if (c != '\n' && ++column_ == kLineWidth) {
+      column = 0;
+    } else if (c != '\n' && ++column == kLineWidth) {
       out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
-      column_ = 0;
+      column = 0;
     }
   }
   return out;
 }
 
-char* PrinterJob::EndLongLine(char* start, char* end) {
+char* PrinterJob::EndLongLine(char* start, char* end, int column) {
   // The line is laid out again where it stands, longer by its line ends, from a copy.
   const std::string line(start, end);
-  char* out = std::copy(kLineEnd.begin(), kLineEnd.end(), PutWrapped(line, start));
-  column_ = 0;
-  return out;
+  return std::copy(kLineEnd.begin(), kLineEnd.end(), PutWrapped(line, column, start));
 }
 
 void PrinterJob::MakeRoom(std::size_t room) {

@@ -49,8 +49,9 @@ TEST(PrinterJob, LineEndsAtColumn80WhateverPiecesTheTextComesIn) {
     RecordingJob laidOut;
     for (std::size_t i = 0; i + 1 < c.prints.size(); ++i) laidOut.Print(c.prints[i]);
     const std::string& last = c.prints.back();
-    char* out = laidOut.StartLines(last.size() + 2);
-    laidOut.EndLines(laidOut.EndLine(out, out + last.copy(out, last.size())));
+    PrinterJob::Lines lines = laidOut.StartLines(last.size() + 2);
+    lines.EndLine(lines.out + last.copy(lines.out, last.size()));
+    laidOut.EndLines(lines);
     laidOut.Finish();
     EXPECT_EQ(laidOut.atEnd, c.expected) << "laid out in place";
   }
@@ -76,11 +77,11 @@ TEST(PrinterJob, LinesLaidOutInOneRoomPrintAsLinesPrintedOneByOne) {
   RecordingJob oneByOne;
   RecordingJob together;
   for (const std::string& line : lines) oneByOne.PrintLine(line);
-  char* out = together.StartLines(room);
+  PrinterJob::Lines laidOut = together.StartLines(room);
   for (const std::string& line : lines) {
-    out = together.EndLine(out, out + line.copy(out, line.size()));
+    laidOut.EndLine(laidOut.out + line.copy(laidOut.out, line.size()));
   }
-  together.EndLines(out);
+  together.EndLines(laidOut);
   oneByOne.Finish();
   together.Finish();
   EXPECT_EQ(together.atEnd, oneByOne.atEnd);
