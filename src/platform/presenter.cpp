@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace orbeck {
 namespace {
@@ -75,13 +76,20 @@ void Presenter::PresentProgress(const VideoBuffer& buffer, long beepCount) {
 
 std::string Presenter::TakeBells(long beepCount) {
   std::string out;
-  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
+  AppendBells(out, beepCount);
   return out;
+}
+
+void Presenter::AppendBells(std::string& out, long beepCount) {
+  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
 }
 
 void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
   lastFrame_ = clock_();
-  std::string out = TakeBells(beepCount);
+  // One buffer for every frame, so that a frame allocates nothing once the first has been sent.
+  std::string& out = frame_;
+  out.clear();
+  AppendBells(out, beepCount);
 
   if (tooSmall_) {
     if (!noticeShown_) {
@@ -104,9 +112,16 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
     lineDrawing_.reset();
     sent_.resize(buffer.cells.size());
   }
+  static_assert(sizeof(Cell) == 2, "a row of cells compares as plain bytes");
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>((row - 1) * VideoBuffer::kCols);
+    // Most rows of most frames are as sent: one comparison of the row's bytes passes them by.
+    if (!repaint && std::memcmp(&buffer.cells[rowStart], &sent_[rowStart],
+                                VideoBuffer::kCols * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int col = 1; col <= VideoBuffer::kCols; ++col) {
-      std::size_t i = static_cast<std::size_t>((row - 1) * VideoBuffer::kCols + (col - 1));
+      const std::size_t i = rowStart + static_cast<std::size_t>(col - 1);
       const Cell& cell = buffer.cells[i];
       if (!repaint && cell == sent_[i]) continue;
       MoveTo(out, row, col);
@@ -123,7 +138,11 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (row == row_ && col == col_) return;
-  if (controls_.moveTo) out += controls_.moveTo(row, col);
+  if (controls_.moveTo) {
+    std::string& move = moves_[static_cast<std::size_t>((row - 1) * VideoBuffer::kCols + col - 1)];
+    if (move.empty()) move = controls_.moveTo(row, col);
+    out += move;
+  }
   row_ = row;
   col_ = col;
 }
@@ -152,7 +171,9 @@ Rendition Presenter::RenditionOf(std::uint8_t attr) const {
 
 void Presenter::AppendAttr(std::string& out, std::uint8_t attr) {
   if (attr == attr_) return;
-  out += controls_.rendition(RenditionOf(attr));
+  std::string& rendition = renditions_[attr];
+  if (rendition.empty()) rendition = controls_.rendition(RenditionOf(attr));
+  out += rendition;
   attr_ = attr;
   lineDrawing_.reset();  // a rendition starts from the attributes reset, which may end it
 }
