@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace orbeck {
@@ -20,6 +22,11 @@ constexpr int kUnderlineLines = 2;
 // The backgrounds a monochrome terminal shows in normal video: black, and blue, on which the
 // menu panel and the title panel stand.
 bool IsDarkBackground(int pcColour) { return pcColour == 0 || pcColour == 1; }
+
+static_assert(sizeof(Cell) == 2, "a cell compares as one 16-bit value, a row as plain bytes");
+bool SameCell(Cell a, Cell b) {
+  return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
+}
 
 }  // namespace
 
@@ -112,22 +119,23 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
     lineDrawing_.reset();
     sent_.resize(buffer.cells.size());
   }
-  static_assert(sizeof(Cell) == 2, "a row of cells compares as plain bytes");
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
     const std::size_t rowStart = static_cast<std::size_t>((row - 1) * VideoBuffer::kCols);
+    const Cell* now = &buffer.cells[rowStart];
+    Cell* was = &sent_[rowStart];
     // Most rows of most frames are as sent: one comparison of the row's bytes passes them by.
-    if (!repaint && std::memcmp(&buffer.cells[rowStart], &sent_[rowStart],
-                                VideoBuffer::kCols * sizeof(Cell)) == 0) {
-      continue;
-    }
+    if (!repaint && std::memcmp(now, was, VideoBuffer::kCols * sizeof(Cell)) == 0) continue;
     for (int col = 1; col <= VideoBuffer::kCols; ++col) {
-      const std::size_t i = rowStart + static_cast<std::size_t>(col - 1);
-      const Cell& cell = buffer.cells[i];
-      if (!repaint && cell == sent_[i]) continue;
+      // Unchanged cells are passed in a loop of their own, two bytes at a time.
+      if (!repaint) {
+        while (col <= VideoBuffer::kCols && SameCell(now[col - 1], was[col - 1])) ++col;
+        if (col > VideoBuffer::kCols) break;
+      }
+      const Cell& cell = now[col - 1];
       MoveTo(out, row, col);
       AppendAttr(out, cell.attr);
       AppendGlyph(out, cell.ch);
-      sent_[i] = cell;
+      was[col - 1] = cell;
       // After column 80 the terminal's cursor waits at the margin; its place is not known.
       col_ = col < VideoBuffer::kCols ? col + 1 : 0;
     }
