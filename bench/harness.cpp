@@ -274,11 +274,13 @@ struct ProgramOnTerminal {
 
 }  // namespace
 
-double KeyToFrameMicroseconds(const std::string& binary, const std::string& key, int presses) {
+double KeyToFrameMicroseconds(const std::string& binary, const std::vector<std::string>& keys,
+                              int presses) {
   ProgramOnTerminal program(binary);
   std::vector<double> times;
   char bytes[4096];
   for (int i = 0; i < presses; ++i) {
+    const std::string& key = keys[static_cast<std::size_t>(i) % keys.size()];
     auto start = std::chrono::steady_clock::now();
     Check(::write(program.master, key.data(), key.size()) == static_cast<ssize_t>(key.size()),
           "write");

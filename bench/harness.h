@@ -77,10 +77,11 @@ void ReportPeakResidentBytes(const std::string& reportPath);
 // key for seconds.
 double IdleCpuMicroseconds(const std::string& binary, double seconds);
 
-// The median time in microseconds from key (the bytes a terminal sends for it) written to the
+// The median time in microseconds from a key (the bytes a terminal sends for it) written to the
 // program at binary, started in the same way, to the frame that answers it fully received: some
 // of it has arrived and the program sleeps again, waiting for the next key, with nothing more
-// on its way. Measured over presses presses.
-double KeyToFrameMicroseconds(const std::string& binary, const std::string& key, int presses);
+// on its way. Measured over presses presses of keys, taken in turn.
+double KeyToFrameMicroseconds(const std::string& binary, const std::vector<std::string>& keys,
+                              int presses);
 
 }  // namespace orbeck::bench
