@@ -46,7 +46,8 @@ inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-static_assert(std::ranges::all_of(kFields, [](const FieldInfo& info) { return info.width <= 64; }),
+static_assert(std::ranges::all_of(kFields,
+                                  [](const FieldInfo& info) { return info.width >= 1 && info.width <= 64; }),
               "a field's blanks must fit the 64 bits of BlankBits");
 
 // The trim looks at the whole field at once (platform/blank_bits.h): its length without
