@@ -23,6 +23,23 @@ constexpr int kByCategory = 1;
 constexpr int kAllRecords = 2;
 constexpr int kCategoryWidth = 30;
 
+// The selection of a print run, with the filter's comparison key worked out once for the run.
+class CategorySelection {
+ public:
+  explicit CategorySelection(std::string_view categoryFilter)
+      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
+
+  bool Selects(const AddressRecord& record) const {
+    if (everyRecord_) return true;
+    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
+    return category && category == filterKey_;
+  }
+
+ private:
+  bool everyRecord_;
+  std::optional<std::string> filterKey_;
+};
+
 }  // namespace
 
 std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
@@ -49,27 +66,6 @@ void RunPrintCommand(Program& program, Platform& platform,
   }
   ClearWorkArea(platform.console());
 }
-
-namespace {
-
-// The selection of a print run, with the filter's comparison key worked out once for the run.
-class CategorySelection {
- public:
-  explicit CategorySelection(std::string_view categoryFilter)
-      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
-
-  bool Selects(const AddressRecord& record) const {
-    if (everyRecord_) return true;
-    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
-    return category && category == filterKey_;
-  }
-
- private:
-  bool everyRecord_;
-  std::optional<std::string> filterKey_;
-};
-
-}  // namespace
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
   return CategorySelection(categoryFilter).Selects(record);
