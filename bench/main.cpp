@@ -371,10 +371,14 @@ bool Wanted(const std::string& figure) { return figure.find(onlyFigures) != std:
 void AddTimed(std::vector<Row>& rows, const std::string& figure, double limit,
               const std::function<Timing(int)>& measure) {
   if (!Wanted(figure)) return;
-  Timing full = measure(kFullBook);
-  Timing quarter = measure(kQuarterBook);
+  // The smaller book is timed before and after the larger, so that a machine growing busier
+  // or quieter meanwhile does not pass for growth.
+  const Timing before = measure(kQuarterBook);
+  const Timing full = measure(kFullBook);
+  const Timing after = measure(kQuarterBook);
+  const double quarter = (before.value + after.value) / 2;
   rows.push_back({figure, full.value, full.floor, "ms", limit});
-  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter.value * 4, "ms", 4.6 / 4});
+  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter * 4, "ms", 4.6 / 4});
   std::fflush(stdout);
 }
 
