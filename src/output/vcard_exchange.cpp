@@ -129,37 +129,46 @@ struct ContentLine {
 
 ContentLine Parse(std::string_view line, std::string& name) {
   ContentLine parsed;
-  bool quoted = false;
-  std::size_t i = 0;
-  std::size_t nameEnd = std::string_view::npos;
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == ':') {
-      break;
-    } else if (!quoted && c == ';' && nameEnd == std::string_view::npos) {
-      nameEnd = i;
-    }
+  // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes.
+  auto scanTo = [&line](std::size_t i, auto stops) {
+    while (i < line.size() && !stops(line[i])) ++i;
+    return i;
+  };
+  std::size_t i = scanTo(0, [](char c) { return c == ':' || c == ';' || c == '"'; });
+  bool quotedName = false;
+  while (i < line.size() && line[i] == '"') {  // a quoted name, seldom seen
+    quotedName = true;
+    i = scanTo(scanTo(i + 1, [](char c) { return c == '"'; }) + 1,
+               [](char c) { return c == ':' || c == ';' || c == '"'; });
   }
+  const std::size_t nameEnd = std::min(i, line.size());  // past the end after an open quote
+  while (i < line.size() && line[i] != ':') {
+    i = scanTo(i, [](char c) { return c == ':' || c == '"'; });
+    if (i < line.size() && line[i] == '"') i = scanTo(i + 1, [](char c) { return c == '"'; }) + 1;
+  }
+  i = std::min(i, line.size());
   parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
-  parsed.parameters =
-      nameEnd != std::string_view::npos ? line.substr(nameEnd, i - nameEnd) : std::string_view();
+  parsed.parameters = line.substr(nameEnd, i - nameEnd);
   // The name is every character before the parameters or value but the quotes, from after
-  // the last dot on.
-  std::string_view written = line.substr(0, std::min(i, nameEnd));
+  // the last dot on, upper case.
+  std::string_view written = line.substr(0, nameEnd);
   written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
-  name.clear();
-  for (char c : written) {
-    if (c != '"') name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  name.assign(written);
+  if (quotedName) std::erase(name, '"');
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   parsed.name = name;
   return parsed;
 }
 
-// Whether the line is BEGIN:VCARD (begin) or END:VCARD, in any case.
-bool IsCardBound(const ContentLine& line, std::string_view bound) {
-  return line.name == bound && line.value.size() == 5 && UpperAscii(line.value) == "VCARD";
+// Whether the line is BEGIN:VCARD or END:VCARD, in any case.
+enum class CardBound { none, begin, end };
+
+CardBound BoundOf(const ContentLine& line) {
+  if (line.value.size() != 5 || UpperAscii(line.value) != "VCARD") return CardBound::none;
+  if (line.name == "BEGIN") return CardBound::begin;
+  return line.name == "END" ? CardBound::end : CardBound::none;
 }
 
 // Whether a TEL line's parameters hold HOME and WORK among their TYPE values or bare parameters
@@ -204,20 +213,23 @@ PhoneTypes PhoneTypesOf(std::string_view parameters) {
   return types;
 }
 
-// Appends a text value with its escapes resolved (\n or \N a line break, \x the x) up to its
+// Appends a text value with its escapes resolved (\\n or \\N a line break, \\x the x) up to its
 // first unescaped separator, or all of it; returns the rest after that separator, or nothing
 // when there was none. The runs between backslashes and separators are appended whole.
 std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
                                                  std::optional<char> separator = std::nullopt) {
+  // A backslash never separates: it is taken as an escape first.
+  const char stop = separator.value_or('\\');
   std::size_t from = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (c == separator) {
-      out.append(value, from, i - from);
-      return value.substr(i + 1);
-    }
-    if (c != '\\' || i + 1 == value.size()) continue;  // a backslash at the end stands as it is
+    if (c != '\\' && c != stop) continue;
     out.append(value, from, i - from);
+    if (c != '\\') return value.substr(i + 1);
+    if (i + 1 == value.size()) {  // a backslash at the end stands as it is
+      from = i;
+      break;
+    }
     const char next = value[++i];
     out += next == 'n' || next == 'N' ? '\n' : next;
     from = i + 1;
@@ -251,21 +263,25 @@ void Unescape(std::string_view value, std::string& out) {
   AppendUnescaped(value, out);
 }
 
-// Code page 437 text, into out, from text of a file in fileCodeset. Only the runs of bytes
-// above 127 are converted: ASCII is the same in both codesets, and UTF-8 never has an ASCII
-// byte inside a character, so the runs between convert as they would in the whole text.
-void FromFileText(std::string_view item, TextCodeset fileCodeset, const ExchangeText& text,
-                  std::string& out, std::string& run) {
-  out.clear();
+// Code page 437 text from text of a file in fileCodeset: the text itself when it needs no
+// conversion, else converted into out. Only the runs of bytes above 127 are converted: ASCII
+// is the same in both codesets, and UTF-8 never has an ASCII byte inside a character, so the
+// runs between convert as they would in the whole text.
+std::string_view FromFileText(std::string_view item, TextCodeset fileCodeset,
+                              const ExchangeText& text, std::string& out, std::string& run) {
   auto high = [](char c) { return static_cast<unsigned char>(c) >= 128; };
-  for (auto from = item.begin(); from != item.end();) {
-    const auto runStart = std::find_if(from, item.end(), high);
-    out.append(from, runStart);
-    from = std::find_if_not(runStart, item.end(), high);
-    run.assign(runStart, from);
+  auto from = std::find_if(item.begin(), item.end(), high);
+  if (fileCodeset != TextCodeset::utf8 || from == item.end()) return item;
+  out.assign(item.begin(), from);
+  while (from != item.end()) {
+    const auto runEnd = std::find_if_not(from, item.end(), high);
+    run.assign(from, runEnd);
     text.FromFile(run, fileCodeset);
     out += run;
+    from = std::find_if(runEnd, item.end(), high);
+    out.append(runEnd, from);
   }
+  return out;
 }
 
 }  // namespace
@@ -380,7 +396,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     const ContentLine parsed = Parse(line, name_);
-    if (IsCardBound(parsed, "BEGIN")) break;
+    if (BoundOf(parsed) == CardBound::begin) break;
   }
   sawCard_ = true;
   Card& card = card_;
@@ -393,8 +409,9 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       return false;
     }
     const ContentLine parsed = Parse(line, name_);
-    if (IsCardBound(parsed, "BEGIN")) ++depth;
-    if (IsCardBound(parsed, "END")) --depth;
+    const CardBound bound = BoundOf(parsed);
+    if (bound == CardBound::begin) ++depth;
+    if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
     const std::string_view name = parsed.name;
     if (name == "N") {
@@ -421,8 +438,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
 
   record.bytes.fill(' ');  // every field blank
   auto store = [&](Field field, std::string_view value) {
-    FromFileText(value, file.codeset(), text, value_, run_);
-    if (!StoreFieldText(record, field, value_)) {
+    if (!StoreFieldText(record, field, FromFileText(value, file.codeset(), text, value_, run_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };
