@@ -215,27 +215,28 @@ PhoneTypes PhoneTypesOf(std::string_view parameters) {
 
 // Appends a text value with its escapes resolved (\\n or \\N a line break, \\x the x) up to its
 // first unescaped separator, or all of it; returns the rest after that separator, or nothing
-// when there was none. The runs between backslashes and separators are appended whole.
+// when there was none. The backslashes and the separator are found with memchr and the runs
+// between appended whole; each byte is looked at once.
 std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
                                                  std::optional<char> separator = std::nullopt) {
-  // A backslash never separates: it is taken as an escape first.
-  const char stop = separator.value_or('\\');
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c != '\\' && c != stop) continue;
-    out.append(value, from, i - from);
-    if (c != '\\') return value.substr(i + 1);
-    if (i + 1 == value.size()) {  // a backslash at the end stands as it is
-      from = i;
-      break;
+  constexpr auto npos = std::string_view::npos;
+  std::size_t stop = separator ? value.find(*separator) : npos;
+  for (;;) {
+    const std::size_t escape = value.substr(0, stop).find('\\');
+    if (escape == npos) {
+      out.append(value.substr(0, stop));
+      return stop == npos ? std::nullopt : std::optional(value.substr(stop + 1));
     }
-    const char next = value[++i];
+    if (escape + 1 == value.size()) {  // a backslash at the end stands as it is
+      out.append(value);
+      return std::nullopt;
+    }
+    out.append(value.substr(0, escape));
+    const char next = value[escape + 1];
     out += next == 'n' || next == 'N' ? '\n' : next;
-    from = i + 1;
+    value.remove_prefix(escape + 2);
+    if (stop != npos) stop = stop == escape + 1 ? value.find(*separator) : stop - (escape + 2);
   }
-  out.append(value, from);
-  return std::nullopt;
 }
 
 }  // namespace
