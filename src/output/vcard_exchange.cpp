@@ -150,13 +150,18 @@ ContentLine Parse(std::string_view line, std::string& name) {
   parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
   parsed.parameters = line.substr(nameEnd, i - nameEnd);
   // The name is every character before the parameters or value but the quotes, from after
-  // the last dot on, upper case.
+  // the last dot on, upper case: most often the line's own characters, else a copy.
   std::string_view written = line.substr(0, nameEnd);
   written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  if (!quotedName && std::none_of(written.begin(), written.end(), lower)) {
+    parsed.name = written;
+    return parsed;
+  }
   name.assign(written);
-  if (quotedName) std::erase(name, '"');
+  std::erase(name, '"');
   for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (lower(c)) c = static_cast<char>(c - 'a' + 'A');
   }
   parsed.name = name;
   return parsed;
