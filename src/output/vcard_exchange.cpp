@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -95,11 +97,10 @@ std::uint64_t UidHash(const AddressRecord& record, int number) {
     hash *= 1099511628211u;
   };
   for (std::size_t at = 0; at < record.bytes.size(); at += 8) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(record.bytes[at + i])} << (8 * i);
-    }
-    mix(word);
+    std::array<char, 8> bytes;
+    std::memcpy(bytes.data(), record.bytes.data() + at, bytes.size());
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+    mix(std::bit_cast<std::uint64_t>(bytes));
   }
   mix(static_cast<std::uint32_t>(number));
   hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9u;
@@ -122,7 +123,7 @@ void AppendUid(std::string& out, const AddressRecord& record, int number) {
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
 // and ';'.
 struct ContentLine {
-  std::string_view name;  // in the string Parse is given, reused from line to line
+  std::string_view name;  // in the line, or in the string Parse is given when it had to change
   std::string_view value;
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
@@ -296,12 +297,17 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number,
                  const ExchangeText& text) {
   // Each content line is written straight into out, then folded where it must be. A field is
   // written without its trailing blanks, zero bytes and Ctrl-Z.
-  std::array<std::string_view, kFields.size()> shown;
+  std::array<std::size_t, kFields.size()> shownLength;  // left unset for the deletion mark
   for (const FieldInfo& info : kFields) {
-    shown[static_cast<std::size_t>(info.field)] = WithoutShownTrailingBlanks(record.Raw(info.field));
+    if (info.field == Field::deleteMark) continue;
+    shownLength[static_cast<std::size_t>(info.field)] =
+        WithoutShownTrailingBlanks(record.Raw(info.field)).size();
   }
-  auto blank = [&shown](Field field) { return shown[static_cast<std::size_t>(field)].empty(); };
-  auto value = [&](Field field) { AppendTextValue(out, shown[static_cast<std::size_t>(field)], text); };
+  auto shown = [&](Field field) {
+    return record.Raw(field).substr(0, shownLength[static_cast<std::size_t>(field)]);
+  };
+  auto blank = [&](Field field) { return shown(field).empty(); };
+  auto value = [&](Field field) { AppendTextValue(out, shown(field), text); };
   std::size_t start = out.size();
   auto begin = [&out, &start](std::string_view name) {
     start = out.size();
