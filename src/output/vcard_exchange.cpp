@@ -276,9 +276,13 @@ void Unescape(std::string_view value, std::string& out) {
 // runs between convert as they would in the whole text.
 std::string_view FromFileText(std::string_view item, TextCodeset fileCodeset,
                               const ExchangeText& text, std::string& out, std::string& run) {
+  if (fileCodeset != TextCodeset::utf8) return item;
+  // Most items are ASCII: every byte looked at, with no branch on each, to tell.
+  unsigned char any = 0;
+  for (char c : item) any |= static_cast<unsigned char>(c);
+  if (any < 128) return item;
   auto high = [](char c) { return static_cast<unsigned char>(c) >= 128; };
   auto from = std::find_if(item.begin(), item.end(), high);
-  if (fileCodeset != TextCodeset::utf8 || from == item.end()) return item;
   out.assign(item.begin(), from);
   while (from != item.end()) {
     const auto runEnd = std::find_if_not(from, item.end(), high);
