@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/blank_bits.h"
 #include "platform/record_file.h"
 
 namespace orbeck {
@@ -69,30 +70,19 @@ static_assert(FieldsAreContiguous(), "the fields must fill the 256-byte record i
 
 constexpr const FieldInfo& InfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
-// The length of text once its trailing blanks are removed. Fields are mostly blank padding, and
-// every listing, label and export line trims a dozen of them, each to a length of its own: the
-// field is looked at eight bytes at a time, all of it, and the choice of the end made without a
-// branch on the bytes (a conditional move), since a mispredicted branch per field costs more
-// than the copy of the field. In a word XOR eight blanks, the last byte that is not a blank is
-// the highest byte that is not zero.
+// The length of text once its trailing blanks are removed: one past its last byte that is not
+// a blank. Fields are mostly blank padding, and every listing, label and export line trims a
+// dozen of them: a field is looked at whole, up to 64 bytes at once (BlankBits).
 inline std::size_t LengthWithoutTrailingBlanks(std::string_view text) {
-  std::size_t length = 0;
-  if (text.size() < 8) {
-    for (std::size_t i = 0; i < text.size(); ++i) length = text[i] != ' ' ? i + 1 : length;
-    return length;
+  for (std::size_t end = text.size(); end > 0;) {
+    const std::size_t start = end > 64 ? end - 64 : 0;
+    const std::size_t size = end - start;
+    const std::uint64_t notBlank =
+        ~BlankBits(text.substr(start, size)) & (~std::uint64_t{0} >> (64 - size));
+    if (notBlank != 0) return start + static_cast<std::size_t>(std::bit_width(notBlank));
+    end = start;
   }
-  constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
-  for (std::size_t at = 0; at < text.size(); at += 8) {
-    // The last word ends at the end of text, overlapping the one before it.
-    std::size_t start = std::min(at, text.size() - 8);
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + start, 8);
-    word ^= kEightBlanks;
-    int blanksAfter = std::endian::native == std::endian::little ? std::countl_zero(word) / 8
-                                                                 : std::countr_zero(word) / 8;
-    length = word != 0 ? start + 8 - static_cast<std::size_t>(blanksAfter) : length;
-  }
-  return length;
+  return 0;
 }
 
 // One address record: 256 bytes of code page 437 text, no separators.

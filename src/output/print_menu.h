@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "core/address_record.h"
-#include "platform/blank_bits.h"
 #include "platform/printer.h"
 
 namespace orbeck {
@@ -46,17 +45,11 @@ inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-static_assert(std::ranges::all_of(kFields,
-                                  [](const FieldInfo& info) { return info.width >= 1 && info.width <= 64; }),
-              "a field's blanks must fit the 64 bits of BlankBits");
-
-// The trim looks at the whole field at once (platform/blank_bits.h): its length without
-// trailing blanks is one past its last byte that is not a blank.
+// The field is copied whole, then the end moved back over its trailing blanks.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
   std::string_view raw = record.Raw(field);
   std::memcpy(out, raw.data(), raw.size());
-  const std::uint64_t fieldBits = ~std::uint64_t{0} >> (64 - raw.size());
-  return out + std::bit_width(~BlankBits(raw) & fieldBits);
+  return out + LengthWithoutTrailingBlanks(raw);
 }
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",

@@ -67,8 +67,8 @@ TEST(AddressRecord, DisplayFormsOfZipAndPhone) {
 }
 
 TEST(AddressRecord, TrimmingRemovesOnlyTrailingBlanksAtAnyLength) {
-  // Lengths on both sides of the eight-byte steps the trimming takes, a last letter at every
-  // place within a step, blanks inside the text, and zero bytes, which are not blanks.
+  // Lengths on both sides of the steps the trimming takes (8, 16 and 64 bytes), a last letter at
+  // every place within a step, blanks inside the text, and zero bytes, which are not blanks.
   const struct {
     std::string text, trimmed;
   } cases[] = {{"", ""},
@@ -85,7 +85,15 @@ TEST(AddressRecord, TrimmingRemovesOnlyTrailingBlanksAtAnyLength) {
                {"a b c d e f g h i j", "a b c d e f g h i j"},
                {"x" + std::string(14, ' ') + "y" + std::string(19, ' '), "x" + std::string(14, ' ') + "y"},
                {"Lee\0     "s, "Lee\0"s},
-               {std::string(9, '\0'), std::string(9, '\0')}};
+               {std::string(9, '\0'), std::string(9, '\0')},
+               {std::string(15, 'a') + " ", std::string(15, 'a')},
+               {std::string(16, 'a'), std::string(16, 'a')},
+               {std::string(17, 'a') + std::string(47, ' '), std::string(17, 'a')},
+               {std::string(64, 'a'), std::string(64, 'a')},
+               {std::string(64, ' ') + "b", std::string(64, ' ') + "b"},
+               {"x" + std::string(100, ' '), "x"},
+               {"x" + std::string(63, ' ') + "y" + std::string(130, ' '), "x" + std::string(63, ' ') + "y"},
+               {std::string(130, ' '), ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(TrimTrailingBlanks(c.text), c.trimmed) << "text \"" << c.text << "\"";
   }
