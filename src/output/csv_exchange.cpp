@@ -179,7 +179,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   std::vector<Field> taken;
   std::string ignored;
   bool known = false;
-  for (const std::string& name : header.items) {
+  for (const std::string_view name : header.items) {
     const std::string normalized = NormalizedName(name);
     Column column{Role::ignored, Field::deleteMark};
     if (auto field = FieldOfColumnName(name);
@@ -192,7 +192,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
       column.role = Role::notes;
     }
     if (column.role == Role::ignored) {
-      ignored += (ignored.empty() ? "" : ", ") + name;
+      ignored += ignored.empty() ? "" : ", ";
+      ignored += name;
     } else {
       known = true;
     }
@@ -220,9 +221,9 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   record.bytes.fill(' ');  // every field blank
   std::vector<std::string_view> otherPhones;
   const std::size_t count = std::min(row.items.size(), columns_.size());
+  if (converted_.size() < count) converted_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::string& item = row.items[i];
-    text.FromFile(item, file.codeset());
+    const std::string_view item = text.FromFile(row.items[i], file.codeset(), converted_[i]);
     switch (columns_[i].role) {
       case Role::field:
         Store(record, columns_[i].field, item, log, row.line);
@@ -233,9 +234,9 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
       case Role::notes: {
         auto lineEnd = item.find_first_of("\r\n");
         Store(record, Field::comment1, item.substr(0, lineEnd), log, row.line);
-        if (lineEnd != std::string::npos) {
+        if (lineEnd != std::string_view::npos) {
           auto rest = item.find_first_not_of("\r\n", lineEnd);
-          std::string second = rest == std::string::npos ? "" : item.substr(rest);
+          std::string second(rest == std::string_view::npos ? "" : item.substr(rest));
           std::replace_if(second.begin(), second.end(),
                           [](char c) { return c == '\r' || c == '\n'; }, ' ');
           Store(record, Field::comment2, second, log, row.line);

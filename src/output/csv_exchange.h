@@ -56,6 +56,7 @@ class CsvRecordReader {
   };
   std::vector<Column> columns_;
   TextRow row_;  // reused from one record to the next
+  std::vector<std::string> converted_;  // items of a UTF-8 file, in code page 437
 };
 
 }  // namespace orbeck

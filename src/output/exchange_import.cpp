@@ -32,8 +32,8 @@ class AscRecordReader {
     for (const FieldInfo& info : kFields) {
       if (!Carries(form_, info.field)) continue;
       if (item < row.items.size() && !row.items[item].empty()) {
-        text.FromFile(row.items[item], file.codeset());
-        StoreExchangeItem(record, info.field, row.items[item]);
+        StoreExchangeItem(record, info.field,
+                          text.FromFile(row.items[item], file.codeset(), converted_));
       }
       ++item;
     }
@@ -47,6 +47,7 @@ class AscRecordReader {
  private:
   ExchangeForm form_;
   TextRow row_;  // reused from one record to the next
+  std::string converted_;  // an item of a UTF-8 file, in code page 437
 };
 
 template <typename Reader>

@@ -8,13 +8,25 @@
 namespace orbeck {
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
 // True when one of the eight bytes of word is c: the byte of word ^ (c in every byte) that is
 // zero borrows when one is subtracted from each byte.
 bool HoldsByte(std::uint64_t word, char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::uint64_t matches = word ^ (kOnes * static_cast<unsigned char>(c));
   return ((matches - kOnes) & ~matches & kHighBits) != 0;
+}
+
+// Whether text holds a quote or a control character (below 32: a zero byte, a Ctrl-Z and the
+// others). Every byte is looked at, no early exit, and the result gathered in a byte, so the
+// compiler takes many bytes a step.
+bool HoldsQuoteOrControl(std::string_view text) {
+  unsigned char found = 0;
+  for (char c : text) {
+    found |= static_cast<unsigned char>((static_cast<unsigned char>(c) < 32) | (c == '"'));
+  }
+  return found != 0;
 }
 
 // How many characters at the start of text go out as they are (no quote, no zero byte, no
@@ -56,6 +68,48 @@ std::string_view Mid(std::string_view text, std::size_t from, std::size_t count)
   return from - 1 < text.size() ? text.substr(from - 1, count) : std::string_view{};
 }
 
+// A line is built by copying each field this many bytes from its start, whatever its width, and
+// leaving behind what lies past its trimmed end: a copy of one fixed size. The last field is
+// the widest, so every copy stays inside the record.
+constexpr std::size_t kWidestField = 35;
+constexpr bool EveryFieldCanBeReadAtTheWidestWidth() {
+  for (const FieldInfo& info : kFields) {
+    if (static_cast<std::size_t>(info.offset) + kWidestField > kRecordSize) return false;
+  }
+  return true;
+}
+static_assert(EveryFieldCanBeReadAtTheWidestWidth());
+
+// More than a line of a record without quotes and control characters takes: every field at
+// its full width (a phone as its 13 characters), the quotes, commas and line end, and the
+// widest field's copy past the last one.
+constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
+
+// The line of a record that holds no quote and no control character, the most common kind: each
+// field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
+// room made for the line at once, with no look at its bytes but the trim.
+void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+  const std::size_t lineStart = out.size();
+  out.resize(lineStart + kPlainLineRoom);
+  char* p = out.data() + lineStart;
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form, info.field)) continue;
+    const std::string_view raw = record.Raw(info.field);
+    *p++ = '"';
+    if (IsPhone(info.field)) {
+      p = WriteFormattedPhone(raw, p);
+    } else {
+      std::memcpy(p, raw.data(), kWidestField);
+      p += LengthWithoutTrailingBlanks(raw);
+    }
+    *p++ = '"';
+    *p++ = ',';
+  }
+  p[-1] = '\r';  // in place of the last comma
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 }  // namespace
 
 std::string_view WithoutShownTrailingBlanks(std::string_view field) {
@@ -79,6 +133,12 @@ std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
 }
 
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+  const std::string_view exchanged =
+      std::string_view(record.bytes.data(), record.bytes.size()).substr(kFields[1].offset);
+  if (!HoldsQuoteOrControl(exchanged)) {
+    AppendPlainExchangeLine(out, record, form);
+    return;
+  }
   bool first = true;
   for (const FieldInfo& info : kFields) {
     if (!Carries(form, info.field)) continue;

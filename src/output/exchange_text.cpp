@@ -34,6 +34,13 @@ void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
   if (fileCodeset == TextCodeset::utf8 && !IsAscii(item)) item = fromUtf8_.Convert(item);
 }
 
+std::string_view ExchangeText::FromFile(std::string_view item, TextCodeset fileCodeset,
+                                        std::string& converted) const {
+  if (fileCodeset != TextCodeset::utf8 || IsAscii(item)) return item;
+  converted = fromUtf8_.Convert(item);
+  return converted;
+}
+
 std::string ShownText(std::string_view field) {
   std::string shown(field);
   std::replace_if(shown.begin(), shown.end(), ShownAsBlank, ' ');

@@ -21,6 +21,10 @@ class ExchangeText {
   void ToUtf8(std::string& cp437) const;
   // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
   void FromFile(std::string& item, TextCodeset fileCodeset) const;
+  // The same for a view: the item itself when it needs no conversion, else converted, kept in
+  // converted.
+  std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
+                            std::string& converted) const;
 
  private:
   CodesetConverter toUtf8_;

@@ -128,7 +128,7 @@ TEST_F(TextReaderFile, RowsAreTheSameWhereverAChunkEnds) {
     ASSERT_TRUE(reader.ReadRow(read));
     for (std::size_t i = 0; i < rows; ++i) {
       ASSERT_TRUE(reader.ReadRow(read)) << "row " << i;
-      ASSERT_EQ(read.items, items) << "row " << i;
+      ASSERT_EQ(std::vector<std::string>(read.items.begin(), read.items.end()), items) << "row " << i;
       ASSERT_EQ(read.line, static_cast<long>(2 + 2 * i)) << "row " << i;
     }
     EXPECT_FALSE(reader.ReadRow(read));
