@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "output/exchange_line.h"
 #include "output/import_log.h"
@@ -148,9 +149,60 @@ bool IsPlainCsvText(std::string_view text) {
          (text.empty() || (!blank(text.front()) && !blank(text.back())));
 }
 
+// Whether a byte of text is other than printable ASCII, or a comma or quote. Every byte is
+// looked at, no early exit, and the result gathered in a byte, so the compiler takes many bytes
+// a step.
+bool HoldsCsvSpecial(std::string_view text) {
+  unsigned char found = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    found |= static_cast<unsigned char>((byte < 32) | (byte > 126) | (c == ',') | (c == '"'));
+  }
+  return found != 0;
+}
+
+// Appends the line of a record that holds only printable ASCII other than commas and quotes,
+// the most common kind: its fields need no conversion and, unless one begins with a blank or is
+// a phone ending in one, no quotes, so each goes out trimmed (a phone or a nine-digit zip in its
+// form) in one copy of a fixed size. False, with nothing appended, for any other record.
+bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
+  if (HoldsCsvSpecial(std::string_view(record.bytes.data(), record.bytes.size())
+                          .substr(static_cast<std::size_t>(InfoOf(Field::category).offset)))) {
+    return false;
+  }
+  const std::size_t lineStart = out.size();
+  out.resize(lineStart + kPlainLineRoom);
+  char* p = out.data() + lineStart;
+  for (const ColumnNames& column : kColumns) {
+    if (column.field != Field::category) *p++ = ',';
+    const std::string_view raw = record.Raw(column.field);
+    const std::size_t length = LengthWithoutTrailingBlanks(raw);
+    const bool quoted = IsPhone(column.field) ? length != 0 && raw.back() == ' '
+                                              : length != 0 && raw.front() == ' ';
+    if (quoted) {
+      out.resize(lineStart);
+      return false;
+    }
+    if (IsPhone(column.field)) {
+      if (length != 0) p = WriteFormattedPhone(raw, p);  // a blank phone is an empty item
+    } else if (column.field == Field::zipCode && length == 9 &&
+               std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      p = WriteFormattedZip(raw, p);
+    } else {
+      std::memcpy(p, raw.data(), kWidestField);
+      p += length;
+    }
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return true;
+}
+
 }  // namespace
 
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+  if (AppendPlainCsvRecord(out, record)) return;
   std::string item;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) out += ',';

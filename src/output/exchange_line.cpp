@@ -68,23 +68,6 @@ std::string_view Mid(std::string_view text, std::size_t from, std::size_t count)
   return from - 1 < text.size() ? text.substr(from - 1, count) : std::string_view{};
 }
 
-// A line is built by copying each field this many bytes from its start, whatever its width, and
-// leaving behind what lies past its trimmed end: a copy of one fixed size. The last field is
-// the widest, so every copy stays inside the record.
-constexpr std::size_t kWidestField = 35;
-constexpr bool EveryFieldCanBeReadAtTheWidestWidth() {
-  for (const FieldInfo& info : kFields) {
-    if (static_cast<std::size_t>(info.offset) + kWidestField > kRecordSize) return false;
-  }
-  return true;
-}
-static_assert(EveryFieldCanBeReadAtTheWidestWidth());
-
-// More than a line of a record without quotes and control characters takes: every field at
-// its full width (a phone as its 13 characters), the quotes, commas and line end, and the
-// widest field's copy past the last one.
-constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
-
 // The line of a record that holds no quote and no control character, the most common kind: each
 // field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
 // room made for the line at once, with no look at its bytes but the trim.
@@ -134,7 +117,8 @@ std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
 
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
   const std::string_view exchanged =
-      std::string_view(record.bytes.data(), record.bytes.size()).substr(kFields[1].offset);
+      std::string_view(record.bytes.data(), record.bytes.size())
+          .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
   if (!HoldsQuoteOrControl(exchanged)) {
     AppendPlainExchangeLine(out, record, form);
     return;

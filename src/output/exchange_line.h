@@ -26,6 +26,24 @@ inline bool Carries(ExchangeForm form, Field field) {
 
 inline bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
 
+// A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
+// built by copying each field this many bytes from its start, whatever its width, and leaving
+// behind what lies past its trimmed end: a copy of one fixed size. The last field is the
+// widest, so every copy stays inside the record.
+inline constexpr std::size_t kWidestField = 35;
+constexpr bool EveryFieldCanBeReadAtTheWidestWidth() {
+  for (const FieldInfo& info : kFields) {
+    if (static_cast<std::size_t>(info.offset) + kWidestField > kRecordSize) return false;
+  }
+  return true;
+}
+static_assert(EveryFieldCanBeReadAtTheWidestWidth());
+
+// More than such a line takes in an .ASC or CSV file: every field at its full width (a phone as
+// its 13 characters, a zip as 10), quotes, commas and the line end, and the widest field's copy
+// past the last one. The room is made at once and the line written into it.
+inline constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
+
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
 inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
