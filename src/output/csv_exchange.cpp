@@ -66,9 +66,11 @@ bool NeedsQuotes(std::string_view text) {
          blank(text.back());
 }
 
+void NoteCut(ImportLog& log, long line) { log.Note("a value cut to its field's width", line); }
+
 // Stores text (code page 437) into the field, noting a cut.
 void Store(AddressRecord& record, Field field, std::string_view text, ImportLog& log, long line) {
-  if (!StoreFieldText(record, field, text)) log.Note("a value cut to its field's width", line);
+  if (!StoreFieldText(record, field, text)) NoteCut(log, line);
 }
 
 }  // namespace
@@ -251,6 +253,10 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     }
     columns_.push_back(column);
   }
+  // A column of its own field is the only one to store into that field unless notes fill the
+  // comments too.
+  fieldsStayBlankUntilStored_ =
+      std::none_of(columns_.begin(), columns_.end(), [](const Column& c) { return c.role == Role::notes; });
   if (!known) {
     log.Stop(ImportStop::refusedFile, "no column of the header names a field", header.line);
     return false;
@@ -278,7 +284,11 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     const std::string_view item = text.FromFile(row.items[i], file.codeset(), converted_[i]);
     switch (columns_[i].role) {
       case Role::field:
-        Store(record, columns_[i].field, item, log, row.line);
+        if (fieldsStayBlankUntilStored_) {
+          if (!StoreFieldTextInBlank(record, columns_[i].field, item)) NoteCut(log, row.line);
+        } else {
+          Store(record, columns_[i].field, item, log, row.line);
+        }
         break;
       case Role::otherPhone:
         otherPhones.push_back(item);

@@ -28,12 +28,17 @@ class AscRecordReader {
     }
     // Every field blank, as an empty or missing item leaves it; then the items that hold text.
     record.bytes.fill(' ');
+    const std::size_t items = row.items.size();
     std::size_t item = 0;
     for (const FieldInfo& info : kFields) {
       if (!Carries(form_, info.field)) continue;
-      if (item < row.items.size() && !row.items[item].empty()) {
-        StoreExchangeItem(record, info.field,
-                          text.FromFile(row.items[item], file.codeset(), converted_));
+      if (item < items && !row.items[item].empty()) {
+        const std::string_view value = text.FromFile(row.items[item], file.codeset(), converted_);
+        if (IsPhone(info.field)) {
+          StoreExchangeItem(record, info.field, value);
+        } else {
+          CopyIntoBlankField(record, info.field, value);  // what StoreExchangeItem does here
+        }
       }
       ++item;
     }

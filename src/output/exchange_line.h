@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,15 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 // Stores one item read from an exchange file into the field: padded or cut to its width, a
 // phone as PhoneFromText gives it.
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
+
+// Copies text into a field that is still blank, as every field is when a reader starts a record,
+// cut to the field's width: Store without writing the padding again. Inline: it runs for every
+// item imported.
+inline void CopyIntoBlankField(AddressRecord& record, Field field, std::string_view text) {
+  const FieldInfo& info = InfoOf(field);
+  std::memcpy(record.bytes.data() + info.offset, text.data(),
+              std::min(text.size(), static_cast<std::size_t>(info.width)));
+}
 
 // The ten stored characters of a phone text. The program's own form "(ddd)ddd-dddd" (any
 // characters between the punctuation, so "(   )555-0100" too) is taken apart by position.
