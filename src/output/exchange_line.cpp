@@ -63,9 +63,14 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
   }
 }
 
-// Characters from..from+count-1 of text, counted from 1; those past its end are absent.
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  return from - 1 < text.size() ? text.substr(from - 1, count) : std::string_view{};
+// Whether text is the program's own phone form "(ddd)ddd-dddd" (any characters between the
+// punctuation); its ten stored characters are then written at out.
+bool TakeOwnPhoneForm(std::string_view text, char* out) {
+  if (text.size() != 13 || text[0] != '(' || text[4] != ')' || text[8] != '-') return false;
+  std::memcpy(out, text.data() + 1, 3);
+  std::memcpy(out + 3, text.data() + 5, 3);
+  std::memcpy(out + 6, text.data() + 9, 4);
+  return true;
 }
 
 // The line of a record that holds no quote and no control character, the most common kind: each
@@ -137,7 +142,10 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
   if (IsPhone(field)) {
-    record.Store(field, PhoneFromText(item));
+    // The own form, which every exported phone has, straight into the record.
+    if (!TakeOwnPhoneForm(item, record.bytes.data() + InfoOf(field).offset)) {
+      record.Store(field, PhoneFromText(item));
+    }
   } else {
     record.Store(field, item);
   }
@@ -145,12 +153,8 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
 
 std::string PhoneFromText(std::string_view text) {
   constexpr std::size_t kWidth = 10;
-  if (text.size() == 13 && text[0] == '(' && text[4] == ')' && text[8] == '-') {
-    std::string phone(Mid(text, 2, 3));
-    phone += Mid(text, 6, 3);
-    phone += Mid(text, 10, 4);
-    return phone;
-  }
+  std::string phone(kWidth, ' ');
+  if (TakeOwnPhoneForm(text, phone.data())) return phone;
   std::string digits = DigitsOf(text);
   if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
   return std::string(kWidth - digits.size(), ' ') + digits;

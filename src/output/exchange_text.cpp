@@ -76,7 +76,7 @@ std::string ZipText(std::string_view zip) {
 
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
   if (IsPhone(field)) {
-    record.Store(field, PhoneFromText(text));
+    StoreExchangeItem(record, field, text);  // as PhoneFromText takes it
     return true;
   }
   std::string zip;

@@ -284,7 +284,7 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
   if (std::memchr(start, '\0', length) != nullptr || std::memchr(start, '\r', length) != nullptr) {
     return false;
   }
-  std::size_t count = 0;
+  row.items.clear();
   for (const char* p = start;; ++p) {  // p steps over the comma after each item
     while (p != end && (*p == ' ' || *p == '\t')) ++p;
     const char* from = p;
@@ -301,13 +301,10 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
       to = p;
       while (to != from && to[-1] == ' ') --to;
     }
-    if (count == kMaxRowItems) return false;
-    if (count == row.items.size()) row.items.emplace_back();
-    row.items[count++] =
-        std::string_view(from, std::min(static_cast<std::size_t>(to - from), kMaxKeptLength));
+    if (row.items.size() == kMaxRowItems) return false;
+    row.items.emplace_back(from, std::min(static_cast<std::size_t>(to - from), kMaxKeptLength));
     if (p == end) break;
   }
-  row.items.resize(count);
   row.line = line_;
   ++line_;
   last_ = '\n';
