@@ -166,25 +166,22 @@ bool HoldsCsvSpecial(std::string_view text) {
 // Appends the line of a record that holds only printable ASCII other than commas and quotes,
 // the most common kind: its fields need no conversion and, unless one begins with a blank or is
 // a phone ending in one, no quotes, so each goes out trimmed (a phone or a nine-digit zip in its
-// form) in one copy of a fixed size. False, with nothing appended, for any other record.
+// form) in one copy of a fixed size, and the line appended in one step. False, with nothing
+// appended, for any other record.
 bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
   if (HoldsCsvSpecial(std::string_view(record.bytes.data(), record.bytes.size())
                           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset)))) {
     return false;
   }
-  const std::size_t lineStart = out.size();
-  out.resize(lineStart + kPlainLineRoom);
-  char* p = out.data() + lineStart;
+  char line[kPlainLineRoom];
+  char* p = line;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) *p++ = ',';
     const std::string_view raw = record.Raw(column.field);
     const std::size_t length = LengthWithoutTrailingBlanks(raw);
     const bool quoted = IsPhone(column.field) ? length != 0 && raw.back() == ' '
                                               : length != 0 && raw.front() == ' ';
-    if (quoted) {
-      out.resize(lineStart);
-      return false;
-    }
+    if (quoted) return false;
     if (IsPhone(column.field)) {
       if (length != 0) p = WriteFormattedPhone(raw, p);  // a blank phone is an empty item
     } else if (column.field == Field::zipCode && length == 9 &&
@@ -197,7 +194,7 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
   }
   *p++ = '\r';
   *p++ = '\n';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  out.append(line, p);
   return true;
 }
 

@@ -75,11 +75,10 @@ bool TakeOwnPhoneForm(std::string_view text, char* out) {
 
 // The line of a record that holds no quote and no control character, the most common kind: each
 // field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
-// room made for the line at once, with no look at its bytes but the trim.
+// the line, with no look at its bytes but the trim, and the line appended in one step.
 void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
-  const std::size_t lineStart = out.size();
-  out.resize(lineStart + kPlainLineRoom);
-  char* p = out.data() + lineStart;
+  char line[kPlainLineRoom];
+  char* p = line;
   for (const FieldInfo& info : kFields) {
     if (!Carries(form, info.field)) continue;
     const std::string_view raw = record.Raw(info.field);
@@ -95,7 +94,7 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
   }
   p[-1] = '\r';  // in place of the last comma
   *p++ = '\n';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  out.append(line, p);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ static_assert(EveryFieldCanBeReadAtTheWidestWidth());
 
 // More than such a line takes in an .ASC or CSV file: every field at its full width (a phone as
 // its 13 characters, a zip as 10), quotes, commas and the line end, and the widest field's copy
-// past the last one. The room is made at once and the line written into it.
+// past the last one.
 inline constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
 
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
