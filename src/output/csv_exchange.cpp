@@ -38,6 +38,13 @@ constexpr std::array<ColumnNames, 12> kColumns = {{
     {Field::comment1, "Comment 1", {"comment1", "comment", "comments"}},
     {Field::comment2, "Comment 2", {"comment2"}},
 }};
+constexpr bool ColumnsFollowTheFields() {
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (kColumns[i].field != kFields[i + 1].field) return false;
+  }
+  return true;
+}
+static_assert(ColumnsFollowTheFields(), "a plain record's line is built field by field");
 
 constexpr std::array<std::string_view, 6> kOtherPhones = {
     "mobile", "mobilephone", "cell", "cellphone", "otherphone", "phone3"};
@@ -175,23 +182,28 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
   }
   char line[kPlainLineRoom];
   char* p = line;
-  for (const ColumnNames& column : kColumns) {
-    if (column.field != Field::category) *p++ = ',';
-    const std::string_view raw = record.Raw(column.field);
+  const bool plain = ForEachExchangedField([&](auto index) {
+    constexpr FieldInfo info = kFields[decltype(index)::value];
+    if constexpr (info.field != Field::category) *p++ = ',';
+    const std::string_view raw(record.bytes.data() + info.offset, info.width);
     const std::size_t length = LengthWithoutTrailingBlanks(raw);
-    const bool quoted = IsPhone(column.field) ? length != 0 && raw.back() == ' '
-                                              : length != 0 && raw.front() == ' ';
-    if (quoted) return false;
-    if (IsPhone(column.field)) {
-      if (length != 0) p = WriteFormattedPhone(raw, p);  // a blank phone is an empty item
-    } else if (column.field == Field::zipCode && length == 9 &&
-               std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      p = WriteFormattedZip(raw, p);
+    if constexpr (IsPhone(info.field)) {
+      if (length == 0) return true;  // a blank phone is an empty item
+      if (raw.back() == ' ') return false;
+      p = WriteFormattedPhone(raw, p);
     } else {
-      std::memcpy(p, raw.data(), kWidestField);
-      p += length;
+      if (length != 0 && raw.front() == ' ') return false;
+      if (info.field == Field::zipCode && length == 9 &&
+          std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        p = WriteFormattedZip(raw, p);
+      } else {
+        std::memcpy(p, raw.data(), kWidestField);
+        p += length;
+      }
     }
-  }
+    return true;
+  });
+  if (!plain) return false;
   *p++ = '\r';
   *p++ = '\n';
   out.append(line, p);

@@ -79,11 +79,12 @@ bool TakeOwnPhoneForm(std::string_view text, char* out) {
 void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
   char line[kPlainLineRoom];
   char* p = line;
-  for (const FieldInfo& info : kFields) {
-    if (!Carries(form, info.field)) continue;
-    const std::string_view raw = record.Raw(info.field);
+  ForEachExchangedField([&](auto index) {
+    constexpr FieldInfo info = kFields[decltype(index)::value];
+    if (!Carries(form, info.field)) return true;
+    const std::string_view raw(record.bytes.data() + info.offset, info.width);
     *p++ = '"';
-    if (IsPhone(info.field)) {
+    if constexpr (IsPhone(info.field)) {
       p = WriteFormattedPhone(raw, p);
     } else {
       std::memcpy(p, raw.data(), kWidestField);
@@ -91,7 +92,8 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
     }
     *p++ = '"';
     *p++ = ',';
-  }
+    return true;
+  });
   p[-1] = '\r';  // in place of the last comma
   *p++ = '\n';
   out.append(line, p);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/address_record.h"
 
@@ -26,7 +28,7 @@ inline bool Carries(ExchangeForm form, Field field) {
   return field != Field::category && field != Field::comment1 && field != Field::comment2;
 }
 
-inline bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+constexpr bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
 
 // A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
 // built by copying each field this many bytes from its start, whatever its width, and leaving
@@ -45,6 +47,17 @@ static_assert(EveryFieldCanBeReadAtTheWidestWidth());
 // its 13 characters, a zip as 10), quotes, commas and the line end, and the widest field's copy
 // past the last one.
 inline constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
+
+// Calls visit(index) for each field but the deletion mark, in order, with index a
+// std::integral_constant holding the field's place in kFields, while visit returns true; true
+// when every visit did. The code of visit is made once for each field, so the field's place and
+// width are constants in it: trims unroll, and no branch waits on the field table.
+template <typename Visit>
+bool ForEachExchangedField(Visit&& visit) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (visit(std::integral_constant<std::size_t, I + 1>{}) && ...);
+  }(std::make_index_sequence<kFields.size() - 1>{});
+}
 
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
 inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
