@@ -274,11 +274,15 @@ struct ProgramOnTerminal {
 
 }  // namespace
 
-double KeyToFrameMicroseconds(const std::string& binary, const std::string& key, int presses) {
+std::map<std::string, double> KeyToFrameMicroseconds(const std::string& binary,
+                                                     const std::vector<NamedKey>& keys,
+                                                     int presses) {
   ProgramOnTerminal program(binary);
-  std::vector<double> times;
+  std::map<std::string, std::vector<double>> times;
   char bytes[4096];
   for (int i = 0; i < presses; ++i) {
+    const NamedKey& named = keys[static_cast<std::size_t>(i) % keys.size()];
+    const std::string& key = named.bytes;
     auto start = std::chrono::steady_clock::now();
     Check(::write(program.master, key.data(), key.size()) == static_cast<ssize_t>(key.size()),
           "write");
@@ -297,11 +301,13 @@ double KeyToFrameMicroseconds(const std::string& binary, const std::string& key,
         if (::poll(&more, 1, 0) == 0) break;
       }
     }
-    times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
-                                                              start).count());
+    times[named.name].push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::map<std::string, double> medians;
+  for (auto& [name, each] : times) medians[name] = Median(each);
+  return medians;
 }
 
 double IdleCpuMicroseconds(const std::string& binary, double seconds) {

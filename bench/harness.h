@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,18 @@ void ReportPeakResidentBytes(const std::string& reportPath);
 // key for seconds.
 double IdleCpuMicroseconds(const std::string& binary, double seconds);
 
-// The median time in microseconds from key (the bytes a terminal sends for it) written to the
+// The median time in microseconds from a key (the bytes a terminal sends for it) written to the
 // program at binary, started in the same way, to the frame that answers it fully received: some
 // of it has arrived and the program sleeps again, waiting for the next key, with nothing more
-// on its way. Measured over presses presses.
-double KeyToFrameMicroseconds(const std::string& binary, const std::string& key, int presses);
+// on its way. Measured over presses presses of keys, taken in turn: the median for each name,
+// over the presses of the keys that bear it. Keys measured in one run of the program, in turn,
+// see the machine as it is over the same stretch of time.
+struct NamedKey {
+  std::string name;
+  std::string bytes;
+};
+std::map<std::string, double> KeyToFrameMicroseconds(const std::string& binary,
+                                                     const std::vector<NamedKey>& keys,
+                                                     int presses);
 
 }  // namespace orbeck::bench

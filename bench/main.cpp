@@ -340,10 +340,14 @@ double IdleCpu() {
   return IdleCpuMicroseconds(RealProgramOnFullBook(), 2);
 }
 
-// A key's answer on a pseudo-terminal, from the key sent to its frame received.
-double KeyOnTerminalUs(const std::string& key) {
+// Next record and a bar move on a pseudo-terminal, pressed in turn (G, Down, G, Up, ...), each
+// from the key sent to its frame received: the medians of 200 presses of each.
+Timing NextRecordOnTerminalUs() {
   WorkDir dir;
-  return KeyToFrameMicroseconds(RealProgramOnFullBook(), key, 200);
+  std::map<std::string, double> medians = KeyToFrameMicroseconds(
+      RealProgramOnFullBook(),
+      {{"next", "G"}, {"bar", "\x1b[B"}, {"next", "G"}, {"bar", "\x1b[A"}}, 400);
+  return {medians.at("next"), medians.at("bar")};
 }
 
 // The child of PeakResidentBytes: one sort or import in dir, then exit.
@@ -371,10 +375,14 @@ bool Wanted(const std::string& figure) { return figure.find(onlyFigures) != std:
 void AddTimed(std::vector<Row>& rows, const std::string& figure, double limit,
               const std::function<Timing(int)>& measure) {
   if (!Wanted(figure)) return;
-  Timing full = measure(kFullBook);
-  Timing quarter = measure(kQuarterBook);
+  // The smaller book is timed before and after the larger, so that a machine growing busier
+  // or quieter meanwhile does not pass for growth.
+  const Timing before = measure(kQuarterBook);
+  const Timing full = measure(kFullBook);
+  const Timing after = measure(kQuarterBook);
+  const double quarter = (before.value + after.value) / 2;
   rows.push_back({figure, full.value, full.floor, "ms", limit});
-  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter.value * 4, "ms", 4.6 / 4});
+  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter * 4, "ms", 4.6 / 4});
   std::fflush(stdout);
 }
 
@@ -423,12 +431,18 @@ int main(int argc, char** argv) {
     }
     if (Wanted("start-up")) rows.push_back({"start-up with the largest book (one-record book as floor)",
                     StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});
+    // The bar moves down and up in turn: held on one key it would stop at the last item and
+    // every further press would only beep.
     constexpr int kPresses = 200;
+    std::vector<int> barMoves;
+    for (int i = 0; i < kPresses; ++i) barMoves.push_back(i % 2 ? orbeck::key::kUp : orbeck::key::kDown);
     if (Wanted("next record")) rows.push_back({"200 x next record, presented (200 bar moves as floor)",
-                    KeysMs(std::vector<int>(kPresses, 'G')),
-                    KeysMs(std::vector<int>(kPresses, orbeck::key::kDown)), "ms", 1.25});
-    if (Wanted("next record")) rows.push_back({"next record on a terminal, real program (bar move as floor)",
-                    KeyOnTerminalUs("G"), KeyOnTerminalUs("\x1b[B"), "us", 1.25});
+                    KeysMs(std::vector<int>(kPresses, 'G')), KeysMs(barMoves), "ms", 1.25});
+    if (Wanted("next record")) {
+      const Timing onTerminal = NextRecordOnTerminalUs();
+      rows.push_back({"next record on a terminal, real program (bar move as floor)",
+                      onTerminal.value, onTerminal.floor, "us", 1.25});
+    }
     // The terminal's share is held against what it was before the bulk paths changed. The bar
     // move and next record floors are these same measurements (BytesPerKey, the same sample
     // book) made on the program as it stood before the presenter took terminal controls and

@@ -1,6 +1,7 @@
 #include "core/main_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,15 @@ std::string DoubleLine(int count) {
   return std::string(static_cast<std::size_t>(count), kHorizontal);
 }
 
-// A never-filled field holds zero bytes; they show as blanks.
-std::string Shown(std::string_view raw) {
-  std::string text(raw);
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  return text;
+// A record's value at column 43 of its row. A never-filled field holds zero bytes; they show as
+// blanks. The widest value (35) ends before column 80, so a buffer on the stack holds it.
+void ShowValue(Console& console, int row, std::string_view raw) {
+  constexpr int kValueColumn = 43;
+  std::array<char, VideoBuffer::kCols + 1 - kValueColumn> text;
+  const std::size_t size = std::min(raw.size(), text.size());
+  std::replace_copy(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(size), text.begin(),
+                    '\0', ' ');
+  console.PrintAt(row, kValueColumn, std::string_view(text.data(), size));
 }
 
 }  // namespace
@@ -146,24 +151,26 @@ void RefreshMainScreen(Program& program, Console& console) {
   console.PrintAt(kDeletedFlag.row, kDeletedFlag.col, record.IsMarked() ? "Yes" : "No ");
 
   console.SetColor(11, 0);
-  const struct {
+  static constexpr struct {
     int row;
-    std::string text;
-  } values[] = {
-      {2, Shown(record.Raw(Field::category))},
-      {4, Shown(record.Raw(Field::firstName))},
-      {5, Shown(record.Raw(Field::lastName))},
-      {6, Shown(record.Raw(Field::middleInitial))},
-      {7, Shown(record.Raw(Field::address))},
-      {8, Shown(record.Raw(Field::city))},
-      {9, Shown(record.Raw(Field::state))},
-      {10, Shown(FormatZip(record.Raw(Field::zipCode)))},
-      {12, Shown(FormatPhone(record.Raw(Field::phone1)))},
-      {13, Shown(FormatPhone(record.Raw(Field::phone2)))},
-      {15, Shown(record.Raw(Field::comment1))},
-      {16, Shown(record.Raw(Field::comment2))},
+    Field field;
+  } kValues[] = {
+      {2, Field::category}, {4, Field::firstName}, {5, Field::lastName},
+      {6, Field::middleInitial}, {7, Field::address}, {8, Field::city}, {9, Field::state},
+      {10, Field::zipCode}, {12, Field::phone1}, {13, Field::phone2}, {15, Field::comment1},
+      {16, Field::comment2},
   };
-  for (const auto& value : values) console.PrintAt(value.row, 43, value.text);
+  for (const auto& value : kValues) {
+    const std::string_view raw = record.Raw(value.field);
+    char formatted[kFormattedPhoneSize];
+    if (value.field == Field::zipCode) {
+      ShowValue(console, value.row, {formatted, WriteFormattedZip(raw, formatted)});
+    } else if (value.field == Field::phone1 || value.field == Field::phone2) {
+      ShowValue(console, value.row, {formatted, WriteFormattedPhone(raw, formatted)});
+    } else {
+      ShowValue(console, value.row, raw);
+    }
+  }
 }
 
 }  // namespace orbeck

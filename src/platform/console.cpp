@@ -48,6 +48,14 @@ void Console::PutGlyph(std::uint8_t ch, std::uint8_t attr) {
 }
 
 void Console::Print(std::string_view text) {
+  Cursor& c = buffer_.cursor;
+  // Text that ends before column 80 neither wraps nor scrolls: its cells are copied in a row.
+  if (!pendingWrap_ && static_cast<std::size_t>(c.col) + text.size() <= VideoBuffer::kCols) {
+    Cell* cell = &buffer_.at(c.row, c.col);
+    for (char ch : text) *cell++ = Cell{static_cast<std::uint8_t>(ch), attr_};
+    c.col += static_cast<int>(text.size());
+    return;
+  }
   for (char ch : text) PutGlyph(static_cast<std::uint8_t>(ch), attr_);
 }
 
@@ -76,13 +84,6 @@ void Console::ClearScreen() {
 void Console::SetCursorShape(int startLine, int endLine) {
   buffer_.cursor.startLine = startLine;
   buffer_.cursor.endLine = endLine;
-}
-
-void Console::WriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count) {
-  const Cursor& c = buffer_.cursor;
-  int index = (c.row - 1) * VideoBuffer::kCols + (c.col - 1);
-  int end = std::min<int>(index + std::max(count, 0), static_cast<int>(buffer_.cells.size()));
-  for (int i = index; i < end; ++i) buffer_.cells[i] = Cell{ch, attr};
 }
 
 void Console::Teletype(std::uint8_t ch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -48,8 +49,14 @@ class Console {
   void SetCursorShape(int startLine, int endLine);
   const Cursor& cursor() const { return buffer_.cursor; }
   void SetCursor(const Cursor& cursor) { buffer_.cursor = cursor; }
-  // Writes ch in attr count times from the cursor on, without moving the cursor.
-  void WriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count = 1);
+  // Writes ch in attr count times from the cursor on, without moving the cursor. Inline: the
+  // menus write each of their cells with it.
+  void WriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count = 1) {
+    const Cursor& c = buffer_.cursor;
+    const int index = (c.row - 1) * VideoBuffer::kCols + (c.col - 1);
+    const int end = std::min<int>(index + std::max(count, 0), VideoBuffer::kRows * VideoBuffer::kCols);
+    for (int i = index; i < end; ++i) buffer_.cells[static_cast<std::size_t>(i)] = Cell{ch, attr};
+  }
   // Writes ch at the cursor keeping the cell's attribute, and moves the cursor on.
   void Teletype(std::uint8_t ch);
   // Blanks the rectangle in attr.

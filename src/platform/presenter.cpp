@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace orbeck {
 namespace {
@@ -19,6 +22,11 @@ constexpr int kUnderlineLines = 2;
 // The backgrounds a monochrome terminal shows in normal video: black, and blue, on which the
 // menu panel and the title panel stand.
 bool IsDarkBackground(int pcColour) { return pcColour == 0 || pcColour == 1; }
+
+static_assert(sizeof(Cell) == 2, "a cell compares as one 16-bit value, a row as plain bytes");
+bool SameCell(Cell a, Cell b) {
+  return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
+}
 
 }  // namespace
 
@@ -75,13 +83,20 @@ void Presenter::PresentProgress(const VideoBuffer& buffer, long beepCount) {
 
 std::string Presenter::TakeBells(long beepCount) {
   std::string out;
-  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
+  AppendBells(out, beepCount);
   return out;
+}
+
+void Presenter::AppendBells(std::string& out, long beepCount) {
+  for (; beepsRung_ < beepCount; ++beepsRung_) out += controls_.ringBell;
 }
 
 void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
   lastFrame_ = clock_();
-  std::string out = TakeBells(beepCount);
+  // One buffer for every frame, so that a frame allocates nothing once the first has been sent.
+  std::string& out = frame_;
+  out.clear();
+  AppendBells(out, beepCount);
 
   if (tooSmall_) {
     if (!noticeShown_) {
@@ -105,14 +120,22 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
     sent_.resize(buffer.cells.size());
   }
   for (int row = 1; row <= VideoBuffer::kRows; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>((row - 1) * VideoBuffer::kCols);
+    const Cell* now = &buffer.cells[rowStart];
+    Cell* was = &sent_[rowStart];
+    // Most rows of most frames are as sent: one comparison of the row's bytes passes them by.
+    if (!repaint && std::memcmp(now, was, VideoBuffer::kCols * sizeof(Cell)) == 0) continue;
     for (int col = 1; col <= VideoBuffer::kCols; ++col) {
-      std::size_t i = static_cast<std::size_t>((row - 1) * VideoBuffer::kCols + (col - 1));
-      const Cell& cell = buffer.cells[i];
-      if (!repaint && cell == sent_[i]) continue;
+      // Unchanged cells are passed in a loop of their own, two bytes at a time.
+      if (!repaint) {
+        while (col <= VideoBuffer::kCols && SameCell(now[col - 1], was[col - 1])) ++col;
+        if (col > VideoBuffer::kCols) break;
+      }
+      const Cell& cell = now[col - 1];
       MoveTo(out, row, col);
       AppendAttr(out, cell.attr);
       AppendGlyph(out, cell.ch);
-      sent_[i] = cell;
+      was[col - 1] = cell;
       // After column 80 the terminal's cursor waits at the margin; its place is not known.
       col_ = col < VideoBuffer::kCols ? col + 1 : 0;
     }
@@ -123,7 +146,11 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
 
 void Presenter::MoveTo(std::string& out, int row, int col) {
   if (row == row_ && col == col_) return;
-  if (controls_.moveTo) out += controls_.moveTo(row, col);
+  if (controls_.moveTo) {
+    std::string& move = moves_[static_cast<std::size_t>((row - 1) * VideoBuffer::kCols + col - 1)];
+    if (move.empty()) move = controls_.moveTo(row, col);
+    out += move;
+  }
   row_ = row;
   col_ = col;
 }
@@ -152,7 +179,9 @@ Rendition Presenter::RenditionOf(std::uint8_t attr) const {
 
 void Presenter::AppendAttr(std::string& out, std::uint8_t attr) {
   if (attr == attr_) return;
-  out += controls_.rendition(RenditionOf(attr));
+  std::string& rendition = renditions_[attr];
+  if (rendition.empty()) rendition = controls_.rendition(RenditionOf(attr));
+  out += rendition;
   attr_ = attr;
   lineDrawing_.reset();  // a rendition starts from the attributes reset, which may end it
 }

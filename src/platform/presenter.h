@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -96,9 +97,15 @@ class Presenter {
   void SetLineDrawing(std::string& out, bool on);
   void AppendCursor(std::string& out, const Cursor& cursor);
   void MoveTo(std::string& out, int row, int col);
+  void AppendBells(std::string& out, long beepCount);
 
   Sink sink_;
   TerminalControls controls_;
+  // The controls' cursor moves (one per cell) and renditions (one per attribute), each made on
+  // its first use: they never change, and terminfo takes far longer to make them than to send.
+  std::array<std::string, VideoBuffer::kRows * VideoBuffer::kCols> moves_;
+  std::array<std::string, 256> renditions_;
+  std::string frame_;
   Clock clock_;
   std::optional<std::chrono::steady_clock::time_point> lastFrame_;
   long beepsRung_ = 0;

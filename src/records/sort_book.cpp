@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -38,9 +39,11 @@ constexpr std::array<SortMenuRow, 12> kSortMenu = {{
 // Writes the records in the given order to a new file that then takes the book's place.
 void ReplaceBook(Program& program, Platform& platform,
                  const std::vector<const AddressRecord*>& order) {
+  // Written a thousand records (256 KB) at a time, the terminal kept up between them.
+  constexpr std::size_t kRecordsPerWrite = 1024;
   BookRewrite rewrite(program.bookFileName);
-  for (const AddressRecord* record : order) {
-    rewrite.Append(*record);
+  for (std::size_t first = 0; first < order.size(); first += kRecordsPerWrite) {
+    rewrite.Append(std::span(order).subspan(first, std::min(kRecordsPerWrite, order.size() - first)));
     platform.ShowProgress();
   }
   rewrite.Commit(program.book);
@@ -56,20 +59,48 @@ std::vector<std::string> SortMenuTexts() {
 
 Field SortKeyField(int sortKey) { return kSortMenu.at(static_cast<std::size_t>(sortKey - 1)).key; }
 
+// The widest field, in 64-bit words.
+constexpr std::size_t kMaxKeyWords = [] {
+  int widest = 0;
+  for (const FieldInfo& info : kFields) widest = std::max(widest, info.width);
+  return static_cast<std::size_t>(widest + 7) / 8;
+}();
+
 std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
                                               Field key) {
   const FieldInfo& info = InfoOf(key);
-  auto width = static_cast<std::size_t>(info.width);
+  const auto width = static_cast<std::size_t>(info.width);
+  // Each key is read as big-endian 64-bit words, zero-padded: comparing the words as numbers
+  // compares the bytes as unsigned values, as memcmp does. The words lie in the entry that is
+  // sorted, so a comparison touches no scattered 256-byte record.
+  const std::size_t words = (width + 7) / 8;
+  struct Entry {
+    std::array<std::uint64_t, kMaxKeyWords> key;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::array<unsigned char, kMaxKeyWords * 8> padded{};
+    std::memcpy(padded.data(), records[i].bytes.data() + info.offset, width);
+    Entry& entry = entries[i];
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | padded[w * 8 + b];
+      entry.key[w] = word;
+    }
+    entry.index = static_cast<std::uint32_t>(i);
+  }
+  // stable_sort keeps equal keys in their order, the order an insertion sort that stops at an
+  // equal key gives.
+  std::stable_sort(entries.begin(), entries.end(), [words](const Entry& a, const Entry& b) {
+    for (std::size_t w = 0; w < words; ++w) {
+      if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+    }
+    return false;
+  });
   std::vector<const AddressRecord*> order;
   order.reserve(records.size());
-  for (const AddressRecord& record : records) order.push_back(&record);
-  // memcmp compares bytes as unsigned values; stable_sort keeps equal keys in their order,
-  // the order an insertion sort that stops at an equal key gives.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](const AddressRecord* a, const AddressRecord* b) {
-                     return std::memcmp(a->bytes.data() + info.offset,
-                                        b->bytes.data() + info.offset, width) < 0;
-                   });
+  for (const Entry& entry : entries) order.push_back(&records[entry.index]);
   return order;
 }
 

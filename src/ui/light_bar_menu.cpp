@@ -17,15 +17,17 @@ std::uint8_t AdjustedBarAttr(int barAttr) {
   return static_cast<std::uint8_t>(low);
 }
 
-// Writes each character of text at the cursor, stepping the cursor on after each one.
+// Writes each character of text at the cursor, stepping the cursor on after each one; at column
+// 80 the cursor stays, and the rest of the text lands in that last cell.
 void WriteRun(Console& console, std::string_view text, std::uint8_t firstAttr,
               std::uint8_t restAttr) {
+  Cursor cursor = console.cursor();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    console.WriteCharAttr(static_cast<std::uint8_t>(text[i]), i == 0 ? firstAttr : restAttr);
-    Cursor cursor = console.cursor();
+    console.buffer().at(cursor.row, cursor.col) =
+        Cell{static_cast<std::uint8_t>(text[i]), i == 0 ? firstAttr : restAttr};
     if (cursor.col < VideoBuffer::kCols) ++cursor.col;
-    console.SetCursor(cursor);
   }
+  console.SetCursor(cursor);
 }
 
 class Menu {

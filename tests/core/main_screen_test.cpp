@@ -155,6 +155,18 @@ TEST_F(MainScreen, ShorterValuesAndBookNameLeaveNoRemnant) {
   }
 }
 
+// Zero bytes inside a value show as blanks; every other byte, high ones included, as its glyph.
+TEST_F(MainScreen, ValuesShowZeroBytesAsBlanksAndHighBytesAsGlyphs) {
+  AddressRecord record = NamedRecord("Someone");
+  record.Store(Field::firstName, std::string_view("Jos\x82\0\0Mar\xA1\0", 10));
+  record.Store(Field::comment2, std::string(34, '\xDB') + '\0');
+  record.Store(Field::zipCode, std::string_view("12\0" "45", 5));
+  ShowBook({record}, 1);
+  EXPECT_EQ(screen().Text(4, 43, 31), "Jos\u00e9  Mar\u00ed" + std::string(21, ' '));
+  EXPECT_EQ(screen().Text(16, 43, 36), Repeat("\u2588", 34) + "  ");
+  EXPECT_EQ(screen().Text(10, 43, 11), "12 45-     ");
+}
+
 TEST_F(MainScreen, EmptyBookShowsZeroCountersAndNothingElse) {
   ShowBook({NamedRecord("Gone", true)}, 1);
   ASSERT_EQ(screen().Text(22, 48, 3), "Yes");

@@ -47,6 +47,32 @@ TEST(Console, EightyCharactersEndingOnRow24DoNotScrollUntilTheNextWrite) {
   EXPECT_EQ(console.buffer().Text(24, 1, 2), "yx");
 }
 
+// Text that ends before column 80 is copied in one go; text that reaches column 80 leaves the
+// cursor past the row. Either way the next write lands where a write per glyph would put it.
+TEST(Console, NextWriteFollowsTextEndingBeforeAtOrPastColumn80) {
+  const struct {
+    int col;
+    int length;
+    int nextRow;
+    int nextCol;
+  } kCases[] = {{1, 0, 7, 1}, {1, 78, 7, 79}, {2, 78, 7, 80}, {3, 78, 8, 1}, {70, 12, 8, 2},
+                {80, 1, 8, 1}};
+  for (const auto& c : kCases) {
+    Console console;
+    console.SetColor(11, 0);
+    console.Locate(7, c.col);
+    console.Print(std::string(static_cast<std::size_t>(c.length), '\xB1'));
+    console.SetColor(14, 1);
+    console.Print("z");
+    EXPECT_EQ(console.buffer().at(c.nextRow, c.nextCol).ch, 'z') << c.col << "+" << c.length;
+    EXPECT_EQ(console.buffer().at(c.nextRow, c.nextCol).attr, 14 + 16) << c.col << "+" << c.length;
+    if (c.length > 0) {
+      EXPECT_EQ(console.buffer().at(7, c.col).ch, 0xB1) << c.col << "+" << c.length;
+      EXPECT_EQ(console.buffer().at(7, c.col).attr, 11) << c.col << "+" << c.length;
+    }
+  }
+}
+
 TEST(Console, NumberFormHasSignBlankAndTrailingBlank) {
   Console console;
   console.Locate(1, 1);

@@ -56,6 +56,24 @@ TEST(Presenter, SendsOnlyWhatChanged) {
   EXPECT_EQ(f.Present(buffer), "");
 }
 
+// Moves and renditions are made once and then reused: a cell changed again, after other cells
+// and colours in between, is sent as it was the first time.
+TEST(Presenter, ACellChangedAgainIsSentAsTheFirstTime) {
+  PresenterFixture f;
+  VideoBuffer buffer;
+  buffer.cursor.visible = false;
+  f.Present(buffer);
+  buffer.at(9, 43) = Cell{'A', 0x0B};
+  const std::string first = f.Present(buffer);
+  EXPECT_EQ(first, "\x1b[9;43H\x1b[0;96;40mA");
+  buffer.at(2, 5) = Cell{'q', 0x1E};
+  EXPECT_EQ(f.Present(buffer), "\x1b[2;5H\x1b[0;93;44mq");
+  buffer.at(9, 43) = Cell{'B', 0x0B};
+  EXPECT_EQ(f.Present(buffer), "\x1b[9;43H\x1b[0;96;40mB");
+  buffer.at(2, 5) = Cell{'r', 0x1E};
+  EXPECT_EQ(f.Present(buffer), "\x1b[2;5H\x1b[0;93;44mr");
+}
+
 TEST(Presenter, MapsPcColoursAndGlyphs) {
   struct Row {
     std::uint8_t attr;

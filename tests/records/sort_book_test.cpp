@@ -72,7 +72,11 @@ std::vector<int> InsertionSortOrder(const std::vector<AddressRecord>& records, F
 // Records whose fields take a few values each, so that many keys are equal and others differ
 // only in a blank, a zero byte, letter case or a byte above 127.
 std::vector<AddressRecord> VariedRecords(std::size_t count) {
-  const std::vector<std::string> values = {"", " ", "A", "AB", "Ab", "a", "1", " A", "\x80", "\xff"};
+  // Short values, and long ones that agree on their first eight bytes and differ after them.
+  const std::vector<std::string> values = {"",         " ",          "A",          "AB",
+                                           "Ab",       "a",          "1",          " A",
+                                           "\x80",     "\xff",       "ABCDEFGH",   "ABCDEFGHIJ",
+                                           "ABCDEFGHIK", "ABCDEFGH\x82", "ABCDEFGHIJ K"};
   std::mt19937 random(20240611);
   std::vector<AddressRecord> records(count);
   for (AddressRecord& record : records) {
