@@ -2,22 +2,26 @@
 
 #include "core/address_record.h"
 #include "output/print_menu.h"
-#include "platform/printer.h"
 
 namespace orbeck {
+namespace {
+
+PrinterJob::Lines LayOutLabel(PrinterJob::Lines lines, const AddressRecord& record, int) {
+  lines.EndLine(PutPrintedName(lines.out, record));
+  lines.EndLine(PutTrimmed(lines.out, record, Field::address));
+  lines.EndLine(PutPrintedPlace(lines.out, record));
+  for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
+  return lines;
+}
+
+}  // namespace
 
 void PrintMailingLabels(Program& program, Platform& platform) {
   RunPrintCommand(program, platform, PrintLabels);
 }
 
 void PrintLabels(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  PrintSelectedRecords(
-      program, platform, categoryFilter, [](PrinterJob& printer, const AddressRecord& record) {
-        printer.EndLine(PutPrintedName(printer.StartLine(kPrintedLineRoom), record));
-        printer.EndLine(PutTrimmed(printer.StartLine(kPrintedLineRoom), record, Field::address));
-        printer.EndLine(PutPrintedPlace(printer.StartLine(kPrintedLineRoom), record));
-        for (int i = 0; i < 3; ++i) printer.PrintLine();
-      });
+  PrintSelectedRecords(program, platform, categoryFilter, LayOutLabel);
 }
 
 }  // namespace orbeck

@@ -2,40 +2,39 @@
 
 #include "core/address_record.h"
 #include "output/print_menu.h"
-#include "platform/printer.h"
 
 namespace orbeck {
+namespace {
+
+// Records between two gaps of three empty lines.
+constexpr int kRecordsPerGap = 30;
+
+PrinterJob::Lines LayOutListedRecord(PrinterJob::Lines lines, const AddressRecord& record,
+                                     int printed) {
+  char* out = PutText(PutPrintedName(lines.out, record), " ");
+  out = PutText(PutTrimmed(out, record, Field::address), " ");
+  lines.EndLine(PutPrintedPlace(out, record));
+
+  out = PutText(WriteFormattedPhone(record.Raw(Field::phone1), lines.out), " ");
+  out = PutText(WriteFormattedPhone(record.Raw(Field::phone2), out), " ");
+  out = PutText(PutTrimmed(out, record, Field::comment1), " ");
+  lines.EndLine(PutTrimmed(out, record, Field::comment2));
+
+  lines.EndLine(lines.out);
+  if (printed % kRecordsPerGap == 0) {
+    for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
+  }
+  return lines;
+}
+
+}  // namespace
 
 void PrintGeneralListings(Program& program, Platform& platform) {
   RunPrintCommand(program, platform, PrintListing);
 }
 
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  // Counts the text lines sent, from 1: two per record, so the gap follows every 30th record.
-  int lineCount = 1;
-  PrintSelectedRecords(
-      program, platform, categoryFilter,
-      [&lineCount](PrinterJob& printer, const AddressRecord& record) {
-        char* out = PutPrintedName(printer.StartLine(kPrintedLineRoom), record);
-        out = PutText(out, " ");
-        out = PutTrimmed(out, record, Field::address);
-        out = PutText(out, " ");
-        printer.EndLine(PutPrintedPlace(out, record));
-
-        out = printer.StartLine(kPrintedLineRoom);
-        out = PutText(WriteFormattedPhone(record.Raw(Field::phone1), out), " ");
-        out = PutText(WriteFormattedPhone(record.Raw(Field::phone2), out), " ");
-        out = PutTrimmed(out, record, Field::comment1);
-        out = PutText(out, " ");
-        printer.EndLine(PutTrimmed(out, record, Field::comment2));
-
-        printer.PrintLine();
-        lineCount += 2;
-        if (lineCount >= 60) {
-          for (int i = 0; i < 3; ++i) printer.PrintLine();
-          lineCount = 1;
-        }
-      });
+  PrintSelectedRecords(program, platform, categoryFilter, LayOutListedRecord);
 }
 
 }  // namespace orbeck

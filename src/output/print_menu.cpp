@@ -23,6 +23,23 @@ constexpr int kByCategory = 1;
 constexpr int kAllRecords = 2;
 constexpr int kCategoryWidth = 30;
 
+// The selection of a print run, with the filter's comparison key worked out once for the run.
+class CategorySelection {
+ public:
+  explicit CategorySelection(std::string_view categoryFilter)
+      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
+
+  bool Selects(const AddressRecord& record) const {
+    if (everyRecord_) return true;
+    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
+    return category && category == filterKey_;
+  }
+
+ private:
+  bool everyRecord_;
+  std::optional<std::string> filterKey_;
+};
+
 }  // namespace
 
 std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
@@ -51,20 +68,18 @@ void RunPrintCommand(Program& program, Platform& platform,
 }
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
-  if (categoryFilter.empty()) return true;
-  std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
-  return category && category == ComparisonKey(categoryFilter);
+  return CategorySelection(categoryFilter).Selects(record);
 }
 
 void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter,
-                          const std::function<void(PrinterJob&, const AddressRecord&)>& print) {
-  const int total = program.totalRecords;
+                          std::string_view categoryFilter, RecordLayout layout) {
+  const CategorySelection selection(categoryFilter);
   std::unique_ptr<PrinterJob> job;
-  WalkBook(program.book, total, [&](int, const AddressRecord& record) {
-    if (CategorySelects(categoryFilter, record)) {
+  int printed = 0;
+  WalkBook(program.book, program.totalRecords, [&](int, const AddressRecord& record) {
+    if (selection.Selects(record)) {
       if (!job) job = platform.OpenPrinter();
-      print(*job, record);
+      job->EndLines(layout(job->StartLines(kPrintedRecordRoom), record, ++printed));
     }
     return true;
   });

@@ -1,18 +1,21 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/address_record.h"
+#include "platform/blank_bits.h"
+#include "platform/printer.h"
 
 namespace orbeck {
 
 class Platform;
-class PrinterJob;
 struct Program;
 
 // The print pop-up shared by the listings and the labels: " Print by category " asks for a
@@ -32,20 +35,28 @@ bool CategorySelects(std::string_view categoryFilter, const AddressRecord& recor
 void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter));
 
-// A printed line is laid out straight in the printer job's buffer (PrinterJob::StartLine) by
-// copies of known sizes, each writing at out and yielding the end of what it wrote. A field is
-// copied at its full width and the end then moved back over its trailing blanks; the room a line
-// asks for holds every field at full width once, with a separator between each two.
-constexpr std::size_t kPrintedLineRoom = 2 * kRecordSize;
+// A record's printed lines are laid out straight in the printer job's buffer
+// (PrinterJob::Lines) by copies of known sizes, each writing at out and yielding the end of
+// what it wrote. A field is copied at its full width and the end then moved back over its
+// trailing blanks; the room a record asks for holds every field at full width once, with
+// separators and line ends.
+constexpr std::size_t kPrintedRecordRoom = 2 * kRecordSize;
 
 inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
+static_assert(std::ranges::all_of(kFields,
+                                  [](const FieldInfo& info) { return info.width >= 1 && info.width <= 64; }),
+              "a field's blanks must fit the 64 bits of BlankBits");
+
+// The trim looks at the whole field at once (platform/blank_bits.h): its length without
+// trailing blanks is one past its last byte that is not a blank.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
   std::string_view raw = record.Raw(field);
   std::memcpy(out, raw.data(), raw.size());
-  return out + LengthWithoutTrailingBlanks(raw);
+  const std::uint64_t fieldBits = ~std::uint64_t{0} >> (64 - raw.size());
+  return out + std::bit_width(~BlankBits(raw) & fieldBits);
 }
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",
@@ -65,11 +76,16 @@ inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
   return WriteFormattedZip(record.Raw(Field::zipCode), out);
 }
 
+// Lays out the lines of one record in the room of a printer job (at most kPrintedRecordRoom
+// bytes), ending each with lines.EndLine, and yields the lines moved past them. printed counts
+// the records of the run so far, this one included.
+using RecordLayout = PrinterJob::Lines (*)(PrinterJob::Lines lines, const AddressRecord& record,
+                                           int printed);
+
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
-// hands each selected one to print. The run is one printer job, opened at the first selected
-// record and finished after the last, so a selection of nothing prints nothing at all.
+// lays out each selected one. The run is one printer job, opened at the first selected record
+// and finished after the last, so a selection of nothing prints nothing at all.
 void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter,
-                          const std::function<void(PrinterJob&, const AddressRecord&)>& print);
+                          std::string_view categoryFilter, RecordLayout layout);
 
 }  // namespace orbeck

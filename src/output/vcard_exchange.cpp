@@ -1,9 +1,13 @@
 #include "output/vcard_exchange.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "output/exchange_line.h"
@@ -15,228 +19,363 @@ namespace {
 
 constexpr std::size_t kFoldAt = 75;  // bytes of a line before it is folded (RFC 2426)
 
-// Appends one content line, folded: a line longer than kFoldAt bytes goes on after CR LF and a
-// blank, never inside a UTF-8 sequence.
-void AppendLine(std::string& out, std::string_view line) {
+// How a byte of a field is written into a text value. Most bytes are plain and are copied in
+// runs; the others are rare.
+enum class ByteKind : unsigned char { plain, escaped, lineBreak, dropped, blank, high };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (char c : {'\\', ',', ';'}) kinds[static_cast<unsigned char>(c)] = ByteKind::escaped;
+  kinds['\n'] = ByteKind::lineBreak;
+  kinds['\r'] = ByteKind::dropped;
+  kinds['\0'] = ByteKind::blank;  // zero bytes and Ctrl-Z, which the screen shows as blanks
+  kinds['\x1a'] = ByteKind::blank;
+  for (int byte = 128; byte < 256; ++byte) kinds[byte] = ByteKind::high;
+  return kinds;
+}();
+
+// Appends code page 437 field text as a text value, in one pass: zero bytes and Ctrl-Z as
+// blanks, the backslash escapes \\ \, \; and a line break as \n, a CR left out. The runs of
+// plain bytes between are appended whole, and only the bytes above 127 go through the code
+// page's conversion: the rest is the same in UTF-8.
+void AppendTextValue(std::string& out, std::string_view field, const ExchangeText& text) {
+  auto kind = [&field](std::size_t i) { return kByteKinds[static_cast<unsigned char>(field[i])]; };
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (kind(i) == ByteKind::plain) continue;
+    out.append(field, from, i - from);
+    switch (kind(i)) {
+      case ByteKind::escaped:
+        out += '\\';
+        out += field[i];
+        break;
+      case ByteKind::lineBreak:
+        out += "\\n";
+        break;
+      case ByteKind::blank:
+        out += ' ';
+        break;
+      case ByteKind::high: {
+        std::size_t end = i + 1;
+        while (end < field.size() && kind(end) == ByteKind::high) ++end;
+        out += text.ToUtf8(field.substr(i, end - i));
+        i = end - 1;
+        break;
+      }
+      case ByteKind::plain:
+      case ByteKind::dropped:
+        break;
+    }
+    from = i + 1;
+  }
+  out.append(field, from);
+}
+
+// Ends the content line that starts at out[start] and runs to the end of out: folds it where
+// it is longer than kFoldAt bytes (CR LF and a blank go in, never inside a UTF-8 sequence),
+// then appends CR LF. Folding is rare, so it is done in place.
+void EndLine(std::string& out, std::size_t start) {
   std::size_t limit = kFoldAt;
-  while (line.size() > limit) {
-    std::size_t cut = limit;
-    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line.substr(0, cut));
-    out += "\r\n ";
-    line.remove_prefix(cut);
+  while (out.size() - start > limit) {
+    std::size_t cut = start + limit;
+    while (cut > start + 1 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.insert(cut, "\r\n ");
+    start = cut + 3;
     limit = kFoldAt - 1;
   }
-  out.append(line);
   out += "\r\n";
 }
 
-// Appends text with the backslash escapes of a text value: \\ \, \; and a line break as \n.
-// The runs between those characters are appended whole.
-void AppendEscaped(std::string& out, std::string_view text) {
-  auto special = [](char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; };
-  for (auto from = text.begin();;) {
-    const auto stop = std::find_if(from, text.end(), special);
-    out.append(from, stop);
-    if (stop == text.end()) return;
-    if (*stop == '\n') {
-      out += "\\n";
-    } else if (*stop != '\r') {
-      out += '\\';
-      out += *stop;
-    }
-    from = stop + 1;
-  }
-}
-
-// A content line of a name and its text value's parts, escaped, each followed by its end.
-struct Part {
-  std::string_view text;
-  std::string_view end = "";
-};
-
-void AppendContentLine(std::string& out, std::string& line, std::string_view name,
-                       std::initializer_list<Part> parts) {
-  line.assign(name);
-  for (const Part& part : parts) {
-    AppendEscaped(line, part.text);
-    line += part.end;
-  }
-  AppendLine(out, line);
-}
-
-std::string Uid(const AddressRecord& record, int number) {
-  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  auto mix = [&hash](unsigned char byte) {
-    hash ^= byte;
+// The UID's hash of the record's bytes and number: the same on every export of the same
+// record, on any machine. FNV-1a taken eight bytes at a time (little-endian), since byte by
+// byte its 256 multiplications, each waiting on the one before, cost more than the rest of the
+// card; then the mix of splitmix64, so that every byte reaches every bit.
+std::uint64_t UidHash(const AddressRecord& record, int number) {
+  std::uint64_t hash = 14695981039346656037u;
+  auto mix = [&hash](std::uint64_t word) {
+    hash ^= word;
     hash *= 1099511628211u;
   };
-  for (char c : record.bytes) mix(static_cast<unsigned char>(c));
-  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>(number >> shift));
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return "orbeck-" + std::to_string(number) + "-" + hex;
+  for (std::size_t at = 0; at < record.bytes.size(); at += 8) {
+    std::array<char, 8> bytes;
+    std::memcpy(bytes.data(), record.bytes.data() + at, bytes.size());
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+    mix(std::bit_cast<std::uint64_t>(bytes));
+  }
+  mix(static_cast<std::uint32_t>(number));
+  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9u;
+  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebu;
+  return hash ^ (hash >> 31);
+}
+
+// Appends "orbeck-<number>-<hash as 16 hex digits>": nothing in it to escape or fold.
+void AppendUid(std::string& out, const AddressRecord& record, int number) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out += "orbeck-";
+  out.append(digits, end);
+  out += '-';
+  const std::uint64_t hash = UidHash(record, number);
+  for (int shift = 60; shift >= 0; shift -= 4) out += "0123456789abcdef"[(hash >> shift) & 0xF];
 }
 
 // A content line as its name (upper case, group removed) and its value, a view into the line.
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
 // and ';'.
 struct ContentLine {
-  std::string name;
+  std::string_view name;  // in the line, or in the string Parse is given when it had to change
   std::string_view value;
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
 
-ContentLine Parse(std::string_view line) {
+ContentLine Parse(std::string_view line, std::string& name) {
   ContentLine parsed;
-  bool quoted = false;
-  std::size_t i = 0;
-  std::size_t nameEnd = std::string_view::npos;
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == ':') {
-      break;
-    } else if (!quoted && c == ';' && nameEnd == std::string_view::npos) {
-      nameEnd = i;
-    }
+  // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes.
+  auto scanTo = [&line](std::size_t i, auto stops) {
+    while (i < line.size() && !stops(line[i])) ++i;
+    return i;
+  };
+  std::size_t i = scanTo(0, [](char c) { return c == ':' || c == ';' || c == '"'; });
+  bool quotedName = false;
+  while (i < line.size() && line[i] == '"') {  // a quoted name, seldom seen
+    quotedName = true;
+    i = scanTo(scanTo(i + 1, [](char c) { return c == '"'; }) + 1,
+               [](char c) { return c == ':' || c == ';' || c == '"'; });
   }
+  const std::size_t nameEnd = std::min(i, line.size());  // past the end after an open quote
+  while (i < line.size() && line[i] != ':') {
+    i = scanTo(i, [](char c) { return c == ':' || c == '"'; });
+    if (i < line.size() && line[i] == '"') i = scanTo(i + 1, [](char c) { return c == '"'; }) + 1;
+  }
+  i = std::min(i, line.size());
   parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
-  if (nameEnd != std::string_view::npos) parsed.parameters = line.substr(nameEnd, i - nameEnd);
-  // The name is every character before the parameters or value but the quotes.
-  std::string& name = parsed.name;
-  name.assign(line.substr(0, std::min(i, nameEnd)));
-  std::erase(name, '"');
-  auto dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(0, dot + 1);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  parsed.parameters = line.substr(nameEnd, i - nameEnd);
+  // The name is every character before the parameters or value but the quotes, from after
+  // the last dot on, upper case: most often the line's own characters, else a copy.
+  std::string_view written = line.substr(0, nameEnd);
+  written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  if (!quotedName && std::none_of(written.begin(), written.end(), lower)) {
+    parsed.name = written;
+    return parsed;
   }
+  name.assign(written);
+  std::erase(name, '"');
+  for (char& c : name) {
+    if (lower(c)) c = static_cast<char>(c - 'a' + 'A');
+  }
+  parsed.name = name;
   return parsed;
 }
 
-// The TYPE values and bare parameters of a content line's parameters, upper case.
-std::vector<std::string> TypesOf(std::string_view parameters) {
-  std::vector<std::string> parts;
+// Whether the line is BEGIN:VCARD or END:VCARD, in any case.
+enum class CardBound { none, begin, end };
+
+CardBound BoundOf(const ContentLine& line) {
+  if (line.value.size() != 5 || UpperAscii(line.value) != "VCARD") return CardBound::none;
+  if (line.name == "BEGIN") return CardBound::begin;
+  return line.name == "END" ? CardBound::end : CardBound::none;
+}
+
+// Whether a TEL line's parameters hold HOME and WORK among their TYPE values or bare parameters
+// (the 2.1 form "TEL;HOME"), in any case: ";TYPE=home,voice", ";TYPE=\"work,voice\"".
+struct PhoneTypes {
+  bool home = false;
+  bool work = false;
+};
+
+PhoneTypes PhoneTypesOf(std::string_view parameters) {
+  PhoneTypes types;
+  std::string param;  // one parameter, its quotes removed; short enough to need no allocation
+  auto takeParam = [&] {
+    param = UpperAscii(param);
+    std::string_view values = param;
+    auto equals = values.find('=');
+    if (equals != std::string_view::npos) {
+      if (values.substr(0, equals) != "TYPE") return;
+      values.remove_prefix(equals + 1);
+    }
+    for (;;) {
+      auto comma = values.find(',');
+      const std::string_view type = values.substr(0, comma);
+      types.home = types.home || type == "HOME";
+      types.work = types.work || type == "WORK";
+      if (comma == std::string_view::npos) return;
+      values.remove_prefix(comma + 1);
+    }
+  };
   bool quoted = false;
-  for (char c : parameters) {
+  for (char c : parameters.substr(std::min<std::size_t>(1, parameters.size()))) {
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == ';') {
-      parts.emplace_back();
+      takeParam();
+      param.clear();
     } else {
-      parts.back() += c;
+      param += c;
     }
   }
-  std::vector<std::string> types;
-  for (const std::string& part : parts) {
-    std::string param = UpperAscii(part);
-    auto equals = param.find('=');
-    if (equals != std::string::npos) {
-      if (param.substr(0, equals) != "TYPE") continue;
-      param.erase(0, equals + 1);
-    }
-    std::size_t from = 0;
-    for (;;) {
-      auto comma = param.find(',', from);
-      types.push_back(param.substr(from, comma - from));
-      if (comma == std::string::npos) break;
-      from = comma + 1;
-    }
-  }
+  if (!parameters.empty()) takeParam();
   return types;
 }
 
-// A text value split at each unescaped separator, escapes resolved, into parts (whose
-// strings are reused from card to card).
-void SplitValue(std::string_view value, char separator, std::vector<std::string>& parts) {
-  parts.clear();
-  parts.emplace_back();
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c == '\\' && i + 1 < value.size()) {
-      char next = value[++i];
-      parts.back() += next == 'n' || next == 'N' ? '\n' : next;
-    } else if (c == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
+// Appends a text value with its escapes resolved (\\n or \\N a line break, \\x the x) up to its
+// first unescaped separator, or all of it; returns the rest after that separator, or nothing
+// when there was none. The backslashes and the separator are found with memchr and the runs
+// between appended whole; each byte is looked at once.
+std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
+                                                 std::optional<char> separator = std::nullopt) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t stop = separator ? value.find(*separator) : npos;
+  for (;;) {
+    const std::size_t escape = value.substr(0, stop).find('\\');
+    if (escape == npos) {
+      out.append(value.substr(0, stop));
+      return stop == npos ? std::nullopt : std::optional(value.substr(stop + 1));
     }
+    if (escape + 1 == value.size()) {  // a backslash at the end stands as it is
+      out.append(value);
+      return std::nullopt;
+    }
+    out.append(value.substr(0, escape));
+    const char next = value[escape + 1];
+    out += next == 'n' || next == 'N' ? '\n' : next;
+    value.remove_prefix(escape + 2);
+    if (stop != npos) stop = stop == escape + 1 ? value.find(*separator) : stop - (escape + 2);
   }
 }
+
+}  // namespace
+
+// A structured value (N, ADR) split at each unescaped ';', escapes resolved; the strings of
+// its components are kept from card to card, so that a card needs no allocation.
+void VCardRecordReader::Components::Assign(std::string_view value) {
+  count = 0;
+  for (std::optional<std::string_view> rest = value; rest; ++count) {
+    if (count == parts.size()) parts.emplace_back();
+    parts[count].clear();
+    rest = AppendUnescaped(*rest, parts[count], ';');
+  }
+}
+
+std::string_view VCardRecordReader::Components::operator[](std::size_t i) const {
+  return i < count ? std::string_view(parts[i]) : std::string_view();
+}
+
+namespace {
 
 // A text value with its escapes resolved, into out.
 void Unescape(std::string_view value, std::string& out) {
   out.clear();
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c == '\\' && i + 1 < value.size()) {
-      char next = value[++i];
-      out += next == 'n' || next == 'N' ? '\n' : next;
-    } else {
-      out += c;
-    }
-  }
+  AppendUnescaped(value, out);
 }
 
-bool Has(const std::vector<std::string>& types, std::string_view type) {
-  return std::find(types.begin(), types.end(), type) != types.end();
+// Code page 437 text from text of a file in fileCodeset: the text itself when it needs no
+// conversion, else converted into out. Only the runs of bytes above 127 are converted: ASCII
+// is the same in both codesets, and UTF-8 never has an ASCII byte inside a character, so the
+// runs between convert as they would in the whole text.
+std::string_view FromFileText(std::string_view item, TextCodeset fileCodeset,
+                              const ExchangeText& text, std::string& out, std::string& run) {
+  if (fileCodeset != TextCodeset::utf8) return item;
+  // Most items are ASCII: every byte looked at, with no branch on each, to tell.
+  unsigned char any = 0;
+  for (char c : item) any |= static_cast<unsigned char>(c);
+  if (any < 128) return item;
+  auto high = [](char c) { return static_cast<unsigned char>(c) >= 128; };
+  auto from = std::find_if(item.begin(), item.end(), high);
+  out.assign(item.begin(), from);
+  while (from != item.end()) {
+    const auto runEnd = std::find_if_not(from, item.end(), high);
+    run.assign(from, runEnd);
+    text.FromFile(run, fileCodeset);
+    out += run;
+    from = std::find_if(runEnd, item.end(), high);
+    out.append(runEnd, from);
+  }
+  return out;
 }
 
 }  // namespace
 
 void AppendVCard(std::string& out, const AddressRecord& record, int number,
                  const ExchangeText& text) {
-  auto value = [&](Field field) {
-    std::string shown;
-    AppendShownTrimmed(shown, record.Raw(field));
-    text.ToUtf8(shown);
-    return shown;
+  // Each content line is written straight into out, then folded where it must be. A field is
+  // written without its trailing blanks, zero bytes and Ctrl-Z.
+  std::array<std::size_t, kFields.size()> shownLength;  // left unset for the deletion mark
+  for (const FieldInfo& info : kFields) {
+    if (info.field == Field::deleteMark) continue;
+    shownLength[static_cast<std::size_t>(info.field)] =
+        WithoutShownTrailingBlanks(record.Raw(info.field)).size();
+  }
+  auto shown = [&](Field field) {
+    return record.Raw(field).substr(0, shownLength[static_cast<std::size_t>(field)]);
   };
-  const std::string first = value(Field::firstName);
-  const std::string last = value(Field::lastName);
-  const std::string middle = value(Field::middleInitial);
-  std::string formatted = first;
-  auto addToFormatted = [&formatted](std::string_view part, std::string_view after) {
-    if (part.empty()) return;
-    if (!formatted.empty()) formatted += ' ';
-    formatted += part;
-    formatted += after;
+  auto blank = [&](Field field) { return shown(field).empty(); };
+  auto value = [&](Field field) { AppendTextValue(out, shown(field), text); };
+  std::size_t start = out.size();
+  auto begin = [&out, &start](std::string_view name) {
+    start = out.size();
+    out += name;
   };
-  addToFormatted(middle, ".");
-  addToFormatted(last, "");
-  std::string line;  // each content line in turn, before it is folded
-  AppendLine(out, "BEGIN:VCARD");
-  AppendLine(out, "VERSION:3.0");
-  AppendContentLine(out, line, "UID:", {{Uid(record, number)}});
-  AppendContentLine(out, line, "N:", {{last, ";"}, {first, ";"}, {middle, ";;"}});
-  AppendContentLine(out, line, "FN:", {{formatted}});
-  const std::string street = value(Field::address);
-  const std::string city = value(Field::city);
-  const std::string state = value(Field::state);
-  std::string zip = ZipText(ShownText(record.Raw(Field::zipCode)));
-  text.ToUtf8(zip);
-  if (!street.empty() || !city.empty() || !state.empty() || !zip.empty()) {
-    AppendContentLine(out, line, "ADR;TYPE=HOME:;;",
-                      {{street, ";"}, {city, ";"}, {state, ";"}, {zip, ";"}});
+  auto end = [&out, &start] { EndLine(out, start); };
+  out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
+  AppendUid(out, record, number);
+  out += "\r\n";
+
+  begin("N:");
+  value(Field::lastName);
+  out += ';';
+  value(Field::firstName);
+  out += ';';
+  value(Field::middleInitial);
+  out += ";;";
+  end();
+
+  // FN: first name, middle initial and a dot, last name, a blank between those there are.
+  begin("FN:");
+  const std::size_t formatted = out.size();
+  value(Field::firstName);
+  for (auto [field, after] : {std::pair{Field::middleInitial, "."}, std::pair{Field::lastName, ""}}) {
+    if (blank(field)) continue;
+    if (out.size() > formatted) out += ' ';
+    value(field);
+    out += after;
+  }
+  end();
+
+  const std::string zip = ZipText(ShownText(record.Raw(Field::zipCode)));
+  if (!blank(Field::address) || !blank(Field::city) || !blank(Field::state) || !zip.empty()) {
+    begin("ADR;TYPE=HOME:;;");
+    for (Field field : {Field::address, Field::city, Field::state}) {
+      value(field);
+      out += ';';
+    }
+    AppendTextValue(out, zip, text);
+    out += ';';
+    end();
   }
   for (auto [field, name] : {std::pair{Field::phone1, "TEL;TYPE=HOME:"},
                              std::pair{Field::phone2, "TEL;TYPE=WORK:"}}) {
-    const std::string phone = ShownText(record.Raw(field));
-    if (phone.find_first_not_of(' ') == std::string::npos) continue;
-    AppendContentLine(out, line, name, {{text.ToUtf8(FormatPhone(phone))}});
+    if (blank(field)) continue;
+    begin(name);
+    AppendTextValue(out, FormatPhone(ShownText(record.Raw(field))), text);
+    end();
   }
-  const std::string category = value(Field::category);
-  if (!category.empty()) AppendContentLine(out, line, "CATEGORIES:", {{category}});
-  const std::string comment1 = value(Field::comment1);
-  const std::string comment2 = value(Field::comment2);
-  if (!comment2.empty()) {
-    AppendContentLine(out, line, "NOTE:", {{comment1, "\\n"}, {comment2}});
-  } else if (!comment1.empty()) {
-    AppendContentLine(out, line, "NOTE:", {{comment1}});
+  if (!blank(Field::category)) {
+    begin("CATEGORIES:");
+    value(Field::category);
+    end();
   }
-  AppendLine(out, "END:VCARD");
+  if (!blank(Field::comment1) || !blank(Field::comment2)) {
+    begin("NOTE:");
+    value(Field::comment1);
+    if (!blank(Field::comment2)) {
+      out += "\\n";
+      value(Field::comment2);
+    }
+    end();
+  }
+  out += "END:VCARD\r\n";
 }
 
 bool VCardRecordReader::NextLine(TextReader& file, std::string& line, long& lineNumber) {
@@ -272,8 +411,8 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       if (!sawCard_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
       return false;
     }
-    ContentLine parsed = Parse(line);
-    if (parsed.name == "BEGIN" && UpperAscii(parsed.value) == "VCARD") break;
+    const ContentLine parsed = Parse(line, name_);
+    if (BoundOf(parsed) == CardBound::begin) break;
   }
   sawCard_ = true;
   Card& card = card_;
@@ -285,46 +424,44 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       log.Stop(ImportStop::damagedRecord, "the file ends inside a card: card not imported", card.line);
       return false;
     }
-    ContentLine parsed = Parse(line);
-    if (parsed.name == "BEGIN" && UpperAscii(parsed.value) == "VCARD") ++depth;
-    if (parsed.name == "END" && UpperAscii(parsed.value) == "VCARD") --depth;
+    const ContentLine parsed = Parse(line, name_);
+    const CardBound bound = BoundOf(parsed);
+    if (bound == CardBound::begin) ++depth;
+    if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
-    if (parsed.name == "N") {
+    const std::string_view name = parsed.name;
+    if (name == "N") {
       card.hasName = true;
-      SplitValue(parsed.value, ';', card.name);
-    } else if (parsed.name == "FN") {
+      card.name.Assign(parsed.value);
+    } else if (name == "FN") {
       Unescape(parsed.value, card.formattedName);
-    } else if (parsed.name == "ADR" && !card.hasAddress) {
+    } else if (name == "ADR" && !card.hasAddress) {
       card.hasAddress = true;
-      SplitValue(parsed.value, ';', card.address);
-    } else if (parsed.name == "TEL") {
-      const std::vector<std::string> types = TypesOf(parsed.parameters);
-      Phone& phone = card.phones.emplace_back();
-      phone.work = Has(types, "WORK");
-      phone.typed = phone.work || Has(types, "HOME");
+      card.address.Assign(parsed.value);
+    } else if (name == "TEL") {
+      const PhoneTypes types = PhoneTypesOf(parsed.parameters);
+      if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
+      Phone& phone = card.phones[card.phoneCount++];
+      phone.work = types.work;
+      phone.typed = types.work || types.home;
       Unescape(parsed.value, phone.value);
-    } else if (parsed.name == "CATEGORIES") {
+    } else if (name == "CATEGORIES") {
       Unescape(parsed.value, card.categories);
-    } else if (parsed.name == "NOTE") {
+    } else if (name == "NOTE") {
       Unescape(parsed.value, card.note);
     }
   }
 
   record.bytes.fill(' ');  // every field blank
   auto store = [&](Field field, std::string_view value) {
-    value_.assign(value);
-    text.FromFile(value_, file.codeset());
-    if (!StoreFieldText(record, field, value_)) {
+    if (!StoreFieldText(record, field, FromFileText(value, file.codeset(), text, value_, run_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };
-  auto component = [](const std::vector<std::string>& parts, std::size_t i) {
-    return i < parts.size() ? std::string_view(parts[i]) : std::string_view();
-  };
-  if (card.hasName && !(component(card.name, 0).empty() && component(card.name, 1).empty())) {
-    store(Field::lastName, component(card.name, 0));
-    store(Field::firstName, component(card.name, 1));
-    store(Field::middleInitial, component(card.name, 2));
+  if (card.hasName && !(card.name[0].empty() && card.name[1].empty())) {
+    store(Field::lastName, card.name[0]);
+    store(Field::firstName, card.name[1]);
+    store(Field::middleInitial, card.name[2]);
   } else {
     const std::string_view formatted = card.formattedName;
     auto blank = formatted.rfind(' ');
@@ -332,10 +469,10 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
     store(Field::firstName,
           blank == std::string_view::npos ? std::string_view() : formatted.substr(0, blank));
   }
-  store(Field::address, component(card.address, 2));
-  store(Field::city, component(card.address, 3));
-  store(Field::state, component(card.address, 4));
-  store(Field::zipCode, component(card.address, 5));
+  store(Field::address, card.address[2]);
+  store(Field::city, card.address[3]);
+  store(Field::state, card.address[4]);
+  store(Field::zipCode, card.address[5]);
   store(Field::category, card.categories);
   auto lineEnd = card.note.find('\n');
   store(Field::comment1, std::string_view(card.note).substr(0, lineEnd));
@@ -348,7 +485,8 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
 
   // Typed phones first take their own fields, then the rest fill the fields left free.
   std::vector<const Phone*> untyped;
-  for (const Phone& phone : card.phones) {
+  for (std::size_t i = 0; i < card.phoneCount; ++i) {
+    const Phone& phone = card.phones[i];
     Field own = phone.work ? Field::phone2 : Field::phone1;
     if (phone.typed && record.TrimmedView(own).empty()) {
       store(own, phone.value);
@@ -371,11 +509,11 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
 
 void VCardRecordReader::Card::Clear() {
   hasName = false;
-  name.clear();
+  name.count = 0;
   formattedName.clear();
   hasAddress = false;
-  address.clear();
-  phones.clear();
+  address.count = 0;
+  phoneCount = 0;
   categories.clear();
   note.clear();
   line = 0;

@@ -34,7 +34,14 @@ class VCardRecordReader {
   // The next logical line, folded lines joined, and the line of the file it starts on.
   bool NextLine(TextReader& file, std::string& line, long& lineNumber);
 
-  // What a card holds of the record, its strings reused from one card to the next.
+  // What a card holds of the record, its strings reused from one card to the next: a card
+  // then needs no allocation.
+  struct Components {  // of a structured value (N, ADR), split at each unescaped ';'
+    void Assign(std::string_view value);
+    std::string_view operator[](std::size_t i) const;  // empty past the last
+    std::vector<std::string> parts;  // the first count of them
+    std::size_t count = 0;
+  };
   struct Phone {
     std::string value;
     bool typed = false;  // HOME or WORK
@@ -43,11 +50,12 @@ class VCardRecordReader {
   struct Card {
     void Clear();
     bool hasName = false;
-    std::vector<std::string> name;     // N: family, given, additional …
+    Components name;                   // N: family, given, additional …
     std::string formattedName;         // FN
     bool hasAddress = false;
-    std::vector<std::string> address;  // ADR: box, extended, street, city, region, code …
-    std::vector<Phone> phones;         // TEL
+    Components address;                // ADR: box, extended, street, city, region, code …
+    std::vector<Phone> phones;         // TEL: the first phoneCount of them
+    std::size_t phoneCount = 0;
     std::string categories;
     std::string note;
     long line = 0;
@@ -58,8 +66,10 @@ class VCardRecordReader {
   bool havePending_ = false;
   bool sawCard_ = false;
   std::string line_;
+  std::string name_;   // of the line being read
   Card card_;
   std::string value_;  // a value on its way into its field
+  std::string run_;    // a run of its characters above 127, being converted
 };
 
 }  // namespace orbeck

@@ -8,50 +8,52 @@ namespace {
 // Gathered bytes go out once the next piece would not fit in this many.
 constexpr std::size_t kSendSize = 1 << 20;
 
+// Print lays its text out in pieces of this many bytes, so that a long text asks for no more
+// room than a piece.
+constexpr std::size_t kPrintPiece = 4096;
+
 }  // namespace
 
 void PrinterJob::Print(std::string_view text) {
   while (!text.empty()) {
-    // Up to the end of the line's room, or through the first CR or LF in it: a CR starts the
-    // line again, a LF moves no column.
-    std::string_view piece = text.substr(0, static_cast<std::size_t>(kLineWidth - column_));
-    std::size_t end = std::min(piece.find('\r'), piece.find('\n'));
-    if (end == std::string_view::npos) {
-      column_ += static_cast<int>(piece.size());
-    } else {
-      column_ = piece[end] == '\r' ? 0 : column_ + static_cast<int>(end);
-      piece = piece.substr(0, end + 1);
-    }
-    Append(piece);
+    std::string_view piece = text.substr(0, kPrintPiece);
+    Lines lines = StartLines(piece.size());
+    lines.out = PutWrapped(piece, lines.column, lines.out);
+    EndLines(lines);
     text.remove_prefix(piece.size());
-    if (column_ == kLineWidth) {
-      Append(kLineEnd);
-      column_ = 0;
-    }
   }
 }
 
-void PrinterJob::EndLongLine(std::size_t length) {
-  const std::string line(gathered_.data() + used_, length);
-  Print(line);
-  Append(kLineEnd);
-  column_ = 0;
+char* PrinterJob::PutWrapped(std::string_view text, int& column, char* out) {
+  for (char c : text) {
+    *out++ = c;
+    if (c == '\r') {
+      column = 0;
+    } else if (c != '\n' && ++column == kLineWidth) {
+      out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+      column = 0;
+    }
+  }
+  return out;
 }
 
-void PrinterJob::Append(std::string_view bytes) {
-  if (gathered_.size() - used_ < bytes.size()) MakeRoom(bytes.size());
-  std::memcpy(gathered_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+char* PrinterJob::EndLongLine(char* start, char* end, int column) {
+  // The line is laid out again where it stands, longer by its line ends, from a copy.
+  const std::string line(start, end);
+  return std::copy(kLineEnd.begin(), kLineEnd.end(), PutWrapped(line, column, start));
 }
 
 void PrinterJob::MakeRoom(std::size_t room) {
-  if (used_ > 0) Send({gathered_.data(), used_});
+  if (used_ > 0) Send({gathered_.get(), used_});
   used_ = 0;
-  gathered_.resize(std::max({gathered_.size(), room, kSendSize}));
+  if (capacity_ < room) {
+    capacity_ = std::max(room, kSendSize);
+    gathered_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  }
 }
 
 void PrinterJob::Finish() {
-  if (used_ > 0) Send({gathered_.data(), used_});
+  if (used_ > 0) Send({gathered_.get(), used_});
   used_ = 0;
   EndJob();
 }

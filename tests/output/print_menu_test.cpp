@@ -91,12 +91,46 @@ TEST_F(PrintMenu, CategorySelection) {
       {std::string(30, ' '), "", true},
       {std::string(30, ' '), "WORK", false},
       {std::string(30, ' '), unfilled, false},
+      {"\0\0"s, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("filter '" + c.filter + "', category '" + c.category + "'");
     AddressRecord record;
     record.Store(Field::category, c.category);
     EXPECT_EQ(CategorySelects(c.filter, record), c.selected);
+  }
+}
+
+TEST(PutTrimmed, EndsWhereTheFieldsTrimEndsForEveryField) {
+  // The trim that looks at a whole field at once against the one that looks at it a byte at a
+  // time, on every width of the record.
+  const std::vector<std::string> contents = {
+      "",
+      "a",
+      "Ann",
+      "two  blanks inside",
+      "\0\0\0"s,
+      "zero\0after"s,
+      "high \xb3\xdb\xff bytes",
+      "trailing zero bytes\0\0\0"s,
+      "x" + std::string(14, ' ') + "y",
+      "x" + std::string(16, ' ') + "y",
+      std::string(64, 'W'),
+      std::string(64, '\0'),
+      "\xa0" + std::string(40, '\xa0'),
+  };
+  for (const std::string& text : contents) {
+    for (const FieldInfo& info : kFields) {
+      SCOPED_TRACE(std::string(info.name) + " holding '" + text + "'");
+      AddressRecord record;
+      record.bytes.fill('\0');
+      std::string raw = text.substr(0, static_cast<std::size_t>(info.width));
+      raw.resize(static_cast<std::size_t>(info.width), ' ');
+      raw.copy(record.bytes.data() + info.offset, raw.size());
+      std::string out(kPrintedRecordRoom, '?');
+      char* end = PutTrimmed(out.data(), record, info.field);
+      EXPECT_EQ(std::string(out.data(), end), std::string(record.TrimmedView(info.field)));
+    }
   }
 }
 

@@ -49,11 +49,44 @@ TEST(PrinterJob, LineEndsAtColumn80WhateverPiecesTheTextComesIn) {
     RecordingJob laidOut;
     for (std::size_t i = 0; i + 1 < c.prints.size(); ++i) laidOut.Print(c.prints[i]);
     const std::string& last = c.prints.back();
-    char* out = laidOut.StartLine(last.size());
-    laidOut.EndLine(out + last.copy(out, last.size()));
+    PrinterJob::Lines lines = laidOut.StartLines(last.size() + 2);
+    lines.EndLine(lines.out + last.copy(lines.out, last.size()));
+    laidOut.EndLines(lines);
     laidOut.Finish();
     EXPECT_EQ(laidOut.atEnd, c.expected) << "laid out in place";
   }
+}
+
+TEST(PrinterJob, LinesLaidOutInOneRoomPrintAsLinesPrintedOneByOne) {
+  // A line reaching column 80 is given its line ends where it stands, before the lines after
+  // it are laid out: long lines between short ones, up to the room's worst case.
+  const std::string x80(80, 'x');
+  const std::vector<std::string> lines = {
+      "short",
+      x80,
+      std::string(142, 'W'),
+      "",
+      x80 + "\r" + x80 + "\n" + x80,
+      "zero\0and high \xb3\xdb bytes"s,
+      std::string(239, 'y'),
+      std::string(79, 'z'),
+  };
+  std::size_t room = 0;
+  for (const std::string& line : lines) room += line.size() + 2;
+
+  RecordingJob oneByOne;
+  RecordingJob together;
+  for (const std::string& line : lines) oneByOne.PrintLine(line);
+  PrinterJob::Lines laidOut = together.StartLines(room);
+  for (const std::string& line : lines) {
+    laidOut.EndLine(laidOut.out + line.copy(laidOut.out, line.size()));
+  }
+  together.EndLines(laidOut);
+  oneByOne.Finish();
+  together.Finish();
+  EXPECT_EQ(together.atEnd, oneByOne.atEnd);
+  const std::string start = "short\r\n" + x80 + "\r\n\r\n" + std::string(80, 'W') + "\r\n";
+  EXPECT_EQ(together.atEnd.substr(0, start.size()), start);
 }
 
 TEST(PrinterJob, GathersALongRunIntoFewSendsAllBeforeTheJobEnds) {

@@ -1,0 +1,100 @@
+#include "output/vcard_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/import_log.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+namespace {
+
+using namespace std::string_literals;
+
+// A record whose fields take every path of the card's writer: full width, zero bytes and
+// Ctrl-Z inside and at the end, blanks inside, a CR LF, the characters escaped, high code page
+// 437 bytes alone and in runs, and a NOTE folded inside its UTF-8 sequences.
+AddressRecord EveryPathRecord() {
+  AddressRecord record;
+  record.bytes.fill(' ');
+  record.Store(Field::category, "Fam\x82ly, near; a\\b\0c\x1a"s);
+  record.Store(Field::firstName, "Jos\x82 \x9a\x81\x84");
+  record.Store(Field::lastName, "N\xA3\xA4" "ez\0\0"s);
+  record.Store(Field::middleInitial, "Q");
+  record.Store(Field::address, "1 Main\r\nSt");
+  record.Store(Field::city, std::string(30, 'c'));
+  record.Store(Field::state, "FL");
+  record.Store(Field::zipCode, "331011234");
+  record.Store(Field::phone1, "3055551234");
+  record.Store(Field::phone2, "   555\0\x1a" "00"s);
+  record.Store(Field::comment1, std::string(34, 'x') + "\x82");
+  record.Store(Field::comment2, std::string(35, '\xB1'));
+  return record;
+}
+
+TEST(AppendVCard, WritesEachFieldEscapedConvertedAndFolded) {
+  const ExchangeText text;
+  std::string out = "before\r\n";
+  AppendVCard(out, EveryPathRecord(), 7, text);
+  EXPECT_EQ(out,
+      "before\r\n"
+      "BEGIN:VCARD\r\n"
+      "VERSION:3.0\r\n"
+      "UID:orbeck-7-30848023a1cad652\r\n"
+      "N:N\xC3\xBA\xC3\xB1" "ez;Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4;Q;;\r\n"
+      "FN:Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4 Q. N\xC3\xBA\xC3\xB1" "ez\r\n"
+      "ADR;TYPE=HOME:;;1 Main\\nSt;cccccccccccccccccccccccccccccc;FL;33101-1234;\r\n"
+      "TEL;TYPE=HOME:(305)555-1234\r\n"
+      "TEL;TYPE=WORK:(   )555-  00\r\n"
+      "CATEGORIES:Fam\xC3\xA9ly\\, near\\; a\\\\b c\r\n"
+      "NOTE:xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xC3\xA9\\n\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92"
+      "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\r\n"
+      " \xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92"
+      "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92"
+      "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92"
+      "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92\r\n"
+      " \xE2\x96\x92\r\n"
+      "END:VCARD\r\n");
+}
+
+// The UID is what lets another address book know a card again: the same record and number
+// give the same UID on every export, and any change to either gives another.
+TEST(AppendVCard, UidComesFromTheRecordAndItsNumber) {
+  const ExchangeText text;
+  auto uid = [&text](const AddressRecord& record, int number) {
+    std::string card;
+    AppendVCard(card, record, number, text);
+    const auto from = card.find("UID:") + 4;
+    return card.substr(from, card.find('\r', from) - from);
+  };
+  AddressRecord blank;
+  blank.bytes.fill(' ');
+  EXPECT_EQ(uid(blank, 1), "orbeck-1-6bd48895c79cc760");
+  EXPECT_EQ(uid(blank, 1), uid(blank, 1));
+  EXPECT_NE(uid(blank, 1), "orbeck-1-" + uid(blank, 2).substr(9));
+  AddressRecord last = blank;
+  last.bytes.back() = 'x';
+  EXPECT_NE(uid(last, 1), uid(blank, 1));
+  EXPECT_EQ(uid(blank, 32767).substr(0, 13), "orbeck-32767-");
+}
+
+TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {
+  const ExchangeText text;
+  TextReader file(
+      "BEGIN:VCARD\r\nN:N\xC3\xBA\xC3\xB1" "ez;Jos\xC3\xA9;;;\r\n"
+      "NOTE:5 \xE2\x82\xAC each\\, \xC3\xBC\xC3\xA4 and!\\nok\r\nEND:VCARD\r\n");
+  VCardRecordReader reader;
+  ImportLog log;
+  AddressRecord record;
+  ASSERT_TRUE(reader.Next(file, text, record, log));
+  EXPECT_EQ(file.codeset(), TextCodeset::utf8);
+  EXPECT_EQ(record.Trimmed(Field::lastName), "N\xA3\xA4" "ez");
+  EXPECT_EQ(record.Trimmed(Field::firstName), "Jos\x82");
+  EXPECT_EQ(record.Trimmed(Field::comment1), "5 EUR each, \x81\x84 and!");
+  EXPECT_EQ(record.Trimmed(Field::comment2), "ok");
+  EXPECT_FALSE(reader.Next(file, text, record, log));
+}
+
+}  // namespace
+}  // namespace orbeck
