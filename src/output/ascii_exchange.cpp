@@ -60,6 +60,11 @@ std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& pla
   return form;
 }
 
+// During a long exchange the record counters move every kCounterStep records and show the last
+// count at the end: a frame goes out at most every 50 ms, far longer than the step takes, and
+// drawing the counters for every record cost as much as reading and writing the record.
+constexpr int kCounterStep = 64;
+
 }  // namespace
 
 void ExportAscii(Program& program, Platform& platform) {
@@ -69,16 +74,23 @@ void ExportAscii(Program& program, Platform& platform) {
 
   // A file that cannot be written (a directory, a FIFO, a full disk, a planted link) ends the
   // export alone: the book is whole, so the program goes on.
+  int reached = 0;  // the number of the record being written
+  auto showCounter = [&] {
+    if (reached > 0) ShowCounter(platform.console(), kCurrentRecordCounter, reached);
+  };
   try {
     ExportExchangeFile(program.book, program.totalRecords, ResolveFileName(program.asciiFileName),
                        ExchangeFormat::asc, *form, [&](int number) {
-                         ShowCounter(platform.console(), kCurrentRecordCounter, number);
+                         reached = number;
+                         if (number % kCounterStep == 0) showCounter();
                          platform.ShowProgress();
                        });
   } catch (const PlatformFailure& failure) {
+    showCounter();
     ShowFileFailure(platform, "The file cannot be written:", failure.what());
     return;
   }
+  showCounter();
   ClearWorkArea(platform.console());
 }
 
@@ -103,10 +115,6 @@ void ImportAscii(Program& program, Platform& platform) {
     ShowCounter(platform.console(), kCurrentRecordCounter, startRecord + imported);
     ShowCounter(platform.console(), kTotalRecordsCounter, startTotal + imported);
   };
-  // The counters move every kCounterStep records and show the last count at the end: a frame
-  // goes out at most every 50 ms, far longer than the step takes, and drawing both for every
-  // record cost as much as reading it.
-  constexpr int kCounterStep = 64;
   const ImportResult result = ImportExchangeFile(
       program.asciiFileName, ExchangeFormat::asc, *form, program.book, startTotal,
       [&](int imported) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "output/exchange_line.h"
 #include "output/import_log.h"
@@ -37,6 +38,13 @@ constexpr std::array<ColumnNames, 12> kColumns = {{
     {Field::comment1, "Comment 1", {"comment1", "comment", "comments"}},
     {Field::comment2, "Comment 2", {"comment2"}},
 }};
+constexpr bool ColumnsFollowTheFields() {
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    if (kColumns[i].field != kFields[i + 1].field) return false;
+  }
+  return true;
+}
+static_assert(ColumnsFollowTheFields(), "a plain record's line is built field by field");
 
 constexpr std::array<std::string_view, 6> kOtherPhones = {
     "mobile", "mobilephone", "cell", "cellphone", "otherphone", "phone3"};
@@ -65,9 +73,11 @@ bool NeedsQuotes(std::string_view text) {
          blank(text.back());
 }
 
+void NoteCut(ImportLog& log, long line) { log.Note("a value cut to its field's width", line); }
+
 // Stores text (code page 437) into the field, noting a cut.
 void Store(AddressRecord& record, Field field, std::string_view text, ImportLog& log, long line) {
-  if (!StoreFieldText(record, field, text)) log.Note("a value cut to its field's width", line);
+  if (!StoreFieldText(record, field, text)) NoteCut(log, line);
 }
 
 }  // namespace
@@ -148,9 +158,62 @@ bool IsPlainCsvText(std::string_view text) {
          (text.empty() || (!blank(text.front()) && !blank(text.back())));
 }
 
+// Whether a byte of text is other than printable ASCII, or a comma or quote. Every byte is
+// looked at, no early exit, and the result gathered in a byte, so the compiler takes many bytes
+// a step.
+bool HoldsCsvSpecial(std::string_view text) {
+  unsigned char found = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    found |= static_cast<unsigned char>((byte < 32) | (byte > 126) | (c == ',') | (c == '"'));
+  }
+  return found != 0;
+}
+
+// Appends the line of a record that holds only printable ASCII other than commas and quotes,
+// the most common kind: its fields need no conversion and, unless one begins with a blank or is
+// a phone ending in one, no quotes, so each goes out trimmed (a phone or a nine-digit zip in its
+// form) in one copy of a fixed size, and the line appended in one step. False, with nothing
+// appended, for any other record.
+bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
+  if (HoldsCsvSpecial(std::string_view(record.bytes.data(), record.bytes.size())
+                          .substr(static_cast<std::size_t>(InfoOf(Field::category).offset)))) {
+    return false;
+  }
+  char line[kPlainLineRoom];
+  char* p = line;
+  const bool plain = ForEachExchangedField([&](auto index) {
+    constexpr FieldInfo info = kFields[decltype(index)::value];
+    if constexpr (info.field != Field::category) *p++ = ',';
+    const std::string_view raw(record.bytes.data() + info.offset, info.width);
+    const std::size_t length = LengthWithoutTrailingBlanks(raw);
+    if constexpr (IsPhone(info.field)) {
+      if (length == 0) return true;  // a blank phone is an empty item
+      if (raw.back() == ' ') return false;
+      p = WriteFormattedPhone(raw, p);
+    } else {
+      if (length != 0 && raw.front() == ' ') return false;
+      if (info.field == Field::zipCode && length == 9 &&
+          std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        p = WriteFormattedZip(raw, p);
+      } else {
+        std::memcpy(p, raw.data(), kWidestField);
+        p += length;
+      }
+    }
+    return true;
+  });
+  if (!plain) return false;
+  *p++ = '\r';
+  *p++ = '\n';
+  out.append(line, p);
+  return true;
+}
+
 }  // namespace
 
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+  if (AppendPlainCsvRecord(out, record)) return;
   std::string item;
   for (const ColumnNames& column : kColumns) {
     if (column.field != Field::category) out += ',';
@@ -179,7 +242,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   std::vector<Field> taken;
   std::string ignored;
   bool known = false;
-  for (const std::string& name : header.items) {
+  for (const std::string_view name : header.items) {
     const std::string normalized = NormalizedName(name);
     Column column{Role::ignored, Field::deleteMark};
     if (auto field = FieldOfColumnName(name);
@@ -192,12 +255,17 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
       column.role = Role::notes;
     }
     if (column.role == Role::ignored) {
-      ignored += (ignored.empty() ? "" : ", ") + name;
+      ignored += ignored.empty() ? "" : ", ";
+      ignored += name;
     } else {
       known = true;
     }
     columns_.push_back(column);
   }
+  // A column of its own field is the only one to store into that field unless notes fill the
+  // comments too.
+  fieldsStayBlankUntilStored_ =
+      std::none_of(columns_.begin(), columns_.end(), [](const Column& c) { return c.role == Role::notes; });
   if (!known) {
     log.Stop(ImportStop::refusedFile, "no column of the header names a field", header.line);
     return false;
@@ -220,12 +288,16 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   record.bytes.fill(' ');  // every field blank
   std::vector<std::string_view> otherPhones;
   const std::size_t count = std::min(row.items.size(), columns_.size());
+  if (converted_.size() < count) converted_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::string& item = row.items[i];
-    text.FromFile(item, file.codeset());
+    const std::string_view item = text.FromFile(row.items[i], file.codeset(), converted_[i]);
     switch (columns_[i].role) {
       case Role::field:
-        Store(record, columns_[i].field, item, log, row.line);
+        if (fieldsStayBlankUntilStored_) {
+          if (!StoreFieldTextInBlank(record, columns_[i].field, item)) NoteCut(log, row.line);
+        } else {
+          Store(record, columns_[i].field, item, log, row.line);
+        }
         break;
       case Role::otherPhone:
         otherPhones.push_back(item);
@@ -233,9 +305,9 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
       case Role::notes: {
         auto lineEnd = item.find_first_of("\r\n");
         Store(record, Field::comment1, item.substr(0, lineEnd), log, row.line);
-        if (lineEnd != std::string::npos) {
+        if (lineEnd != std::string_view::npos) {
           auto rest = item.find_first_not_of("\r\n", lineEnd);
-          std::string second = rest == std::string::npos ? "" : item.substr(rest);
+          std::string second(rest == std::string_view::npos ? "" : item.substr(rest));
           std::replace_if(second.begin(), second.end(),
                           [](char c) { return c == '\r' || c == '\n'; }, ' ');
           Store(record, Field::comment2, second, log, row.line);

@@ -55,7 +55,9 @@ class CsvRecordReader {
     Field field;
   };
   std::vector<Column> columns_;
+  bool fieldsStayBlankUntilStored_ = false;  // each field written by one column at most
   TextRow row_;  // reused from one record to the next
+  std::vector<std::string> converted_;  // items of a UTF-8 file, in code page 437
 };
 
 }  // namespace orbeck

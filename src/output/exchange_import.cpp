@@ -28,12 +28,17 @@ class AscRecordReader {
     }
     // Every field blank, as an empty or missing item leaves it; then the items that hold text.
     record.bytes.fill(' ');
+    const std::size_t items = row.items.size();
     std::size_t item = 0;
     for (const FieldInfo& info : kFields) {
       if (!Carries(form_, info.field)) continue;
-      if (item < row.items.size() && !row.items[item].empty()) {
-        text.FromFile(row.items[item], file.codeset());
-        StoreExchangeItem(record, info.field, row.items[item]);
+      if (item < items && !row.items[item].empty()) {
+        const std::string_view value = text.FromFile(row.items[item], file.codeset(), converted_);
+        if (IsPhone(info.field)) {
+          StoreExchangeItem(record, info.field, value);
+        } else {
+          CopyIntoBlankField(record, info.field, value);  // what StoreExchangeItem does here
+        }
       }
       ++item;
     }
@@ -47,6 +52,7 @@ class AscRecordReader {
  private:
   ExchangeForm form_;
   TextRow row_;  // reused from one record to the next
+  std::string converted_;  // an item of a UTF-8 file, in code page 437
 };
 
 template <typename Reader>

@@ -8,13 +8,25 @@
 namespace orbeck {
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
 // True when one of the eight bytes of word is c: the byte of word ^ (c in every byte) that is
 // zero borrows when one is subtracted from each byte.
 bool HoldsByte(std::uint64_t word, char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::uint64_t matches = word ^ (kOnes * static_cast<unsigned char>(c));
   return ((matches - kOnes) & ~matches & kHighBits) != 0;
+}
+
+// Whether text holds a quote or a control character (below 32: a zero byte, a Ctrl-Z and the
+// others). Every byte is looked at, no early exit, and the result gathered in a byte, so the
+// compiler takes many bytes a step.
+bool HoldsQuoteOrControl(std::string_view text) {
+  unsigned char found = 0;
+  for (char c : text) {
+    found |= static_cast<unsigned char>((static_cast<unsigned char>(c) < 32) | (c == '"'));
+  }
+  return found != 0;
 }
 
 // How many characters at the start of text go out as they are (no quote, no zero byte, no
@@ -51,9 +63,40 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
   }
 }
 
-// Characters from..from+count-1 of text, counted from 1; those past its end are absent.
-std::string_view Mid(std::string_view text, std::size_t from, std::size_t count) {
-  return from - 1 < text.size() ? text.substr(from - 1, count) : std::string_view{};
+// Whether text is the program's own phone form "(ddd)ddd-dddd" (any characters between the
+// punctuation); its ten stored characters are then written at out.
+bool TakeOwnPhoneForm(std::string_view text, char* out) {
+  if (text.size() != 13 || text[0] != '(' || text[4] != ')' || text[8] != '-') return false;
+  std::memcpy(out, text.data() + 1, 3);
+  std::memcpy(out + 3, text.data() + 5, 3);
+  std::memcpy(out + 6, text.data() + 9, 4);
+  return true;
+}
+
+// The line of a record that holds no quote and no control character, the most common kind: each
+// field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
+// the line, with no look at its bytes but the trim, and the line appended in one step.
+void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+  char line[kPlainLineRoom];
+  char* p = line;
+  ForEachExchangedField([&](auto index) {
+    constexpr FieldInfo info = kFields[decltype(index)::value];
+    if (!Carries(form, info.field)) return true;
+    const std::string_view raw(record.bytes.data() + info.offset, info.width);
+    *p++ = '"';
+    if constexpr (IsPhone(info.field)) {
+      p = WriteFormattedPhone(raw, p);
+    } else {
+      std::memcpy(p, raw.data(), kWidestField);
+      p += LengthWithoutTrailingBlanks(raw);
+    }
+    *p++ = '"';
+    *p++ = ',';
+    return true;
+  });
+  p[-1] = '\r';  // in place of the last comma
+  *p++ = '\n';
+  out.append(line, p);
 }
 
 }  // namespace
@@ -79,6 +122,13 @@ std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
 }
 
 void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+  const std::string_view exchanged =
+      std::string_view(record.bytes.data(), record.bytes.size())
+          .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
+  if (!HoldsQuoteOrControl(exchanged)) {
+    AppendPlainExchangeLine(out, record, form);
+    return;
+  }
   bool first = true;
   for (const FieldInfo& info : kFields) {
     if (!Carries(form, info.field)) continue;
@@ -93,7 +143,10 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
   if (IsPhone(field)) {
-    record.Store(field, PhoneFromText(item));
+    // The own form, which every exported phone has, straight into the record.
+    if (!TakeOwnPhoneForm(item, record.bytes.data() + InfoOf(field).offset)) {
+      record.Store(field, PhoneFromText(item));
+    }
   } else {
     record.Store(field, item);
   }
@@ -101,12 +154,8 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
 
 std::string PhoneFromText(std::string_view text) {
   constexpr std::size_t kWidth = 10;
-  if (text.size() == 13 && text[0] == '(' && text[4] == ')' && text[8] == '-') {
-    std::string phone(Mid(text, 2, 3));
-    phone += Mid(text, 6, 3);
-    phone += Mid(text, 10, 4);
-    return phone;
-  }
+  std::string phone(kWidth, ' ');
+  if (TakeOwnPhoneForm(text, phone.data())) return phone;
   std::string digits = DigitsOf(text);
   if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
   return std::string(kWidth - digits.size(), ' ') + digits;

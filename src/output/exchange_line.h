@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/address_record.h"
 
@@ -24,7 +28,36 @@ inline bool Carries(ExchangeForm form, Field field) {
   return field != Field::category && field != Field::comment1 && field != Field::comment2;
 }
 
-inline bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+constexpr bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+
+// A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
+// built by copying each field this many bytes from its start, whatever its width, and leaving
+// behind what lies past its trimmed end: a copy of one fixed size. The last field is the
+// widest, so every copy stays inside the record.
+inline constexpr std::size_t kWidestField = 35;
+constexpr bool EveryFieldCanBeReadAtTheWidestWidth() {
+  for (const FieldInfo& info : kFields) {
+    if (static_cast<std::size_t>(info.offset) + kWidestField > kRecordSize) return false;
+  }
+  return true;
+}
+static_assert(EveryFieldCanBeReadAtTheWidestWidth());
+
+// More than such a line takes in an .ASC or CSV file: every field at its full width (a phone as
+// its 13 characters, a zip as 10), quotes, commas and the line end, and the widest field's copy
+// past the last one.
+inline constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
+
+// Calls visit(index) for each field but the deletion mark, in order, with index a
+// std::integral_constant holding the field's place in kFields, while visit returns true; true
+// when every visit did. The code of visit is made once for each field, so the field's place and
+// width are constants in it: trims unroll, and no branch waits on the field table.
+template <typename Visit>
+bool ForEachExchangedField(Visit&& visit) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (visit(std::integral_constant<std::size_t, I + 1>{}) && ...);
+  }(std::make_index_sequence<kFields.size() - 1>{});
+}
 
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
 inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
@@ -42,6 +75,15 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 // Stores one item read from an exchange file into the field: padded or cut to its width, a
 // phone as PhoneFromText gives it.
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
+
+// Copies text into a field that is still blank, as every field is when a reader starts a record,
+// cut to the field's width: Store without writing the padding again. Inline: it runs for every
+// item imported.
+inline void CopyIntoBlankField(AddressRecord& record, Field field, std::string_view text) {
+  const FieldInfo& info = InfoOf(field);
+  std::memcpy(record.bytes.data() + info.offset, text.data(),
+              std::min(text.size(), static_cast<std::size_t>(info.width)));
+}
 
 // The ten stored characters of a phone text. The program's own form "(ddd)ddd-dddd" (any
 // characters between the punctuation, so "(   )555-0100" too) is taken apart by position.

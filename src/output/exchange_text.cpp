@@ -18,6 +18,12 @@ bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Whether text stored into the field loses nothing but trailing blanks.
+bool FitsItsField(Field field, std::string_view text) {
+  const auto width = static_cast<std::size_t>(InfoOf(field).width);
+  return text.size() <= width || LengthWithoutTrailingBlanks(text) <= width;
+}
+
 }  // namespace
 
 ExchangeText::ExchangeText() : toUtf8_("UTF-8", "IBM437"), fromUtf8_("IBM437", "UTF-8") {}
@@ -32,6 +38,12 @@ void ExchangeText::ToUtf8(std::string& cp437) const {
 
 void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
   if (fileCodeset == TextCodeset::utf8 && !IsAscii(item)) item = fromUtf8_.Convert(item);
+}
+
+std::string_view ExchangeText::FromUtf8(std::string_view item, std::string& converted) const {
+  if (IsAscii(item)) return item;
+  converted = fromUtf8_.Convert(item);
+  return converted;
 }
 
 std::string ShownText(std::string_view field) {
@@ -64,7 +76,7 @@ std::string ZipText(std::string_view zip) {
 
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
   if (IsPhone(field)) {
-    record.Store(field, PhoneFromText(text));
+    StoreExchangeItem(record, field, text);  // as PhoneFromText takes it
     return true;
   }
   std::string zip;
@@ -73,8 +85,13 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
     text = zip;
   }
   record.Store(field, text);
-  const auto width = static_cast<std::size_t>(InfoOf(field).width);
-  return text.size() <= width || LengthWithoutTrailingBlanks(text) <= width;
+  return FitsItsField(field, text);
+}
+
+bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text) {
+  if (IsPhone(field) || field == Field::zipCode) return StoreFieldText(record, field, text);
+  CopyIntoBlankField(record, field, text);
+  return FitsItsField(field, text);
 }
 
 }  // namespace orbeck

@@ -21,8 +21,16 @@ class ExchangeText {
   void ToUtf8(std::string& cp437) const;
   // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
   void FromFile(std::string& item, TextCodeset fileCodeset) const;
+  // The same for a view: the item itself when it needs no conversion, else converted, kept in
+  // converted. Inline: a code page 437 file, the most common, passes every item unlooked at.
+  std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
+                            std::string& converted) const {
+    return fileCodeset == TextCodeset::utf8 ? FromUtf8(item, converted) : item;
+  }
 
  private:
+  std::string_view FromUtf8(std::string_view item, std::string& converted) const;
+
   CodesetConverter toUtf8_;
   CodesetConverter fromUtf8_;
 };
@@ -45,5 +53,7 @@ std::string ZipText(std::string_view zip);
 // takes it, a zip as ZipFromText, any other text cut to the field's width. False when text
 // beyond its trailing blanks was cut.
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
+// The same into a field that is still blank: a text field's text is only copied.
+bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text);
 
 }  // namespace orbeck

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/codeset.h"
 #include "platform/failure.h"
@@ -272,6 +273,45 @@ bool TextReader::TakeItemInChunk(std::string& item, ItemEnd& end) {
   return true;
 }
 
+bool TextReader::TakeRowInChunk(TextRow& row) {
+  // Found with memchr, which takes many bytes a step: the line's end, then each item's end.
+  const char* const start = buffer_.data() + pos_;
+  const auto* lineFeed =
+      static_cast<const char*>(std::memchr(start, '\n', buffer_.size() - pos_));
+  if (lineFeed == nullptr) return false;  // a CR alone, or a line the next chunk ends
+  const char* const end = lineFeed != start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
+  const auto length = static_cast<std::size_t>(end - start);
+  if (std::memchr(start, '\0', length) != nullptr || std::memchr(start, '\r', length) != nullptr) {
+    return false;
+  }
+  row.items.clear();
+  for (const char* p = start;; ++p) {  // p steps over the comma after each item
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+    const char* from = p;
+    const char* to = nullptr;
+    if (p != end && *p == '"') {
+      from = p + 1;
+      to = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+      if (to == nullptr) return false;  // a line end inside the quotes
+      p = to + 1;
+      if (p != end && *p != ',') return false;  // a doubled quote, or text after the quote
+    } else {
+      p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) p = end;
+      to = p;
+      while (to != from && to[-1] == ' ') --to;
+    }
+    if (row.items.size() == kMaxRowItems) return false;
+    row.items.emplace_back(from, std::min(static_cast<std::size_t>(to - from), kMaxKeptLength));
+    if (p == end) break;
+  }
+  row.line = line_;
+  ++line_;
+  last_ = '\n';
+  pos_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
+  return true;
+}
+
 bool TextReader::ReadRow(TextRow& row) {
   row.extraItems = 0;
   row.quoteUnclosed = false;
@@ -280,14 +320,16 @@ bool TextReader::ReadRow(TextRow& row) {
     row.items.clear();
     return false;
   }
+  if (TakeRowInChunk(row)) return true;
   row.line = line_;
-  // The row's strings are reused from one record to the next: no allocation per item.
+  // Any other row is read item by item into copies, which may reach into the next chunks. The
+  // strings are reused from one record to the next: no allocation per item.
   std::size_t count = 0;
   std::string dropped;
   for (;;) {
     const bool kept = count < kMaxRowItems;
-    if (kept && count == row.items.size()) row.items.emplace_back();
-    std::string& item = kept ? row.items[count] : dropped;
+    if (kept && count == row.copies.size()) row.copies.emplace_back();
+    std::string& item = kept ? row.copies[count] : dropped;
     ItemEnd end;
     if (!TakeItemInChunk(item, end)) {
       item.clear();
@@ -300,7 +342,7 @@ bool TextReader::ReadRow(TextRow& row) {
     }
     if (end != ItemEnd::comma) break;
   }
-  row.items.resize(count);
+  row.items.assign(row.copies.begin(), row.copies.begin() + static_cast<std::ptrdiff_t>(count));
   return true;
 }
 

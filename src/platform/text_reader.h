@@ -12,7 +12,10 @@ namespace orbeck {
 
 // The items of one record of a comma-separated file, as TextReader::ReadRow reads them.
 struct TextRow {
-  std::vector<std::string> items;
+  // Valid until the next read from the reader: most items are views into the reader's chunk,
+  // the others into copies.
+  std::vector<std::string_view> items;
+  std::vector<std::string> copies;  // the text of items that could not be viewed in the chunk
   long line = 0;                 // the line of the file the record starts on, from 1
   std::size_t extraItems = 0;    // items past kMaxRowItems, read and dropped
   bool quoteUnclosed = false;    // a quoted item ran to the end of the file
@@ -107,6 +110,10 @@ class TextReader {
   // end, zero byte or doubled quote, taken in one search; false, with nothing read, for any
   // other item.
   bool TakeItemInChunk(std::string& item, ItemEnd& end);
+  // Takes the most common row, one line wholly inside the chunk whose items are plain or quoted
+  // without a doubled quote, line end or zero byte inside, as views into the chunk; false, with
+  // nothing read, for any other row.
+  bool TakeRowInChunk(TextRow& row);
   // Appends the characters up to the next one of stops to text, as far as kMaxKeptLength
   // allows, zero bytes dropped; then consumes that stop and returns it, or kEnd at the end of
   // the file. Every stops table holds the line ends, so none is in the run.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -400,6 +401,22 @@ TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
   EXPECT_EQ(program_.currentRecord, 1);
   EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Ann");
   EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Cy");
+}
+
+// The counter moves in steps while the lines are written and ends on the last record's number,
+// whether or not the count is a whole number of steps.
+TEST_F(AsciiExchangeTest, ExportCountsOnTheStatusPanel) {
+  for (int count : {70, 128}) {
+    SCOPED_TRACE(count);
+    while (program_.totalRecords < count) Append(Person("Ann", "Lee", ""));
+    platform_.progressCalls = 0;
+    Export("out\r");
+    const std::string shown = " " + std::to_string(count) + " ";
+    EXPECT_EQ(platform_.console().buffer().Text(20, 48, static_cast<int>(shown.size())), shown);
+    EXPECT_GT(platform_.progressCalls, 0);
+    const std::string text = ReadFile("OUT.ASC");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), count);
+  }
 }
 
 TEST_F(AsciiExchangeTest, ImportOfAMissingFileSaysSoAndChangesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,11 +129,79 @@ TEST_F(TextReaderFile, RowsAreTheSameWhereverAChunkEnds) {
     ASSERT_TRUE(reader.ReadRow(read));
     for (std::size_t i = 0; i < rows; ++i) {
       ASSERT_TRUE(reader.ReadRow(read)) << "row " << i;
-      ASSERT_EQ(read.items, items) << "row " << i;
+      ASSERT_EQ(std::vector<std::string>(read.items.begin(), read.items.end()), items) << "row " << i;
       ASSERT_EQ(read.line, static_cast<long>(2 + 2 * i)) << "row " << i;
     }
     EXPECT_FALSE(reader.ReadRow(read));
   }
+}
+
+// What ReadRow gives, row by row, for the whole text.
+struct ReadRows {
+  std::vector<std::vector<std::string>> items;
+  std::vector<long> lines;
+  std::vector<std::size_t> extraItems;
+  std::vector<bool> quoteUnclosed;
+  bool operator==(const ReadRows&) const = default;
+};
+
+ReadRows RowsOf(const std::string& text) {
+  TextReader reader(text);
+  ReadRows rows;
+  TextRow row;
+  while (reader.ReadRow(row)) {
+    rows.items.emplace_back(row.items.begin(), row.items.end());
+    rows.lines.push_back(row.line);
+    rows.extraItems.push_back(row.extraItems);
+    rows.quoteUnclosed.push_back(row.quoteUnclosed);
+  }
+  return rows;
+}
+
+// A row that stands on one line is taken in one step inside the chunk; any other is read item by
+// item. Both give the same: the text is read as it is and once more with a zero byte (which is
+// dropped) before every line feed, which leaves every row to the item by item reading.
+TEST(TextReaderRows, RowsTakenWholeAreTheSameAsRowsReadItemByItem) {
+  const std::string alphabet = "ab  \t,,\"\"\r\n\n\x82\xdb\0"s;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int sample = 0; sample < 2000; ++sample) {
+    std::string text;
+    const std::size_t length = next() % 120;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly items as an export writes them, quoted and separated, with stray bytes between.
+      switch (next() % 4) {
+        case 0: text += "\"" + std::string(next() % 5, 'q') + "\","; break;
+        case 1: text += "\r\n"; break;
+        default: text += alphabet[next() % alphabet.size()];
+      }
+    }
+    std::string zeroed;
+    for (char c : text) {
+      if (c == '\n') zeroed += '\0';
+      zeroed += c;
+    }
+    zeroed += '\0';
+    ASSERT_EQ(RowsOf(text), RowsOf(zeroed)) << Shown(text);
+  }
+}
+
+TEST(TextReaderRows, RowsOfAnExportedFileAreTakenAsWritten) {
+  const std::string text =
+      "\"Work\",\"Ann\",\"\",\"(305)555-1234\"\r\n"
+      "  \"x\" ,plain  ,\t\"\"\r\n"
+      "last,\"\"\"quoted\"\"\",\n"
+      "no line end";
+  const ReadRows rows = RowsOf(text);
+  EXPECT_EQ(rows.items, (std::vector<std::vector<std::string>>{
+                            {"Work", "Ann", "", "(305)555-1234"},
+                            {"x", "plain", ""},
+                            {"last", "\"quoted\"", ""},
+                            {"no line end"}}));
+  EXPECT_EQ(rows.lines, (std::vector<long>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Export lines of records without quotes or control characters are written by a path of their
+// own; these tests hold it to the lines every other record gets, on fields full to their width,
+// empty, with blanks inside and at the start, zero bytes, Ctrl-Z, quotes, commas, tabs and high
+// code page 437 bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/address_record.h"
+#include "output/csv_exchange.h"
+#include "output/exchange_line.h"
+#include "output/exchange_text.h"
+
+namespace orbeck {
+namespace {
+
+// Records of every kind, the same in every run: each field empty, full to its width or filled
+// part way (the rest blank or zero bytes), from an alphabet mostly of plain letters and digits.
+std::vector<AddressRecord> MixedRecords() {
+  const std::string plain = "AZaz09 -.()";
+  const std::string special = std::string("\0\x1a\"\t,\x82\xdb\x7f", 8);
+  std::uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7fff;
+  };
+  std::vector<AddressRecord> records;
+  for (int i = 0; i < 3000; ++i) {
+    AddressRecord record;
+    record.bytes.fill(i % 7 == 0 ? '\0' : ' ');
+    const bool withSpecials = i % 3 == 0;
+    for (const FieldInfo& info : kFields) {
+      const auto width = static_cast<std::size_t>(info.width);
+      const std::size_t length = next() % 3 == 0 ? width : next() % (width + 1);
+      for (std::size_t at = 0; at < length; ++at) {
+        char c = plain[next() % plain.size()];
+        if (withSpecials && next() % 8 == 0) c = special[next() % special.size()];
+        record.bytes[static_cast<std::size_t>(info.offset) + at] = c;
+      }
+    }
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The .ASC line as the file format has it: each carried field in quotes, a phone in its
+// (ddd)ddd-dddd form at full width, any other field without its trailing blanks, zero bytes and
+// Ctrl-Z, those bytes inside written as blanks and quotes doubled.
+std::string ExpectedAscLine(const AddressRecord& record, ExchangeForm form) {
+  std::string line;
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form, info.field)) continue;
+    std::string_view raw = record.Raw(info.field);
+    std::string text;
+    if (IsPhone(info.field)) {
+      text = "(" + std::string(raw.substr(0, 3)) + ")" + std::string(raw.substr(3, 3)) + "-" +
+             std::string(raw.substr(6, 4));
+    } else {
+      while (!raw.empty() && (raw.back() == ' ' || ShownAsBlank(raw.back()))) raw.remove_suffix(1);
+      text = raw;
+    }
+    line += line.empty() ? "\"" : ",\"";
+    for (char c : text) {
+      if (c == '"') line += '"';
+      line += ShownAsBlank(c) ? ' ' : c;
+    }
+    line += '"';
+  }
+  return line + "\r\n";
+}
+
+TEST(ExchangeFastPath, AscLinesAreTheSameForEveryKindOfRecord) {
+  int plainRecords = 0;
+  for (const AddressRecord& record : MixedRecords()) {
+    for (ExchangeForm form : {ExchangeForm::twelveFields, ExchangeForm::nineFields}) {
+      std::string line = "before";
+      AppendExchangeLine(line, record, form);
+      ASSERT_EQ(line, "before" + ExpectedAscLine(record, form));
+    }
+    const std::string_view bytes(record.bytes.data() + 3, kRecordSize - 3);
+    plainRecords += bytes.find_first_of(std::string_view("\0\x1a\"\t", 4)) == std::string_view::npos;
+  }
+  EXPECT_GT(plainRecords, 1000) << "the fast path is taken";
+}
+
+// A CSV line is the items of its fields, each as CsvFieldText gives it, in UTF-8, quoted where
+// it must be.
+TEST(ExchangeFastPath, CsvLinesAreTheSameForEveryKindOfRecord) {
+  const ExchangeText text;
+  for (const AddressRecord& record : MixedRecords()) {
+    std::string expected = "before";
+    for (const FieldInfo& info : kFields) {
+      if (info.field == Field::deleteMark) continue;
+      if (info.field != Field::category) expected += ',';
+      AppendCsvItem(expected, text.ToUtf8(CsvFieldText(record, info.field)));
+    }
+    expected += "\r\n";
+    std::string line = "before";
+    AppendCsvRecord(line, record, text);
+    ASSERT_EQ(line, expected);
+  }
+}
+
+}  // namespace
+}  // namespace orbeck
