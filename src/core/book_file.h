@@ -91,19 +91,28 @@ class BookAppender {
 // command reads it (blocks of 256 KB and more cost four times as much to fill on a full book).
 inline constexpr int kWalkBlockRecords = 256;
 
-// Calls visit(number, record) for records 1 to count in order, reading the book in blocks,
-// until visit returns false.
+// Calls visit(first, block) for records 1 to count in order, a block read in one go at a time
+// (first is the number of its first record), until visit returns false.
 template <typename Visit>
-void WalkBook(const BookFile& book, int count, Visit visit) {
+void WalkBookBlocks(const BookFile& book, int count, Visit visit) {
   std::vector<AddressRecord> block(static_cast<std::size_t>(std::min(count, kWalkBlockRecords)));
   for (int first = 1; first <= count; first += kWalkBlockRecords) {
     std::span<AddressRecord> part(block.data(), static_cast<std::size_t>(
                                                     std::min(kWalkBlockRecords, count - first + 1)));
     book.ReadBlock(first, part);
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      if (!visit(first + static_cast<int>(i), std::as_const(part[i]))) return;
-    }
+    if (!visit(first, std::span<const AddressRecord>(part))) return;
   }
+}
+
+// The same a record at a time: visit(number, record), until visit returns false.
+template <typename Visit>
+void WalkBook(const BookFile& book, int count, Visit visit) {
+  WalkBookBlocks(book, count, [&visit](int first, std::span<const AddressRecord> block) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (!visit(first + static_cast<int>(i), block[i])) return false;
+    }
+    return true;
+  });
 }
 
 // A whole new book, written beside the open one and put in its place: a crash or a failure

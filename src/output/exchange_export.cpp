@@ -19,22 +19,27 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
   ReplacementFile file(ResolveReplaceTarget(fileName));
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
-  WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {
-    if (progress) progress(number);
-    switch (format) {
-      case ExchangeFormat::asc:
-        AppendExchangeLine(bytes, record, form);
-        break;
-      case ExchangeFormat::csv:
-        AppendCsvRecord(bytes, record, text);
-        break;
-      case ExchangeFormat::vcf:
-        AppendVCard(bytes, record, number, text);
-        break;
-    }
-    if (bytes.size() >= kExportWriteSize) {
-      file.Write(bytes);
-      bytes.clear();
+  std::vector<std::uint64_t> uidHashes;
+  WalkBookBlocks(book, totalRecords, [&](int first, std::span<const AddressRecord> block) {
+    if (format == ExchangeFormat::vcf) VCardUidHashes(block, first, uidHashes);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const int number = first + static_cast<int>(i);
+      if (progress) progress(number);
+      switch (format) {
+        case ExchangeFormat::asc:
+          AppendExchangeLine(bytes, block[i], form);
+          break;
+        case ExchangeFormat::csv:
+          AppendCsvRecord(bytes, block[i], text);
+          break;
+        case ExchangeFormat::vcf:
+          AppendVCard(bytes, block[i], number, uidHashes[i], text);
+          break;
+      }
+      if (bytes.size() >= kExportWriteSize) {
+        file.Write(bytes);
+        bytes.clear();
+      }
     }
     return true;
   });

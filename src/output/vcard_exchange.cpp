@@ -86,36 +86,13 @@ void EndLine(std::string& out, std::size_t start) {
   out += "\r\n";
 }
 
-// The UID's hash of the record's bytes and number: the same on every export of the same
-// record, on any machine. FNV-1a taken eight bytes at a time (little-endian), since byte by
-// byte its 256 multiplications, each waiting on the one before, cost more than the rest of the
-// card; then the mix of splitmix64, so that every byte reaches every bit.
-std::uint64_t UidHash(const AddressRecord& record, int number) {
-  std::uint64_t hash = 14695981039346656037u;
-  auto mix = [&hash](std::uint64_t word) {
-    hash ^= word;
-    hash *= 1099511628211u;
-  };
-  for (std::size_t at = 0; at < record.bytes.size(); at += 8) {
-    std::array<char, 8> bytes;
-    std::memcpy(bytes.data(), record.bytes.data() + at, bytes.size());
-    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
-    mix(std::bit_cast<std::uint64_t>(bytes));
-  }
-  mix(static_cast<std::uint32_t>(number));
-  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9u;
-  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebu;
-  return hash ^ (hash >> 31);
-}
-
 // Appends "orbeck-<number>-<hash as 16 hex digits>": nothing in it to escape or fold.
-void AppendUid(std::string& out, const AddressRecord& record, int number) {
+void AppendUid(std::string& out, int number, std::uint64_t hash) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   out += "orbeck-";
   out.append(digits, end);
   out += '-';
-  const std::uint64_t hash = UidHash(record, number);
   for (int shift = 60; shift >= 0; shift -= 4) out += "0123456789abcdef"[(hash >> shift) & 0xF];
 }
 
@@ -297,7 +274,42 @@ std::string_view FromFileText(std::string_view item, TextCodeset fileCodeset,
 
 }  // namespace
 
-void AppendVCard(std::string& out, const AddressRecord& record, int number,
+// FNV-1a, byte by byte, of each record's 256 bytes and then of its number's four bytes, low
+// byte first. Each step's multiplication waits on the one before, so records are hashed four
+// side by side: the processor runs their chains at once.
+void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
+                    std::vector<std::uint64_t>& hashes) {
+  constexpr std::size_t kSideBySide = 4;
+  hashes.resize(records.size());
+  for (std::size_t at = 0; at < records.size(); at += kSideBySide) {
+    std::array<const AddressRecord*, kSideBySide> record;
+    std::array<std::uint64_t, kSideBySide> number;
+    std::array<std::uint64_t, kSideBySide> hash;
+    for (std::size_t k = 0; k < kSideBySide; ++k) {
+      // Past the last record the last is hashed again, and its hash dropped.
+      const std::size_t index = std::min(at + k, records.size() - 1);
+      record[k] = &records[index];
+      number[k] = static_cast<std::uint32_t>(firstNumber + static_cast<int>(index));
+      hash[k] = 14695981039346656037u;
+    }
+    auto mix = [&hash](std::size_t k, unsigned char byte) {
+      hash[k] = (hash[k] ^ byte) * 1099511628211u;
+    };
+    for (std::size_t b = 0; b < kRecordSize; ++b) {
+      for (std::size_t k = 0; k < kSideBySide; ++k) {
+        mix(k, static_cast<unsigned char>(record[k]->bytes[b]));
+      }
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+      for (std::size_t k = 0; k < kSideBySide; ++k) {
+        mix(k, static_cast<unsigned char>(number[k] >> shift));
+      }
+    }
+    std::copy_n(hash.begin(), std::min(kSideBySide, records.size() - at), hashes.begin() + at);
+  }
+}
+
+void AppendVCard(std::string& out, const AddressRecord& record, int number, std::uint64_t uidHash,
                  const ExchangeText& text) {
   // Each content line is written straight into out, then folded where it must be. A field is
   // written without its trailing blanks, zero bytes and Ctrl-Z.
@@ -319,7 +331,7 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number,
   };
   auto end = [&out, &start] { EndLine(out, start); };
   out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
-  AppendUid(out, record, number);
+  AppendUid(out, number, uidHash);
   out += "\r\n";
 
   begin("N:");

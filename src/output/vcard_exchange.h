@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,15 @@ class TextReader;
 // Appends the record as one vCard 3.0 in UTF-8 (CR LF line ends, lines folded at 75 bytes):
 // N and FN from the names and middle initial, ADR (street, city, state, zip), TEL;TYPE=HOME
 // phone 1 and TEL;TYPE=WORK phone 2, CATEGORIES, NOTE holding comment 1, a line break and
-// comment 2. Empty fields are left out. The UID comes from the record's number and bytes: the
-// same on every export of the same book, and unique within the file.
-void AppendVCard(std::string& out, const AddressRecord& record, int number,
+// comment 2. Empty fields are left out. The UID is "orbeck-<number>-<uidHash in hex>".
+void AppendVCard(std::string& out, const AddressRecord& record, int number, std::uint64_t uidHash,
                  const ExchangeText& text);
+
+// The hashes of the UIDs of records numbered from firstNumber on, one per record: the same for
+// the same record and number on every export, so that another address book knows the cards
+// again. Many records are hashed at once, several times faster than one at a time.
+void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
+                    std::vector<std::uint64_t>& hashes);
 
 // Reads the cards of a vCard file (2.1, 3.0 or 4.0), one record per card, taking back what
 // AppendVCard writes: N (or, without it, FN split at its last blank), the first ADR, TEL (a

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "output/import_log.h"
 #include "platform/text_reader.h"
@@ -33,15 +36,22 @@ AddressRecord EveryPathRecord() {
   return record;
 }
 
+// The UID's hash of one record, as the export computes it for many.
+std::uint64_t UidHash(const AddressRecord& record, int number) {
+  std::vector<std::uint64_t> hashes;
+  VCardUidHashes(std::span(&record, 1), number, hashes);
+  return hashes.at(0);
+}
+
 TEST(AppendVCard, WritesEachFieldEscapedConvertedAndFolded) {
   const ExchangeText text;
   std::string out = "before\r\n";
-  AppendVCard(out, EveryPathRecord(), 7, text);
+  AppendVCard(out, EveryPathRecord(), 7, UidHash(EveryPathRecord(), 7), text);
   EXPECT_EQ(out,
       "before\r\n"
       "BEGIN:VCARD\r\n"
       "VERSION:3.0\r\n"
-      "UID:orbeck-7-30848023a1cad652\r\n"
+      "UID:orbeck-7-cfdbff7a7e3f8e03\r\n"
       "N:N\xC3\xBA\xC3\xB1" "ez;Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4;Q;;\r\n"
       "FN:Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4 Q. N\xC3\xBA\xC3\xB1" "ez\r\n"
       "ADR;TYPE=HOME:;;1 Main\\nSt;cccccccccccccccccccccccccccccc;FL;33101-1234;\r\n"
@@ -59,24 +69,42 @@ TEST(AppendVCard, WritesEachFieldEscapedConvertedAndFolded) {
 }
 
 // The UID is what lets another address book know a card again: the same record and number
-// give the same UID on every export, and any change to either gives another.
+// give the same UID on every export, as every earlier export wrote it (FNV-1a of the record's
+// bytes and the number's four bytes, low first), and any change to either gives another.
 TEST(AppendVCard, UidComesFromTheRecordAndItsNumber) {
   const ExchangeText text;
   auto uid = [&text](const AddressRecord& record, int number) {
     std::string card;
-    AppendVCard(card, record, number, text);
+    AppendVCard(card, record, number, UidHash(record, number), text);
     const auto from = card.find("UID:") + 4;
     return card.substr(from, card.find('\r', from) - from);
   };
   AddressRecord blank;
   blank.bytes.fill(' ');
-  EXPECT_EQ(uid(blank, 1), "orbeck-1-6bd48895c79cc760");
+  EXPECT_EQ(uid(blank, 1), "orbeck-1-0c00be6d21d42b64");
   EXPECT_EQ(uid(blank, 1), uid(blank, 1));
   EXPECT_NE(uid(blank, 1), "orbeck-1-" + uid(blank, 2).substr(9));
   AddressRecord last = blank;
   last.bytes.back() = 'x';
   EXPECT_NE(uid(last, 1), uid(blank, 1));
   EXPECT_EQ(uid(blank, 32767).substr(0, 13), "orbeck-32767-");
+}
+
+// Hashed side by side, as the export hashes a block of records, each record's hash is the one
+// it has alone, whatever the count (not a multiple of the records hashed at once).
+TEST(VCardUidHashes, ManyAtOnceAreEachRecordsOwn) {
+  std::vector<AddressRecord> records(7);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].bytes.fill(static_cast<char>('a' + i));
+    records[i].bytes[i * 30] = '\xE9';
+  }
+  std::vector<std::uint64_t> hashes;
+  VCardUidHashes(records, 40, hashes);
+  ASSERT_EQ(hashes.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(hashes[i], UidHash(records[i], 40 + static_cast<int>(i))) << "record " << i;
+  }
+  EXPECT_EQ(UidHash(EveryPathRecord(), 7), 0xcfdbff7a7e3f8e03u);
 }
 
 TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {
