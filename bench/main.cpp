@@ -340,13 +340,13 @@ double IdleCpu() {
   return IdleCpuMicroseconds(RealProgramOnFullBook(), 2);
 }
 
-// Next record and a bar move on a pseudo-terminal, pressed in turn (G, Down, G, Up, ...), each
-// from the key sent to its frame received: the medians of 200 presses of each.
+// Next record and bar moves on a pseudo-terminal, pressed in turn (G, Down, Up, G, ...), each
+// from the key sent to its frame received: the medians of 200 presses of next record and 400
+// bar moves. A command leaves the bar on the first item, so Down then Up each move it.
 Timing NextRecordOnTerminalUs() {
   WorkDir dir;
   std::map<std::string, double> medians = KeyToFrameMicroseconds(
-      RealProgramOnFullBook(),
-      {{"next", "G"}, {"bar", "\x1b[B"}, {"next", "G"}, {"bar", "\x1b[A"}}, 400);
+      RealProgramOnFullBook(), {{"next", "G"}, {"bar", "\x1b[B"}, {"bar", "\x1b[A"}}, 600);
   return {medians.at("next"), medians.at("bar")};
 }
 
