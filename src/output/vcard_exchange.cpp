@@ -107,12 +107,20 @@ struct ContentLine {
 
 ContentLine Parse(std::string_view line, std::string& name) {
   ContentLine parsed;
-  // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes.
-  auto scanTo = [&line](std::size_t i, auto stops) {
-    while (i < line.size() && !stops(line[i])) ++i;
-    return i;
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes. The
+  // name is looked at in one pass, which also finds its last dot and any lower-case letter.
+  std::size_t i = 0;
+  std::size_t afterDot = 0;
+  bool hasLower = false;
+  for (; i < line.size() && line[i] != ':' && line[i] != ';' && line[i] != '"'; ++i) {
+    if (line[i] == '.') afterDot = i + 1;
+    hasLower = hasLower || lower(line[i]);
+  }
+  auto scanTo = [&line](std::size_t at, auto stops) {
+    while (at < line.size() && !stops(line[at])) ++at;
+    return at;
   };
-  std::size_t i = scanTo(0, [](char c) { return c == ':' || c == ';' || c == '"'; });
   bool quotedName = false;
   while (i < line.size() && line[i] == '"') {  // a quoted name, seldom seen
     quotedName = true;
@@ -129,13 +137,12 @@ ContentLine Parse(std::string_view line, std::string& name) {
   parsed.parameters = line.substr(nameEnd, i - nameEnd);
   // The name is every character before the parameters or value but the quotes, from after
   // the last dot on, upper case: most often the line's own characters, else a copy.
-  std::string_view written = line.substr(0, nameEnd);
-  written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
-  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
-  if (!quotedName && std::none_of(written.begin(), written.end(), lower)) {
-    parsed.name = written;
+  if (!quotedName && !hasLower) {
+    parsed.name = line.substr(afterDot, nameEnd - afterDot);
     return parsed;
   }
+  std::string_view written = line.substr(0, nameEnd);
+  written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
   name.assign(written);
   std::erase(name, '"');
   for (char& c : name) {
@@ -149,9 +156,13 @@ ContentLine Parse(std::string_view line, std::string& name) {
 enum class CardBound { none, begin, end };
 
 CardBound BoundOf(const ContentLine& line) {
-  if (line.value.size() != 5 || UpperAscii(line.value) != "VCARD") return CardBound::none;
-  if (line.name == "BEGIN") return CardBound::begin;
-  return line.name == "END" ? CardBound::end : CardBound::none;
+  const CardBound bound = line.name == "BEGIN" ? CardBound::begin
+                          : line.name == "END" ? CardBound::end
+                                               : CardBound::none;
+  if (bound == CardBound::none || line.value.size() != 5 || UpperAscii(line.value) != "VCARD") {
+    return CardBound::none;
+  }
+  return bound;
 }
 
 // Whether a TEL line's parameters hold HOME and WORK among their TYPE values or bare parameters
@@ -390,32 +401,30 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number, std:
   out += "END:VCARD\r\n";
 }
 
-bool VCardRecordReader::NextLine(TextReader& file, std::string& line, long& lineNumber) {
-  if (!havePending_) {
-    pendingLine_ = file.line();
-    if (!file.ReadLine(pending_)) return false;
-    havePending_ = true;
+bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long& lineNumber) {
+  if (havePending_) {
+    line = pending_;
+    lineNumber = pendingLine_;
+    havePending_ = false;
+  } else {
+    lineNumber = file.line();
+    if (!file.ReadLine(line)) return false;
   }
-  std::swap(line, pending_);
-  lineNumber = pendingLine_;
-  havePending_ = false;
-  for (;;) {
-    const long nextLine = file.line();
-    if (!file.ReadLine(pending_)) break;
-    if (!pending_.empty() && (pending_[0] == ' ' || pending_[0] == '\t')) {
-      if (line.size() < TextReader::kMaxKeptLength) line.append(pending_, 1);
-      continue;
-    }
-    pendingLine_ = nextLine;
-    havePending_ = true;
-    break;
+  // A line that starts with a blank or tab continues the one before. Folding is rare, so a line
+  // is copied only when another is folded after it.
+  auto folded = [&file] { return file.PeekCharacter() == ' ' || file.PeekCharacter() == '\t'; };
+  if (!folded()) return true;
+  joined_.assign(line);
+  for (std::string_view more; folded() && file.ReadLine(more);) {
+    if (joined_.size() < TextReader::kMaxKeptLength) joined_.append(more.substr(1));
   }
+  line = joined_;
   return true;
 }
 
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
-  std::string& line = line_;
+  std::string_view line;
   long lineNumber = 0;
   // Up to the next card.
   for (;;) {
@@ -463,6 +472,9 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
       Unescape(parsed.value, card.note);
     }
   }
+
+  pendingLine_ = file.line();
+  havePending_ = file.ReadLine(pending_);
 
   record.bytes.fill(' ');  // every field blank
   auto store = [&](Field field, std::string_view value) {

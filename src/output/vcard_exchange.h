@@ -38,8 +38,9 @@ class VCardRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
-  // The next logical line, folded lines joined, and the line of the file it starts on.
-  bool NextLine(TextReader& file, std::string& line, long& lineNumber);
+  // The next logical line, folded lines joined, and the line of the file it starts on. The line
+  // is valid until the next read from file.
+  bool NextLine(TextReader& file, std::string_view& line, long& lineNumber);
 
   // What a card holds of the record, its strings reused from one card to the next: a card
   // then needs no allocation.
@@ -68,11 +69,13 @@ class VCardRecordReader {
     long line = 0;
   };
 
-  std::string pending_;  // a line read ahead to see whether the next one continues it
+  // The line after a card, read before the card is handed back, as the import has always read
+  // one line ahead: where the file stands between cards stays as it was.
+  std::string_view pending_;
   long pendingLine_ = 0;
   bool havePending_ = false;
   bool sawCard_ = false;
-  std::string line_;
+  std::string joined_;  // a line and the lines folded after it
   std::string name_;   // of the line being read
   Card card_;
   std::string value_;  // a value on its way into its field

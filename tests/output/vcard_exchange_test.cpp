@@ -9,6 +9,7 @@
 
 #include "output/import_log.h"
 #include "platform/text_reader.h"
+#include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
@@ -122,6 +123,52 @@ TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {
   EXPECT_EQ(record.Trimmed(Field::comment1), "5 EUR each, \x81\x84 and!");
   EXPECT_EQ(record.Trimmed(Field::comment2), "ok");
   EXPECT_FALSE(reader.Next(file, text, record, log));
+}
+
+// Every record read from the file, and the line of the file the reader stands on after each.
+std::vector<std::string> CardsOf(TextReader& file) {
+  const ExchangeText text;
+  VCardRecordReader reader;
+  ImportLog log;
+  AddressRecord record;
+  std::vector<std::string> cards;
+  while (reader.Next(file, text, record, log)) {
+    cards.push_back(std::string(record.bytes.begin(), record.bytes.end()) + "@" +
+                    std::to_string(file.line()));
+  }
+  return cards;
+}
+
+class VCardFile : public test::InTempDir {};
+
+// The cards are the same wherever a 64 KB chunk of the file ends: inside a folded line, between
+// a line and the one folded after it, between a CR and its LF; with LF and CR alone for line ends.
+TEST_F(VCardFile, CardsAreTheSameWhereverAChunkEnds) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=HOME:(305)555-1234\r\n"
+      "NOTE:first \r\n part\r\n\tand more\\nsecond\nADR:;;1 Main St;Miami;FL;33101-1234;\r"
+      "END:VCARD\r\n";
+  std::string cards;
+  for (int i = 0; i < 2000; ++i) cards += card;
+  const std::vector<std::string> expected = [&] {
+    TextReader whole(card);
+    return CardsOf(whole);
+  }();
+  ASSERT_EQ(expected.size(), 1u);
+  for (const char* field : {"Lee", "Ann", "first partand more", "second", "Miami", "331011234"}) {
+    EXPECT_NE(expected[0].find(field), std::string::npos) << field;
+  }
+  for (std::size_t shift = 0; shift < card.size(); shift += 3) {
+    SCOPED_TRACE("first line of " + std::to_string(shift) + " characters");
+    const std::string text = "X-PAD:" + std::string(shift, 'p') + "\r\n" + cards;
+    WriteFile("BOOK.VCF", text);
+    TextReader file = TextReader::Open("BOOK.VCF");
+    TextReader whole(text);
+    const std::vector<std::string> read = CardsOf(file);
+    ASSERT_EQ(read, CardsOf(whole));
+    ASSERT_EQ(read.size(), 2000u);
+    for (const std::string& got : read) ASSERT_EQ(got.substr(0, 256), expected[0].substr(0, 256));
+  }
 }
 
 }  // namespace

@@ -204,5 +204,85 @@ TEST(TextReaderRows, RowsOfAnExportedFileAreTakenAsWritten) {
   EXPECT_EQ(rows.lines, (std::vector<long>{1, 2, 3, 4}));
 }
 
+// What ReadLine gives for the whole text, each line with the line it stands on, as "3:text".
+std::vector<std::string> LinesOf(TextReader& reader) {
+  std::vector<std::string> lines;
+  for (;;) {
+    const long at = reader.line();
+    std::string_view line;
+    if (!reader.ReadLine(line)) return lines;
+    const int next = reader.PeekCharacter();  // leaves the line valid
+    lines.push_back(std::to_string(at) + ":" + std::string(line) + (next == ' ' ? "+" : ""));
+  }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  TextReader reader(text);
+  return LinesOf(reader);
+}
+
+TEST(TextReaderLines, EndAtCrLfLfOrCrAloneWithZeroBytesDropped) {
+  EXPECT_EQ(LinesOf("a\r\nb\nc\rd"s), (std::vector<std::string>{"1:a", "2:b", "3:c", "4:d"}));
+  EXPECT_EQ(LinesOf("\r\n\n\r\r\n"s), (std::vector<std::string>{"1:", "2:", "3:", "4:"}));
+  EXPECT_EQ(LinesOf("a\0b\r\0\nc\n\0 d\n\0\0"s),
+            (std::vector<std::string>{"1:ab", "2:c+", "3: d"}));
+  EXPECT_EQ(LinesOf("one\r\ntwo\x1a\r\nthree"s), (std::vector<std::string>{"1:one", "2:two"}));
+  EXPECT_EQ(LinesOf(""s), std::vector<std::string>{});
+  // A line is cut to what is kept of it.
+  const std::string longLine(TextReader::kMaxKeptLength + 10, 'x');
+  EXPECT_EQ(LinesOf(longLine + "\r\nz\r\n"),
+            (std::vector<std::string>{"1:" + longLine.substr(0, TextReader::kMaxKeptLength), "2:z"}));
+}
+
+// Most lines are handed back as views into the chunk; a line with a zero byte is read by the
+// copying path. Both give the same: the text is read as it is and once more with a zero byte
+// before every line end, which leaves every line to the copying path.
+TEST(TextReaderLines, LinesTakenInTheChunkAreTheSameAsLinesCopied) {
+  const std::string alphabet = "ab \t\r\n\n\r\n\x82\0"s;
+  std::uint32_t seed = 4321;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int sample = 0; sample < 2000; ++sample) {
+    std::string text;
+    const std::size_t length = next() % 80;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    std::string zeroed;
+    for (char c : text) {
+      if (c == '\n' || c == '\r') zeroed += '\0';
+      zeroed += c;
+    }
+    ASSERT_EQ(LinesOf(text), LinesOf(zeroed)) << Shown(text);
+  }
+}
+
+// The lines are the same wherever a 64 KB chunk ends: inside a line, between a CR and its LF,
+// right after a line end, in a line longer than a chunk, and in a last line with no line end.
+TEST_F(TextReaderFile, LinesAreTheSameWhereverAChunkEnds) {
+  const std::string lines = "crlf\r\nlf\ncr\r folded\r\n\r\n"s;
+  const std::string longLine((1 << 16) + 100, 'L');
+  std::string tail;
+  for (int i = 0; i < 200; ++i) tail += lines;
+  tail += longLine + "\r\n" + lines + "no end";
+  for (std::size_t shift = 0; shift <= 2 * lines.size(); ++shift) {
+    SCOPED_TRACE("first line of " + std::to_string(shift) + " characters");
+    std::string text = std::string(shift, 'p') + "\r\n";
+    while (text.size() < (1 << 16) - 3 * lines.size()) text += lines;
+    text += tail;
+    WriteFile("LINES.VCF", text);
+    TextReader reader = TextReader::Open("LINES.VCF");
+    ASSERT_EQ(LinesOf(reader), LinesOf(text));
+  }
+  // And the same as the lines counted out by hand.
+  const std::vector<std::string> expected = LinesOf("x\r\n" + lines + longLine + "\nno end");
+  ASSERT_EQ(expected.size(), 8u);
+  EXPECT_EQ(expected[2], "3:lf");
+  EXPECT_EQ(expected[3], "4:cr+");
+  EXPECT_EQ(expected[4], "5: folded");
+  EXPECT_EQ(expected[6], "7:" + longLine.substr(0, TextReader::kMaxKeptLength));
+  EXPECT_EQ(expected[7], "8:no end");
+}
+
 }  // namespace
 }  // namespace orbeck
