@@ -111,15 +111,6 @@ void BookRewrite::Append(const AddressRecord& record) {
   replacement_.Write(std::string_view(record.bytes.data(), record.bytes.size()));
 }
 
-void BookRewrite::Append(std::span<const AddressRecord* const> records) {
-  std::vector<std::string_view> pieces;
-  pieces.reserve(records.size());
-  for (const AddressRecord* record : records) {
-    pieces.emplace_back(record->bytes.data(), record->bytes.size());
-  }
-  replacement_.Write(pieces);
-}
-
 void BookRewrite::Commit(BookFile& book) {
   book.CheckUnchanged();
   if (!replacement_.TryLock()) throw BookUnavailable(name_ + " cannot be locked");

@@ -123,8 +123,6 @@ class BookRewrite {
  public:
   explicit BookRewrite(const std::string& bookFileName);
   void Append(const AddressRecord& record);
-  // Appends records in the order given, written from where they lie without a copy.
-  void Append(std::span<const AddressRecord* const> records);
   // Puts the new file in the book's place and makes it the open book. Throws BookChanged, and
   // leaves the book as it is, when book.CheckUnchanged does.
   void Commit(BookFile& book);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace orbeck {
@@ -11,7 +10,5 @@ namespace orbeck {
 int WriteAll(int fd, std::string_view bytes);
 // At a file offset, leaving the file position alone.
 int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset);
-// All of pieces, one after the other, gathered into few system calls without a copy.
-int WriteAllGathered(int fd, std::span<const std::string_view> pieces);
 
 }  // namespace orbeck

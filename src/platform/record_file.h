@@ -71,8 +71,6 @@ class ReplacementFile {
   // True when the new file holds its locks (it does from its creation).
   bool TryLock();
   void Write(std::string_view bytes);
-  // The same for many pieces in order, written straight from where they lie.
-  void Write(std::span<const std::string_view> pieces);
   // Flushes the new file to disk, renames it over the target and returns it, still open.
   UniqueFd Commit();
 

@@ -39,11 +39,9 @@ constexpr std::array<SortMenuRow, 12> kSortMenu = {{
 // Writes the records in the given order to a new file that then takes the book's place.
 void ReplaceBook(Program& program, Platform& platform,
                  const std::vector<const AddressRecord*>& order) {
-  // Written a thousand records (256 KB) at a time, the terminal kept up between them.
-  constexpr std::size_t kRecordsPerWrite = 1024;
   BookRewrite rewrite(program.bookFileName);
-  for (std::size_t first = 0; first < order.size(); first += kRecordsPerWrite) {
-    rewrite.Append(std::span(order).subspan(first, std::min(kRecordsPerWrite, order.size() - first)));
+  for (const AddressRecord* record : order) {
+    rewrite.Append(*record);
     platform.ShowProgress();
   }
   rewrite.Commit(program.book);

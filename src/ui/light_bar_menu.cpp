@@ -1,5 +1,6 @@
 #include "ui/light_bar_menu.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/key_codes.h"
@@ -21,12 +22,20 @@ std::uint8_t AdjustedBarAttr(int barAttr) {
 // 80 the cursor stays, and the rest of the text lands in that last cell.
 void WriteRun(Console& console, std::string_view text, std::uint8_t firstAttr,
               std::uint8_t restAttr) {
+  if (text.empty()) return;
   Cursor cursor = console.cursor();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    console.buffer().at(cursor.row, cursor.col) =
-        Cell{static_cast<std::uint8_t>(text[i]), i == 0 ? firstAttr : restAttr};
-    if (cursor.col < VideoBuffer::kCols) ++cursor.col;
+  Cell* cells = &console.buffer().at(cursor.row, cursor.col);
+  const std::size_t room = static_cast<std::size_t>(VideoBuffer::kCols - cursor.col + 1);
+  const std::size_t written = std::min(text.size(), room);
+  for (std::size_t i = 0; i < written; ++i) {
+    cells[i] = Cell{static_cast<std::uint8_t>(text[i]), restAttr};
   }
+  cells[0].attr = firstAttr;
+  if (text.size() > room) {
+    cells[room - 1] = Cell{static_cast<std::uint8_t>(text.back()), restAttr};
+  }
+  cursor.col = static_cast<int>(std::min(static_cast<std::size_t>(cursor.col) + text.size(),
+                                         static_cast<std::size_t>(VideoBuffer::kCols)));
   console.SetCursor(cursor);
 }
 

@@ -104,6 +104,22 @@ TEST(LightBarMenu, HotKeysOffWithEmptyItemOrTooManyItems) {
   }
 }
 
+// An item that runs past column 80 is drawn up to the margin, where the cursor stops: the
+// rest of its characters land in the last cell, the last of them left standing there.
+TEST(LightBarMenu, AnItemPastTheMarginEndsInTheLastCell) {
+  HeadlessPlatform platform;
+  platform.AddKeys({key::kDown, key::kEsc});
+  EXPECT_EQ(LightBarMenu(platform, {"Alpha-long", "Betabetab"}, 1, 75, ColorAttr(14, 1),
+                         ColorAttr(15, 1), ColorAttr(1, 3)),
+            0);
+  const VideoBuffer& screen = platform.console().buffer();
+  EXPECT_EQ(screen.Text(2, 76, 5), "Alphg");
+  EXPECT_EQ(screen.Text(3, 76, 5), "Betab");
+  EXPECT_EQ(screen.at(2, 76).attr, ColorAttr(15, 1));  // the hot key
+  EXPECT_EQ(screen.at(2, 80).attr, ColorAttr(14, 1));
+  EXPECT_EQ(screen.Text(1, 76, 5), "     ");  // nothing written above the menu
+}
+
 TEST(LightBarMenu, SameLetterSelectsTheFirstItem) {
   HeadlessPlatform platform;
   platform.AddKeys("b");
