@@ -152,6 +152,12 @@ ContentLine Parse(std::string_view line, std::string& name) {
   return parsed;
 }
 
+// Whether text is upper, a word of capital letters, in any case (as UpperAscii(text) == upper).
+bool SameWordInAnyCase(std::string_view text, std::string_view upper) {
+  auto sameLetter = [](char c, char capital) { return c == capital || c == capital - 'A' + 'a'; };
+  return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(), sameLetter);
+}
+
 // Whether the line is BEGIN:VCARD or END:VCARD, in any case.
 enum class CardBound { none, begin, end };
 
@@ -159,10 +165,7 @@ CardBound BoundOf(const ContentLine& line) {
   const CardBound bound = line.name == "BEGIN" ? CardBound::begin
                           : line.name == "END" ? CardBound::end
                                                : CardBound::none;
-  if (bound == CardBound::none || line.value.size() != 5 || UpperAscii(line.value) != "VCARD") {
-    return CardBound::none;
-  }
-  return bound;
+  return SameWordInAnyCase(line.value, "VCARD") ? bound : CardBound::none;
 }
 
 // Whether a TEL line's parameters hold HOME and WORK among their TYPE values or bare parameters
@@ -174,36 +177,45 @@ struct PhoneTypes {
 
 PhoneTypes PhoneTypesOf(std::string_view parameters) {
   PhoneTypes types;
-  std::string param;  // one parameter, its quotes removed; short enough to need no allocation
-  auto takeParam = [&] {
-    param = UpperAscii(param);
-    std::string_view values = param;
-    auto equals = values.find('=');
+  auto takeParam = [&types](std::string_view param) {  // one parameter, its quotes removed
+    auto equals = param.find('=');
     if (equals != std::string_view::npos) {
-      if (values.substr(0, equals) != "TYPE") return;
-      values.remove_prefix(equals + 1);
+      if (!SameWordInAnyCase(param.substr(0, equals), "TYPE")) return;
+      param.remove_prefix(equals + 1);
     }
     for (;;) {
-      auto comma = values.find(',');
-      const std::string_view type = values.substr(0, comma);
-      types.home = types.home || type == "HOME";
-      types.work = types.work || type == "WORK";
+      auto comma = param.find(',');
+      const std::string_view type = param.substr(0, comma);
+      types.home = types.home || SameWordInAnyCase(type, "HOME");
+      types.work = types.work || SameWordInAnyCase(type, "WORK");
       if (comma == std::string_view::npos) return;
-      values.remove_prefix(comma + 1);
+      param.remove_prefix(comma + 1);
     }
   };
+  if (parameters.empty()) return types;
+  parameters.remove_prefix(1);  // the ';' before the first
+  if (parameters.find('"') == std::string_view::npos) {
+    // Most often no quotes: the parameters are the runs between the ';', taken as they stand.
+    for (;;) {
+      const auto semicolon = parameters.find(';');
+      takeParam(parameters.substr(0, semicolon));
+      if (semicolon == std::string_view::npos) return types;
+      parameters.remove_prefix(semicolon + 1);
+    }
+  }
+  std::string param;
   bool quoted = false;
-  for (char c : parameters.substr(std::min<std::size_t>(1, parameters.size()))) {
+  for (char c : parameters) {
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == ';') {
-      takeParam();
+      takeParam(param);
       param.clear();
     } else {
       param += c;
     }
   }
-  if (!parameters.empty()) takeParam();
+  takeParam(param);
   return types;
 }
 
@@ -239,10 +251,19 @@ std::optional<std::string_view> AppendUnescaped(std::string_view value, std::str
 // its components are kept from card to card, so that a card needs no allocation.
 void VCardRecordReader::Components::Assign(std::string_view value) {
   count = 0;
+  // Most values hold no escape: their components are then the runs between the ';', each
+  // found with one search.
+  const bool escaped = value.find('\\') != std::string_view::npos;
   for (std::optional<std::string_view> rest = value; rest; ++count) {
     if (count == parts.size()) parts.emplace_back();
-    parts[count].clear();
-    rest = AppendUnescaped(*rest, parts[count], ';');
+    if (escaped) {
+      parts[count].clear();
+      rest = AppendUnescaped(*rest, parts[count], ';');
+      continue;
+    }
+    const std::size_t separator = rest->find(';');
+    parts[count].assign(rest->substr(0, separator));
+    rest = separator == std::string_view::npos ? std::nullopt : std::optional(rest->substr(separator + 1));
   }
 }
 
@@ -476,9 +497,11 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   pendingLine_ = file.line();
   havePending_ = file.ReadLine(pending_);
 
-  record.bytes.fill(' ');  // every field blank
+  // Every field blank; each is stored at most once (a phone only into a field still blank), so
+  // a text field's value is only copied in.
+  record.bytes.fill(' ');
   auto store = [&](Field field, std::string_view value) {
-    if (!StoreFieldText(record, field, FromFileText(value, file.codeset(), text, value_, run_))) {
+    if (!StoreFieldTextInBlank(record, field, FromFileText(value, file.codeset(), text, value_, run_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };

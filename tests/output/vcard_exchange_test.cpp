@@ -125,6 +125,35 @@ TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {
   EXPECT_FALSE(reader.Next(file, text, record, log));
 }
 
+// Components with and without escapes, and phone types as parameters, bare, quoted, in any case.
+TEST(VCardRecordReader, SplitsComponentsAndFindsPhoneTypesInEveryForm) {
+  const ExchangeText text;
+  TextReader file(
+      "BEGIN:VCARD\r\nN:O\\;Neil\\\\x;Ann\\,Marie;Q\r\n"
+      "ADR:;;1 Main St;Miami;FL;33101-1234;US\r\n"
+      "TEL;type=\"voice;work\":1\r\nTEL;X-A=1;Home:2\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nN:Lee;Bo\r\nADR:;;A\\;B;C\\nD;E;0\r\n"
+      "TEL;TYPE=cell,WORK;PREF=1:3\r\nTEL;TYPE=\"HOME\":4\r\nEND:VCARD\r\n");
+  VCardRecordReader reader;
+  ImportLog log;
+  AddressRecord record;
+  ASSERT_TRUE(reader.Next(file, text, record, log));
+  EXPECT_EQ(record.Trimmed(Field::lastName), "O;Neil\\x");
+  EXPECT_EQ(record.Trimmed(Field::firstName), "Ann,Marie");
+  EXPECT_EQ(record.Trimmed(Field::middleInitial), "Q");
+  EXPECT_EQ(record.Trimmed(Field::address), "1 Main St");
+  EXPECT_EQ(record.Trimmed(Field::zipCode), "331011234");
+  EXPECT_EQ(record.Trimmed(Field::phone1), "         2");
+  EXPECT_EQ(record.Trimmed(Field::phone2), "         1");
+  ASSERT_TRUE(reader.Next(file, text, record, log));
+  EXPECT_EQ(record.Trimmed(Field::address), "A;B");
+  EXPECT_EQ(record.Trimmed(Field::city), "C\nD");
+  EXPECT_EQ(record.Trimmed(Field::state), "E");
+  EXPECT_EQ(record.Trimmed(Field::phone1), "         4");
+  EXPECT_EQ(record.Trimmed(Field::phone2), "         3");
+  EXPECT_FALSE(reader.Next(file, text, record, log));
+}
+
 // Every record read from the file, and the line of the file the reader stands on after each.
 std::vector<std::string> CardsOf(TextReader& file) {
   const ExchangeText text;
