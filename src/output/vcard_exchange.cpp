@@ -105,17 +105,33 @@ struct ContentLine {
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
 
+// What a byte of a content line's name is to Parse: most are upper-case letters, passed over.
+enum class NameByte : unsigned char { other, end, dot, lower };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+  std::array<NameByte, 256> kinds{};
+  for (char c : {':', ';', '"'}) kinds[static_cast<unsigned char>(c)] = NameByte::end;
+  kinds['.'] = NameByte::dot;
+  for (char c = 'a'; c <= 'z'; ++c) kinds[static_cast<unsigned char>(c)] = NameByte::lower;
+  return kinds;
+}();
+
 ContentLine Parse(std::string_view line, std::string& name) {
   ContentLine parsed;
-  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
   // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes. The
   // name is looked at in one pass, which also finds its last dot and any lower-case letter.
   std::size_t i = 0;
   std::size_t afterDot = 0;
   bool hasLower = false;
-  for (; i < line.size() && line[i] != ':' && line[i] != ';' && line[i] != '"'; ++i) {
-    if (line[i] == '.') afterDot = i + 1;
-    hasLower = hasLower || lower(line[i]);
+  for (; i < line.size(); ++i) {
+    const NameByte kind = kNameBytes[static_cast<unsigned char>(line[i])];
+    if (kind == NameByte::other) continue;
+    if (kind == NameByte::end) break;
+    if (kind == NameByte::dot) {
+      afterDot = i + 1;
+    } else {
+      hasLower = true;
+    }
   }
   auto scanTo = [&line](std::size_t at, auto stops) {
     while (at < line.size() && !stops(line[at])) ++at;
@@ -145,9 +161,7 @@ ContentLine Parse(std::string_view line, std::string& name) {
   written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
   name.assign(written);
   std::erase(name, '"');
-  for (char& c : name) {
-    if (lower(c)) c = static_cast<char>(c - 'a' + 'A');
-  }
+  name = UpperAscii(name);
   parsed.name = name;
   return parsed;
 }
