@@ -97,7 +97,6 @@ bool TextReader::Refill() {
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
-    nextCarriageReturn_ = nextZero_ = 0;  // NextInChunk's answers were for the chunk before
     if (CutAtCtrlZ(buffer_) || buffer_.empty()) ended_ = true;
     if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(atFileStart);
     if (ended_) fd_.reset();
@@ -370,34 +369,21 @@ int TextReader::TakeRun(std::string& text, const Stops& stops) {
   }
 }
 
-std::size_t TextReader::NextInChunk(char c, std::size_t& cached) const {
-  // Nothing before cached is c, from where it was searched on; an answer pos_ has passed, or
-  // one Refill set back to the chunk's start that is not c, is searched again.
-  if (cached < pos_ || (cached < buffer_.size() && buffer_[cached] != c)) {
-    const auto* found = static_cast<const char*>(std::memchr(buffer_.data() + pos_, c, buffer_.size() - pos_));
-    cached = found == nullptr ? buffer_.size() : static_cast<std::size_t>(found - buffer_.data());
-  }
-  return cached;
-}
-
 bool TextReader::TakeLineInChunk(std::string_view& line) {
-  // The line feed found with memchr, which takes many bytes a step; a CR or zero byte before it
-  // with NextInChunk. The character after the line must be in the chunk and not a zero byte:
-  // peeking at it then reads no further chunk, and the view stays valid.
+  // The line's end found with strcspn, which takes many bytes a step: it stops at a CR, a LF or
+  // a zero byte, and buffer_, a std::string, ends in a zero byte too. The character after the
+  // line end must be in the chunk and not a zero byte: peeking at it then reads no further
+  // chunk, and the view stays valid.
   const char* const start = buffer_.data() + pos_;
-  const char* const chunkEnd = buffer_.data() + buffer_.size();
-  const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', buffer_.size() - pos_));
-  if (lineFeed == nullptr || lineFeed + 1 == chunkEnd || lineFeed[1] == '\0') return false;
-  if (lineFeed == start && last_ == '\r') return false;  // the LF of a CR LF, counted with it
-  const char* const end = lineFeed != start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
-  const auto endAt = static_cast<std::size_t>(end - buffer_.data());
-  if (NextInChunk('\r', nextCarriageReturn_) < endAt || NextInChunk('\0', nextZero_) < endAt) {
-    return false;
-  }
+  const char* const end = start + std::strcspn(start, "\r\n");
+  if (*end == '\0') return false;  // a zero byte in the line, or a line the next chunk ends
+  if (end == start && *end == '\n' && last_ == '\r') return false;  // the LF of a CR LF
+  const char* const next = end[0] == '\r' && end[1] == '\n' ? end + 2 : end + 1;
+  if (next == buffer_.data() + buffer_.size() || *next == '\0') return false;
   line = std::string_view(start, std::min(static_cast<std::size_t>(end - start), kMaxKeptLength));
   ++line_;
-  last_ = '\n';
-  pos_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
+  last_ = static_cast<unsigned char>(next[-1]);
+  pos_ = static_cast<std::size_t>(next - buffer_.data());
   return true;
 }
 

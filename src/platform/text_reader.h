@@ -71,7 +71,7 @@ class TextReader {
   // Reads the next line, its line end (CR LF, LF or CR) removed, zero bytes dropped and cut to
   // kMaxKeptLength; false when no line is left. The line is valid until the next read from the
   // reader (AtEnd and PeekCharacter leave it valid): most lines are views into the chunk, the
-  // others (a line the next chunk ends, one with a zero byte or a CR alone) a copy.
+  // others (a line at the chunk's end, one with a zero byte in or after it) a copy.
   bool ReadLine(std::string_view& line);
 
   // The next character, zero bytes skipped, or -1 at the end of the file; nothing is consumed.
@@ -120,13 +120,10 @@ class TextReader {
   // without a doubled quote, line end or zero byte inside, as views into the chunk; false, with
   // nothing read, for any other row.
   bool TakeRowInChunk(TextRow& row);
-  // Takes the most common line, wholly inside the chunk with a LF and a character that is not a
-  // zero byte after it, as a view into the chunk; false, with nothing read, for any other.
+  // Takes the most common line, wholly inside the chunk with no zero byte and a character that
+  // is not a zero byte after its line end, as a view into the chunk; false, with nothing read,
+  // for any other.
   bool TakeLineInChunk(std::string_view& line);
-  // The position in the chunk of the first c at or after pos_, or the chunk's size. cached holds
-  // the last answer and is searched again only once pos_ has passed it: a byte that seldom
-  // comes (a zero byte, a CR in a file of LF line ends) costs one search a chunk.
-  std::size_t NextInChunk(char c, std::size_t& cached) const;
   // Appends the characters up to the next one of stops to text, as far as kMaxKeptLength
   // allows, zero bytes dropped; then consumes that stop and returns it, or kEnd at the end of
   // the file. Every stops table holds the line ends, so none is in the run.
@@ -136,8 +133,6 @@ class TextReader {
   std::string name_;  // of the file, for its failures
   std::string buffer_;
   std::string lineCopy_;  // the last line ReadLine could not hand back as a view into buffer_
-  std::size_t nextCarriageReturn_ = 0;  // NextInChunk's answers
-  std::size_t nextZero_ = 0;
   std::size_t pos_ = 0;
   bool ended_ = false;  // nothing more comes from the file
   long long offset_ = 0;  // of the file's next chunk
