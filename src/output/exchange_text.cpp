@@ -90,7 +90,7 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
 
 bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text) {
   if (IsPhone(field) || field == Field::zipCode) return StoreFieldText(record, field, text);
-  CopyIntoBlankField(record, field, text);
+  if (!text.empty()) CopyIntoBlankField(record, field, text);  // an empty view may have no data
   return FitsItsField(field, text);
 }
 
