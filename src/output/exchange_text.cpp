@@ -36,10 +36,6 @@ void ExchangeText::ToUtf8(std::string& cp437) const {
   if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
 }
 
-void ExchangeText::FromFile(std::string& item, TextCodeset fileCodeset) const {
-  if (fileCodeset == TextCodeset::utf8 && !IsAscii(item)) item = fromUtf8_.Convert(item);
-}
-
 std::string_view ExchangeText::FromUtf8(std::string_view item, std::string& converted) const {
   if (IsAscii(item)) return item;
   converted = fromUtf8_.Convert(item);

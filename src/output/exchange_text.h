@@ -19,10 +19,8 @@ class ExchangeText {
   std::string ToUtf8(std::string_view cp437) const;
   // The same, in place.
   void ToUtf8(std::string& cp437) const;
-  // Turns an item of a file whose text is in fileCodeset into code page 437, in place.
-  void FromFile(std::string& item, TextCodeset fileCodeset) const;
-  // The same for a view: the item itself when it needs no conversion, else converted, kept in
-  // converted. Inline: a code page 437 file, the most common, passes every item unlooked at.
+  // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
+  // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the most common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
                             std::string& converted) const {
     return fileCodeset == TextCodeset::utf8 ? FromUtf8(item, converted) : item;

@@ -293,31 +293,6 @@ void Unescape(std::string_view value, std::string& out) {
   AppendUnescaped(value, out);
 }
 
-// Code page 437 text from text of a file in fileCodeset: the text itself when it needs no
-// conversion, else converted into out. Only the runs of bytes above 127 are converted: ASCII
-// is the same in both codesets, and UTF-8 never has an ASCII byte inside a character, so the
-// runs between convert as they would in the whole text.
-std::string_view FromFileText(std::string_view item, TextCodeset fileCodeset,
-                              const ExchangeText& text, std::string& out, std::string& run) {
-  if (fileCodeset != TextCodeset::utf8) return item;
-  // Most items are ASCII: every byte looked at, with no branch on each, to tell.
-  unsigned char any = 0;
-  for (char c : item) any |= static_cast<unsigned char>(c);
-  if (any < 128) return item;
-  auto high = [](char c) { return static_cast<unsigned char>(c) >= 128; };
-  auto from = std::find_if(item.begin(), item.end(), high);
-  out.assign(item.begin(), from);
-  while (from != item.end()) {
-    const auto runEnd = std::find_if_not(from, item.end(), high);
-    run.assign(from, runEnd);
-    text.FromFile(run, fileCodeset);
-    out += run;
-    from = std::find_if(runEnd, item.end(), high);
-    out.append(runEnd, from);
-  }
-  return out;
-}
-
 }  // namespace
 
 // FNV-1a, byte by byte, of each record's 256 bytes and then of its number's four bytes, low
@@ -515,7 +490,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   // a text field's value is only copied in.
   record.bytes.fill(' ');
   auto store = [&](Field field, std::string_view value) {
-    if (!StoreFieldTextInBlank(record, field, FromFileText(value, file.codeset(), text, value_, run_))) {
+    if (!StoreFieldTextInBlank(record, field, text.FromFile(value, file.codeset(), value_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };

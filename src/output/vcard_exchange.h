@@ -78,8 +78,7 @@ class VCardRecordReader {
   std::string joined_;  // a line and the lines folded after it
   std::string name_;   // of the line being read
   Card card_;
-  std::string value_;  // a value on its way into its field
-  std::string run_;    // a run of its characters above 127, being converted
+  std::string value_;  // a value of a UTF-8 file, in code page 437
 };
 
 }  // namespace orbeck
