@@ -158,26 +158,17 @@ bool IsPlainCsvText(std::string_view text) {
          (text.empty() || (!blank(text.front()) && !blank(text.back())));
 }
 
-// Whether a byte of text is other than printable ASCII, or a comma or quote. Every byte is
-// looked at, no early exit, and the result gathered in a byte, so the compiler takes many bytes
-// a step.
-bool HoldsCsvSpecial(std::string_view text) {
-  unsigned char found = 0;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    found |= static_cast<unsigned char>((byte < 32) | (byte > 126) | (c == ',') | (c == '"'));
-  }
-  return found != 0;
-}
-
 // Appends the line of a record that holds only printable ASCII other than commas and quotes,
 // the most common kind: its fields need no conversion and, unless one begins with a blank or is
 // a phone ending in one, no quotes, so each goes out trimmed (a phone or a nine-digit zip in its
 // form) in one copy of a fixed size, and the line appended in one step. False, with nothing
 // appended, for any other record.
 bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
-  if (HoldsCsvSpecial(std::string_view(record.bytes.data(), record.bytes.size())
-                          .substr(static_cast<std::size_t>(InfoOf(Field::category).offset)))) {
+  // Any byte other than printable ASCII, or a comma or quote.
+  auto special = [](unsigned char b) { return (b < 32) | (b > 126) | (b == ',') | (b == '"'); };
+  if (HoldsAnyByte(std::string_view(record.bytes.data(), record.bytes.size())
+                       .substr(static_cast<std::size_t>(InfoOf(Field::category).offset)),
+                   special)) {
     return false;
   }
   char line[kPlainLineRoom];

@@ -18,17 +18,6 @@ bool HoldsByte(std::uint64_t word, char c) {
   return ((matches - kOnes) & ~matches & kHighBits) != 0;
 }
 
-// Whether text holds a quote or a control character (below 32: a zero byte, a Ctrl-Z and the
-// others). Every byte is looked at, no early exit, and the result gathered in a byte, so the
-// compiler takes many bytes a step.
-bool HoldsQuoteOrControl(std::string_view text) {
-  unsigned char found = 0;
-  for (char c : text) {
-    found |= static_cast<unsigned char>((static_cast<unsigned char>(c) < 32) | (c == '"'));
-  }
-  return found != 0;
-}
-
 // How many characters at the start of text go out as they are (no quote, no zero byte, no
 // Ctrl-Z): eight at a time, since it runs over every byte of the book.
 std::size_t PlainPrefixLength(std::string_view text) {
@@ -125,7 +114,8 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   const std::string_view exchanged =
       std::string_view(record.bytes.data(), record.bytes.size())
           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
-  if (!HoldsQuoteOrControl(exchanged)) {
+  // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others).
+  if (!HoldsAnyByte(exchanged, [](unsigned char b) { return (b < 32) | (b == '"'); })) {
     AppendPlainExchangeLine(out, record, form);
     return;
   }

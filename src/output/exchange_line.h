@@ -59,6 +59,16 @@ bool ForEachExchangedField(Visit&& visit) {
   }(std::make_index_sequence<kFields.size() - 1>{});
 }
 
+// Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the
+// results gathered in a byte, so the compiler takes many bytes a step: it runs over whole
+// records on every export.
+template <typename Match>
+bool HoldsAnyByte(std::string_view text, Match match) {
+  unsigned char found = 0;
+  for (char c : text) found |= static_cast<unsigned char>(match(static_cast<unsigned char>(c)));
+  return found != 0;
+}
+
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
 inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
