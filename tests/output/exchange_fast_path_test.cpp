@@ -4,7 +4,7 @@
 // code page 437 bytes.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,7 @@ namespace {
 std::vector<AddressRecord> MixedRecords() {
   const std::string plain = "AZaz09 -.()";
   const std::string special = std::string("\0\x1a\"\t,\x82\xdb\x7f", 8);
-  std::uint32_t seed = 2024;
-  auto next = [&seed] {
-    seed = seed * 1103515245 + 12345;
-    return (seed >> 16) & 0x7fff;
-  };
+  std::minstd_rand next(2024);
   std::vector<AddressRecord> records;
   for (int i = 0; i < 3000; ++i) {
     AddressRecord record;

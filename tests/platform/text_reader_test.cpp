@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
@@ -158,16 +159,22 @@ ReadRows RowsOf(const std::string& text) {
   return rows;
 }
 
+// text with a zero byte (which the reader drops) before each of the characters in before.
+std::string WithZeroBytesBefore(std::string_view text, std::string_view before) {
+  std::string zeroed;
+  for (char c : text) {
+    if (before.find(c) != std::string_view::npos) zeroed += '\0';
+    zeroed += c;
+  }
+  return zeroed;
+}
+
 // A row that stands on one line is taken in one step inside the chunk; any other is read item by
 // item. Both give the same: the text is read as it is and once more with a zero byte (which is
 // dropped) before every line feed, which leaves every row to the item by item reading.
 TEST(TextReaderRows, RowsTakenWholeAreTheSameAsRowsReadItemByItem) {
   const std::string alphabet = "ab  \t,,\"\"\r\n\n\x82\xdb\0"s;
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245 + 12345;
-    return (seed >> 16) & 0x7fff;
-  };
+  std::minstd_rand next(12345);
   for (int sample = 0; sample < 2000; ++sample) {
     std::string text;
     const std::size_t length = next() % 120;
@@ -179,13 +186,7 @@ TEST(TextReaderRows, RowsTakenWholeAreTheSameAsRowsReadItemByItem) {
         default: text += alphabet[next() % alphabet.size()];
       }
     }
-    std::string zeroed;
-    for (char c : text) {
-      if (c == '\n') zeroed += '\0';
-      zeroed += c;
-    }
-    zeroed += '\0';
-    ASSERT_EQ(RowsOf(text), RowsOf(zeroed)) << Shown(text);
+    ASSERT_EQ(RowsOf(text), RowsOf(WithZeroBytesBefore(text, "\n") + '\0')) << Shown(text);
   }
 }
 
@@ -239,21 +240,12 @@ TEST(TextReaderLines, EndAtCrLfLfOrCrAloneWithZeroBytesDropped) {
 // before every line end, which leaves every line to the copying path.
 TEST(TextReaderLines, LinesTakenInTheChunkAreTheSameAsLinesCopied) {
   const std::string alphabet = "ab \t\r\n\n\r\n\x82\0"s;
-  std::uint32_t seed = 4321;
-  auto next = [&seed] {
-    seed = seed * 1103515245 + 12345;
-    return (seed >> 16) & 0x7fff;
-  };
+  std::minstd_rand next(4321);
   for (int sample = 0; sample < 2000; ++sample) {
     std::string text;
     const std::size_t length = next() % 80;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
-    std::string zeroed;
-    for (char c : text) {
-      if (c == '\n' || c == '\r') zeroed += '\0';
-      zeroed += c;
-    }
-    ASSERT_EQ(LinesOf(text), LinesOf(zeroed)) << Shown(text);
+    ASSERT_EQ(LinesOf(text), LinesOf(WithZeroBytesBefore(text, "\r\n"))) << Shown(text);
   }
 }
 
