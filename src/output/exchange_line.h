@@ -90,6 +90,7 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
 // cut to the field's width: Store without writing the padding again. Inline: it runs for every
 // item imported.
 inline void CopyIntoBlankField(AddressRecord& record, Field field, std::string_view text) {
+  if (text.empty()) return;  // an empty view may have no data to copy from
   const FieldInfo& info = InfoOf(field);
   std::memcpy(record.bytes.data() + info.offset, text.data(),
               std::min(text.size(), static_cast<std::size_t>(info.width)));

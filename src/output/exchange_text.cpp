@@ -86,7 +86,7 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
 
 bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text) {
   if (IsPhone(field) || field == Field::zipCode) return StoreFieldText(record, field, text);
-  if (!text.empty()) CopyIntoBlankField(record, field, text);  // an empty view may have no data
+  CopyIntoBlankField(record, field, text);
   return FitsItsField(field, text);
 }
 
