@@ -34,7 +34,7 @@ void Check(bool ok, const std::string& what) {
 }
 
 // All of bytes to fd, as the program writes them.
-void WriteAll(int fd, const std::string& bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   const int error = orbeck::WriteAll(fd, bytes);
   if (error != 0) throw std::runtime_error(std::string("write: ") + std::strerror(error));
 }
@@ -135,6 +135,22 @@ std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
+FileBytes::FileBytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open " + path);
+  struct stat info {};
+  ::fstat(fd, &info);
+  size_ = static_cast<std::size_t>(info.st_size);
+  lines_ = std::make_unique_for_overwrite<CacheLine[]>(size_ / sizeof(CacheLine) + 1);
+  std::size_t done = 0;
+  while (done < size_) {
+    ssize_t n = ::read(fd, lines_.get()->bytes + done, size_ - done);
+    Check(n > 0, "read " + path);
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
 void ReadIntoFreshMemory(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   Check(fd >= 0, "open " + path);
@@ -148,7 +164,7 @@ void ReadIntoFreshMemory(const std::string& path) {
   ::close(fd);
 }
 
-void WriteReplacement(const std::string& target, const std::string& bytes) {
+void WriteReplacement(const std::string& target, std::string_view bytes) {
   std::string temp = target + ".floor";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + temp);
@@ -161,7 +177,7 @@ void WriteReplacement(const std::string& target, const std::string& bytes) {
   ::close(dir);
 }
 
-void WriteSynced(const std::string& path, const std::string& bytes) {
+void WriteSynced(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + path);
   WriteAll(fd, bytes);
@@ -169,14 +185,14 @@ void WriteSynced(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
-void WriteAppended(const std::string& path, const std::string& bytes) {
+void WriteAppended(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + path);
   WriteAll(fd, bytes);
   ::close(fd);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteFile(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + path);
   WriteAll(fd, bytes);

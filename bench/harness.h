@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbeck::bench {
@@ -56,17 +58,35 @@ struct Row {
 // Prints the table on standard output and writes the same rows as JSON to jsonPath.
 void Report(const std::vector<Row>& rows, const std::string& jsonPath);
 
-// The floors: what the same bytes cost moved by the system with nothing else done.
+// The whole of a file.
 std::string ReadWhole(const std::string& path);
+
+// The floors: what the same bytes cost moved by the system with nothing else done.
+//
+// A file read in one go into memory that starts on a cache line. The system copies into
+// memory that does not several times slower on some processors (into a large std::string, 16
+// bytes past a page, five times slower here), which would be no floor.
+class FileBytes {
+ public:
+  explicit FileBytes(const std::string& path);
+  std::string_view view() const { return {lines_.get()->bytes, size_}; }
+
+ private:
+  struct alignas(64) CacheLine {
+    char bytes[64];
+  };
+  std::unique_ptr<CacheLine[]> lines_;
+  std::size_t size_;
+};
 // One read of the file into memory freshly mapped, as a buffer of its size would be.
 void ReadIntoFreshMemory(const std::string& path);
 // One write of a new file beside target, fsync, rename over target, fsync of the directory.
-void WriteReplacement(const std::string& target, const std::string& bytes);
+void WriteReplacement(const std::string& target, std::string_view bytes);
 // One write of a new file (emptied when it exists), then fdatasync.
-void WriteSynced(const std::string& path, const std::string& bytes);
+void WriteSynced(const std::string& path, std::string_view bytes);
 // One write appended to a file.
-void WriteAppended(const std::string& path, const std::string& bytes);
-void WriteFile(const std::string& path, const std::string& bytes);
+void WriteAppended(const std::string& path, std::string_view bytes);
+void WriteFile(const std::string& path, std::string_view bytes);
 
 // The peak resident memory in bytes of this program run again with args (a child process),
 // which reports it with ReportPeakResidentBytes(reportPath) before it ends.

@@ -79,7 +79,7 @@ Timing Sort(int count, int sortKey) {
   return TimeOnBook(
       SampleBook(count), "",
       [&](Program& program, HeadlessPlatform& platform) { SortBook(program, platform, sortKey); },
-      [] { WriteReplacement(kBook, ReadWhole(kBook)); });
+      [] { WriteReplacement(kBook, FileBytes(kBook).view()); });
 }
 
 Timing RemoveDeleted(int count) {
@@ -93,7 +93,7 @@ Timing RemoveDeleted(int count) {
         program.book.Flush();
       },
       [&] {
-        ReadWhole(kBook);
+        FileBytes{kBook};
         WriteReplacement(kBook, kept);
       });
 }
@@ -117,7 +117,7 @@ Timing Export(int count) {
         ExportAscii(program, platform);
       },
       [&] {
-        ReadWhole(kBook);
+        FileBytes{kBook};
         WriteReplacement("BOOK.ASC", text);
       });
 }
@@ -141,7 +141,7 @@ Timing Import(int count) {
     if (program->totalRecords != count) throw std::runtime_error("import incomplete");
   };
   auto floor = [&] {
-    ReadWhole("BOOK.ASC");
+    FileBytes{"BOOK.ASC"};
     WriteSynced("FLOOR.ORK", book);
   };
   return MedianPairMs(kRuns, {prepare, import},
@@ -168,7 +168,7 @@ Timing VerbExport(int count, const std::string& file) {
   work();  // once untimed, for the bytes the floor writes
   const std::string text = ReadWhole(file);
   auto floor = [&] {
-    ReadWhole(kBook);
+    FileBytes{kBook};
     WriteReplacement(file, text);
   };
   return MedianPairMs(kRuns, {prepare, work}, {[&] { open.reset(); }, floor});
@@ -200,7 +200,7 @@ Timing VerbImport(int count, const std::string& file) {
     std::filesystem::remove("FLOOR.ORK");
   };
   auto floor = [&] {
-    ReadWhole(file);
+    FileBytes{file};
     WriteSynced("FLOOR.ORK", book);
   };
   return MedianPairMs(kRuns, {prepare, import}, {prepareFloor, floor});

@@ -85,8 +85,10 @@ inline std::size_t LengthWithoutTrailingBlanks(std::string_view text) {
   return 0;
 }
 
-// One address record: 256 bytes of code page 437 text, no separators.
-struct AddressRecord {
+// One address record: 256 bytes of code page 437 text, no separators. Records start on a
+// cache line, so that a block of them is one the system can copy a book into at full speed:
+// reading into memory that is not so aligned runs several times slower on some processors.
+struct alignas(64) AddressRecord {
   std::array<char, kRecordSize> bytes{};
 
   // The field's bytes at full width (trailing blanks and zero bytes included).
