@@ -70,6 +70,12 @@ static_assert(FieldsAreContiguous(), "the fields must fill the 256-byte record i
 
 constexpr const FieldInfo& InfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
+// One past the last byte that is not a blank, in size (1 to 64) bytes whose blanks are
+// blankBits (BlankBits).
+inline std::size_t EndOfNonBlank(std::uint64_t blankBits, std::size_t size) {
+  return static_cast<std::size_t>(std::bit_width(~blankBits & (~std::uint64_t{0} >> (64 - size))));
+}
+
 // The length of text once its trailing blanks are removed: one past its last byte that is not
 // a blank. Fields are mostly blank padding, and every listing, label and export line trims a
 // dozen of them: a field is looked at whole, up to 64 bytes at once (BlankBits).
@@ -77,9 +83,8 @@ inline std::size_t LengthWithoutTrailingBlanks(std::string_view text) {
   for (std::size_t end = text.size(); end > 0;) {
     const std::size_t start = end > 64 ? end - 64 : 0;
     const std::size_t size = end - start;
-    const std::uint64_t notBlank =
-        ~BlankBits(text.substr(start, size)) & (~std::uint64_t{0} >> (64 - size));
-    if (notBlank != 0) return start + static_cast<std::size_t>(std::bit_width(notBlank));
+    const std::size_t length = EndOfNonBlank(BlankBits(text.substr(start, size)), size);
+    if (length != 0) return start + length;
     end = start;
   }
   return 0;
@@ -95,6 +100,15 @@ struct alignas(64) AddressRecord {
   std::string_view Raw(Field field) const {
     const FieldInfo& info = InfoOf(field);
     return std::string_view(bytes.data() + info.offset, static_cast<std::size_t>(info.width));
+  }
+  // BlankBits of the field, bit 0 for its first byte. A field narrower than 16 bytes is compared
+  // along with the record's bytes around it, 16 at once, and its bits taken out of theirs: the
+  // bits past its width are then those of the bytes after it.
+  std::uint64_t BlankBitsOf(Field field) const {
+    const FieldInfo& info = InfoOf(field);
+    if (info.width >= 16) return BlankBits(Raw(field));
+    const int start = std::min(info.offset, kRecordSize - 16);
+    return BlankBits(std::string_view(bytes.data() + start, 16)) >> (info.offset - start);
   }
   // The field with its trailing blanks removed (zero bytes stay).
   std::string Trimmed(Field field) const;

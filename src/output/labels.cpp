@@ -10,7 +10,7 @@ PrinterJob::Lines LayOutLabel(PrinterJob::Lines lines, const AddressRecord& reco
   lines.EndLine(PutPrintedName(lines.out, record));
   lines.EndLine(PutTrimmed(lines.out, record, Field::address));
   lines.EndLine(PutPrintedPlace(lines.out, record));
-  for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
+  lines.EndThreeEmptyLines();
   return lines;
 }
 
@@ -21,7 +21,7 @@ void PrintMailingLabels(Program& program, Platform& platform) {
 }
 
 void PrintLabels(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  PrintSelectedRecords(program, platform, categoryFilter, LayOutLabel);
+  PrintSelectedRecords<LayOutLabel>(program, platform, categoryFilter);
 }
 
 }  // namespace orbeck

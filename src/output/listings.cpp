@@ -22,7 +22,7 @@ PrinterJob::Lines LayOutListedRecord(PrinterJob::Lines lines, const AddressRecor
 
   lines.EndLine(lines.out);
   if (printed % kRecordsPerGap == 0) {
-    for (int i = 0; i < 3; ++i) lines.EndLine(lines.out);
+    lines.EndThreeEmptyLines();
   }
   return lines;
 }
@@ -34,7 +34,7 @@ void PrintGeneralListings(Program& program, Platform& platform) {
 }
 
 void PrintListing(const Program& program, Platform& platform, std::string_view categoryFilter) {
-  PrintSelectedRecords(program, platform, categoryFilter, LayOutListedRecord);
+  PrintSelectedRecords<LayOutListedRecord>(program, platform, categoryFilter);
 }
 
 }  // namespace orbeck

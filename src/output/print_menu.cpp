@@ -1,6 +1,5 @@
 #include "output/print_menu.h"
 
-#include <memory>
 #include <vector>
 
 #include "core/address_record.h"
@@ -22,23 +21,6 @@ const std::vector<std::string> kPrintMenuItems = {
 constexpr int kByCategory = 1;
 constexpr int kAllRecords = 2;
 constexpr int kCategoryWidth = 30;
-
-// The selection of a print run, with the filter's comparison key worked out once for the run.
-class CategorySelection {
- public:
-  explicit CategorySelection(std::string_view categoryFilter)
-      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
-
-  bool Selects(const AddressRecord& record) const {
-    if (everyRecord_) return true;
-    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
-    return category && category == filterKey_;
-  }
-
- private:
-  bool everyRecord_;
-  std::optional<std::string> filterKey_;
-};
 
 }  // namespace
 
@@ -69,21 +51,6 @@ void RunPrintCommand(Program& program, Platform& platform,
 
 bool CategorySelects(std::string_view categoryFilter, const AddressRecord& record) {
   return CategorySelection(categoryFilter).Selects(record);
-}
-
-void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter, RecordLayout layout) {
-  const CategorySelection selection(categoryFilter);
-  std::unique_ptr<PrinterJob> job;
-  int printed = 0;
-  WalkBook(program.book, program.totalRecords, [&](int, const AddressRecord& record) {
-    if (selection.Selects(record)) {
-      if (!job) job = platform.OpenPrinter();
-      job->EndLines(layout(job->StartLines(kPrintedRecordRoom), record, ++printed));
-    }
-    return true;
-  });
-  if (job) job->Finish();
 }
 
 }  // namespace orbeck

@@ -2,17 +2,17 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/address_record.h"
+#include "core/program.h"
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 namespace orbeck {
-
-class Platform;
-struct Program;
 
 // The print pop-up shared by the listings and the labels: " Print by category " asks for a
 // category at the "Category :" prompt, " Print all records " selects every record. Yields the
@@ -44,9 +44,15 @@ inline char* PutText(char* out, std::string_view text) {
 }
 // The field is copied whole, then the end moved back over its trailing blanks.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
-  std::string_view raw = record.Raw(field);
-  std::memcpy(out, raw.data(), raw.size());
-  return out + LengthWithoutTrailingBlanks(raw);
+  const std::string_view raw = record.Raw(field);
+  std::uint64_t blanks;
+  if (raw.size() >= 16) {
+    blanks = CopyWithBlankBits(raw, out);
+  } else {
+    std::memcpy(out, raw.data(), raw.size());
+    blanks = record.BlankBitsOf(field);
+  }
+  return out + EndOfNonBlank(blanks, raw.size());
 }
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",
@@ -72,10 +78,42 @@ inline char* PutPrintedPlace(char* out, const AddressRecord& record) {
 using RecordLayout = PrinterJob::Lines (*)(PrinterJob::Lines lines, const AddressRecord& record,
                                            int printed);
 
+// The selection of a print run (CategorySelects), with the filter's comparison key worked out
+// once for the run.
+class CategorySelection {
+ public:
+  explicit CategorySelection(std::string_view categoryFilter)
+      : everyRecord_(categoryFilter.empty()), filterKey_(ComparisonKey(categoryFilter)) {}
+
+  bool Selects(const AddressRecord& record) const {
+    if (everyRecord_) return true;
+    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
+    return category && category == filterKey_;
+  }
+
+ private:
+  bool everyRecord_;
+  std::optional<std::string> filterKey_;
+};
+
 // One print run over the book: reads records 1 to totalRecords (as it stands at the start) and
 // lays out each selected one. The run is one printer job, opened at the first selected record
-// and finished after the last, so a selection of nothing prints nothing at all.
+// and finished after the last, so a selection of nothing prints nothing at all. The layout is
+// a template argument so that it is compiled into the walk, with no call per record.
+template <RecordLayout layout>
 void PrintSelectedRecords(const Program& program, Platform& platform,
-                          std::string_view categoryFilter, RecordLayout layout);
+                          std::string_view categoryFilter) {
+  const CategorySelection selection(categoryFilter);
+  std::unique_ptr<PrinterJob> job;
+  int printed = 0;
+  WalkBook(program.book, program.totalRecords, [&](int, const AddressRecord& record) {
+    if (selection.Selects(record)) {
+      if (!job) job = platform.OpenPrinter();
+      job->EndLines(layout(job->StartLines(kPrintedRecordRoom), record, ++printed));
+    }
+    return true;
+  });
+  if (job) job->Finish();
+}
 
 }  // namespace orbeck

@@ -40,4 +40,31 @@ inline std::uint64_t BlankBits(std::string_view text) {
   return bits;
 }
 
+// The same, copying text to out on the way: each sixteen bytes are loaded once, for the copy
+// and for the comparison, where a copy followed by BlankBits would load them again.
+inline std::uint64_t CopyWithBlankBits(std::string_view text, char* out) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    std::uint64_t bits = 0;
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (std::size_t at = 0; at < text.size(); at += 16) {
+      const std::size_t start = at + 16 <= text.size() ? at : text.size() - 16;
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + start), bytes);
+      bits |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))))
+              << start;
+    }
+    return bits;
+  }
+#endif
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out[i] = text[i];
+    bits |= static_cast<std::uint64_t>(text[i] == ' ') << i;
+  }
+  return bits;
+}
+
 }  // namespace orbeck

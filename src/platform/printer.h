@@ -45,6 +45,9 @@ class PrinterJob {
       }
       column = 0;
     }
+    // Three lines with nothing on them, once a line has ended: the gap after a label, and
+    // between groups of listed records.
+    void EndThreeEmptyLines() { out = std::copy_n(kThreeLineEnds.data(), kThreeLineEnds.size(), out); }
   };
 
   // Room for `room` bytes of lines with their line ends; EndLines takes every line written in
@@ -70,6 +73,7 @@ class PrinterJob {
  private:
   static constexpr int kLineWidth = 80;
   static constexpr std::string_view kLineEnd = "\r\n";
+  static constexpr std::string_view kThreeLineEnds = "\r\n\r\n\r\n";
 
   // Writes text at out as the printer takes it from column on, with a line end after every
   // character that fills column 80 (a CR starts the line again, a LF moves no column), and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace orbeck {
@@ -102,6 +103,34 @@ TEST(AddressRecord, TrimmingRemovesOnlyTrailingBlanksAtAnyLength) {
     std::string text(last + 1, '.');
     record.Store(Field::address, text);
     EXPECT_EQ(record.TrimmedView(Field::address), text) << "last letter at " << last;
+  }
+}
+
+TEST(AddressRecord, BlankBitsOfEveryFieldTrimItAsItsOwnBytesDo) {
+  // A narrow field is looked at along with its neighbours: their bytes must not count. Records
+  // of blanks, letters and zero bytes in every mix, so a field's last letter falls everywhere.
+  std::minstd_rand random(7);
+  const char alphabet[] = {' ', ' ', ' ', 'a', '\0'};
+  for (int round = 0; round < 400; ++round) {
+    AddressRecord record;
+    for (char& c : record.bytes) c = alphabet[random() % sizeof alphabet];
+    for (const FieldInfo& info : kFields) {
+      const auto width = static_cast<std::size_t>(info.width);
+      EXPECT_EQ(EndOfNonBlank(record.BlankBitsOf(info.field), width),
+                LengthWithoutTrailingBlanks(record.Raw(info.field)))
+          << info.name << " in round " << round;
+    }
+  }
+}
+
+TEST(BlankBits, CopyWithBlankBitsCopiesTheTextExactlyAndSeesTheSameBlanks) {
+  std::minstd_rand random(11);
+  for (std::size_t size = 1; size <= 64; ++size) {
+    std::string text(size, ' ');
+    for (char& c : text) c = random() % 2 ? ' ' : 'x';
+    std::string out(size + 16, '#');
+    EXPECT_EQ(CopyWithBlankBits(text, out.data()), BlankBits(text)) << "size " << size;
+    EXPECT_EQ(out, text + std::string(16, '#')) << "size " << size;
   }
 }
 
