@@ -61,7 +61,7 @@ bool IsAscii(std::string_view text) {
 }
 
 // Cuts text at its first Ctrl-Z, which ends the file as on DOS; true when it held one.
-bool CutAtCtrlZ(std::string& text) {
+bool CutAtCtrlZ(ChunkText& text) {
   const auto eof = text.find(kCtrlZ);
   if (eof == std::string::npos) return false;
   text.resize(eof);
@@ -82,7 +82,7 @@ TextReader TextReader::Open(const std::string& name) {
   return reader;
 }
 
-TextReader::TextReader(std::string contents) : buffer_(std::move(contents)), ended_(true) {
+TextReader::TextReader(std::string contents) : buffer_(contents), ended_(true) {
   // Everything from the first Ctrl-Z on is past the end of the file.
   CutAtCtrlZ(buffer_);
   if (!IsAscii(buffer_)) DecideCodeset(true);
@@ -112,7 +112,7 @@ void TextReader::DecideCodeset(bool atFileStart) {
 }
 
 bool TextReader::RestIsUtf8() const {
-  std::string text = buffer_;  // an incomplete sequence carried from the last chunk, then the next
+  ChunkText text = buffer_;  // an incomplete sequence carried from the last chunk, then the next
   long long at = offset_;
   bool last = ended_;
   for (;;) {

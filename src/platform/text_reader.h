@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,21 @@ struct TextRow {
 
 // How the bytes of a text file are to be read.
 enum class TextCodeset { cp437, utf8 };
+
+// Memory that starts on a cache line, for text the system reads a file into: it copies into
+// memory that does not several times slower on some processors.
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  CacheLineAllocator() = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+  bool operator==(const CacheLineAllocator&) const = default;
+};
+using ChunkText = std::basic_string<char, std::char_traits<char>, CacheLineAllocator<char>>;
 
 // A text file opened for input and read one item at a time with ReadListItem (ORBECK.CFG),
 // one record at a time with ReadRow (the exchange files) or one line at a time with ReadLine.
@@ -131,7 +147,7 @@ class TextReader {
 
   UniqueFd fd_;
   std::string name_;  // of the file, for its failures
-  std::string buffer_;
+  ChunkText buffer_;
   std::string lineCopy_;  // the last line ReadLine could not hand back as a view into buffer_
   std::size_t pos_ = 0;
   bool ended_ = false;  // nothing more comes from the file
