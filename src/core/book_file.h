@@ -86,10 +86,10 @@ class BookAppender {
   std::string pending_;
 };
 
-// Records read per block while a command walks the book: 64 KB, few system calls, and a block
+// Records read per block while a command walks the book: 128 KB, few system calls, and a block
 // small enough to stay in the processor's nearer caches while the system copies into it and the
-// command reads it (blocks of 256 KB and more cost four times as much to fill on a full book).
-inline constexpr int kWalkBlockRecords = 256;
+// command reads it. Larger blocks read no faster, smaller ones pay for more system calls.
+inline constexpr int kWalkBlockRecords = 512;
 
 // Calls visit(first, block) for records 1 to count in order, a block read in one go at a time
 // (first is the number of its first record), until visit returns false.
