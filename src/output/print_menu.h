@@ -42,7 +42,8 @@ inline char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-// The field is copied whole, then the end moved back over its trailing blanks.
+// The field is copied whole, then the end moved back over its trailing blanks; a field of 16
+// bytes or more is compared as it is copied.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
   const std::string_view raw = record.Raw(field);
   std::uint64_t blanks;

@@ -10,14 +10,16 @@
 
 namespace orbeck {
 
-// Which bytes of text (at most 64) are blanks (32), as bits: bit i stands for text[i].
+// Which bytes of text (at most 64) are blanks (32), as bits: bit i stands for text[i]. Given
+// out, text is copied there on the way, each sixteen bytes loaded once for both.
 //
 // Printing trims a dozen fixed-width fields of every record, and the trim is most of its work.
 // With SSE2 (every x86-64) sixteen bytes are compared at once and their results gathered into
 // bits in one instruction, which plain code cannot say and the compiler does not find: the trim
 // of a 30-byte field takes some fifteen instructions, against nearly forty looking at it eight
 // bytes at a time. Elsewhere, and for text shorter than 16 bytes, the bytes are looked at one by one.
-inline std::uint64_t BlankBits(std::string_view text) {
+template <bool kCopy>
+std::uint64_t BlankBitsCopying(std::string_view text, [[maybe_unused]] char* out) {
   std::uint64_t bits = 0;
 #if defined(__SSE2__)
   if (text.size() >= 16) {
@@ -27,6 +29,7 @@ inline std::uint64_t BlankBits(std::string_view text) {
       const std::size_t start = at + 16 <= text.size() ? at : text.size() - 16;
       const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+      if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + start), bytes);
       bits |= static_cast<std::uint64_t>(
                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))))
               << start;
@@ -35,36 +38,17 @@ inline std::uint64_t BlankBits(std::string_view text) {
   }
 #endif
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if constexpr (kCopy) out[i] = text[i];
     bits |= static_cast<std::uint64_t>(text[i] == ' ') << i;
   }
   return bits;
 }
 
-// The same, copying text to out on the way: each sixteen bytes are loaded once, for the copy
-// and for the comparison, where a copy followed by BlankBits would load them again.
+inline std::uint64_t BlankBits(std::string_view text) {
+  return BlankBitsCopying<false>(text, nullptr);
+}
 inline std::uint64_t CopyWithBlankBits(std::string_view text, char* out) {
-#if defined(__SSE2__)
-  if (text.size() >= 16) {
-    std::uint64_t bits = 0;
-    const __m128i blanks = _mm_set1_epi8(' ');
-    for (std::size_t at = 0; at < text.size(); at += 16) {
-      const std::size_t start = at + 16 <= text.size() ? at : text.size() - 16;
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + start), bytes);
-      bits |= static_cast<std::uint64_t>(
-                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))))
-              << start;
-    }
-    return bits;
-  }
-#endif
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out[i] = text[i];
-    bits |= static_cast<std::uint64_t>(text[i] == ' ') << i;
-  }
-  return bits;
+  return BlankBitsCopying<true>(text, out);
 }
 
 }  // namespace orbeck

@@ -47,7 +47,9 @@ class PrinterJob {
     }
     // Three lines with nothing on them, once a line has ended: the gap after a label, and
     // between groups of listed records.
-    void EndThreeEmptyLines() { out = std::copy_n(kThreeLineEnds.data(), kThreeLineEnds.size(), out); }
+    void EndThreeEmptyLines() {
+      out = std::copy_n(kThreeLineEnds.data(), kThreeLineEnds.size(), out);
+    }
   };
 
   // Room for `room` bytes of lines with their line ends; EndLines takes every line written in
