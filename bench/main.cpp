@@ -214,8 +214,11 @@ Timing SearchMissing(int count) {
       [] { ReadIntoFreshMemory(kBook); });
 }
 
-// A listing or labels of every record, through the printer path to a file.
-Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_view)) {
+// A listing or labels of every record, through the printer path to a file. The floor is one
+// write of the same bytes; with withBookRead, one read of the book as well, which the printing
+// cannot do without.
+Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_view),
+                bool withBookRead = false) {
   WorkDir dir;
   const std::string printerFile = dir.path() + "/PRINTER.OUT";
   ::setenv("ORBECK_PRINTER", printerFile.c_str(), 1);
@@ -227,8 +230,10 @@ Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_
   empty();
   printAll();  // once untimed, for the bytes the floor writes
   const std::string printed = ReadWhole(printerFile);
-  const Timing timing = MedianPairMs(kRuns, {empty, printAll},
-                                     {empty, [&] { WriteAppended(printerFile, printed); }});
+  const Timing timing = MedianPairMs(kRuns, {empty, printAll}, {empty, [&] {
+                                       if (withBookRead) FileBytes{kBook};
+                                       WriteAppended(printerFile, printed);
+                                     }});
   ::unsetenv("ORBECK_PRINTER");
   return timing;
 }
@@ -417,6 +422,8 @@ int main(int argc, char** argv) {
              [](int n) { return PrintAll(n, orbeck::PrintListing); });
     AddTimed(rows, "labels of every record to a printer file", 3,
              [](int n) { return PrintAll(n, orbeck::PrintLabels); });
+    AddTimed(rows, "labels, the book's read in the floor too (own row)", 2,
+             [](int n) { return PrintAll(n, orbeck::PrintLabels, true); });
     if (Wanted("peak resident memory")) {
       WorkDir dir;
       const std::string book = SampleBook(kFullBook);
