@@ -36,6 +36,9 @@ namespace {
 constexpr int kFullBook = 32767;
 constexpr int kQuarterBook = 8192;
 constexpr int kRuns = 7;
+// The figures of a few milliseconds, whose runs the machine's noise spreads widest, take more
+// runs for their medians: they cost little.
+constexpr int kShortRuns = 31;
 constexpr const char* kBook = "BOOK.ORK";
 
 // Prints through the Terminal platform's printer, as ORBECK_PRINTER names it.
@@ -230,7 +233,7 @@ Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_
   empty();
   printAll();  // once untimed, for the bytes the floor writes
   const std::string printed = ReadWhole(printerFile);
-  const Timing timing = MedianPairMs(kRuns, {empty, printAll}, {empty, [&] {
+  const Timing timing = MedianPairMs(kShortRuns, {empty, printAll}, {empty, [&] {
                                        if (withBookRead) FileBytes{kBook};
                                        WriteAppended(printerFile, printed);
                                      }});
