@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 namespace orbeck::bench {
 
 // A directory of its own under the system's temporary directory, the working directory while
@@ -63,17 +65,16 @@ std::string ReadWhole(const std::string& path);
 
 // The floors: what the same bytes cost moved by the system with nothing else done.
 //
-// A file read in one go into memory that starts on a cache line. The system copies into
-// memory that does not several times slower on some processors (into a large std::string, 16
-// bytes past a page, five times slower here), which would be no floor.
+// A file read in one go into memory aligned as the program's own (kReadAlignment): read into a
+// large std::string it would take several times as long, which would be no floor.
 class FileBytes {
  public:
   explicit FileBytes(const std::string& path);
   std::string_view view() const { return {lines_.get()->bytes, size_}; }
 
  private:
-  struct alignas(64) CacheLine {
-    char bytes[64];
+  struct alignas(kReadAlignment) CacheLine {
+    char bytes[kReadAlignment];
   };
   std::unique_ptr<CacheLine[]> lines_;
   std::size_t size_;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/blank_bits.h"
+#include "platform/posix_io.h"
 #include "platform/record_file.h"
 
 namespace orbeck {
@@ -67,6 +68,9 @@ constexpr bool FieldsAreContiguous() {
   return offset == kRecordSize;
 }
 static_assert(FieldsAreContiguous(), "the fields must fill the 256-byte record in order");
+static_assert(std::all_of(kFields.begin(), kFields.end(),
+                          [](const FieldInfo& info) { return info.width <= 64; }),
+              "a field's blanks are looked at in one 64-bit step (BlankBitsOf)");
 
 constexpr const FieldInfo& InfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
@@ -90,10 +94,9 @@ inline std::size_t LengthWithoutTrailingBlanks(std::string_view text) {
   return 0;
 }
 
-// One address record: 256 bytes of code page 437 text, no separators. Records start on a
-// cache line, so that a block of them is one the system can copy a book into at full speed:
-// reading into memory that is not so aligned runs several times slower on some processors.
-struct alignas(64) AddressRecord {
+// One address record: 256 bytes of code page 437 text, no separators. Aligned, so that a block
+// of records is memory the system reads a book into at full speed (kReadAlignment).
+struct alignas(kReadAlignment) AddressRecord {
   std::array<char, kRecordSize> bytes{};
 
   // The field's bytes at full width (trailing blanks and zero bytes included).
@@ -110,12 +113,15 @@ struct alignas(64) AddressRecord {
     const int start = std::min(info.offset, kRecordSize - 16);
     return BlankBits(std::string_view(bytes.data() + start, 16)) >> (info.offset - start);
   }
-  // The field with its trailing blanks removed (zero bytes stay).
+  // The length of the field once its trailing blanks are removed (zero bytes stay).
+  std::size_t TrimmedLength(Field field) const {
+    return EndOfNonBlank(BlankBitsOf(field), static_cast<std::size_t>(InfoOf(field).width));
+  }
+  // The field with its trailing blanks removed.
   std::string Trimmed(Field field) const;
   // The same, as a view into the record: for output built from many fields.
   std::string_view TrimmedView(Field field) const {
-    std::string_view raw = Raw(field);
-    return raw.substr(0, LengthWithoutTrailingBlanks(raw));
+    return Raw(field).substr(0, TrimmedLength(field));
   }
   // Stores text left-aligned, padded with blanks or cut to the field's width.
   void Store(Field field, std::string_view text);

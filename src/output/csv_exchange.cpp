@@ -176,8 +176,8 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
   const bool plain = ForEachExchangedField([&](auto index) {
     constexpr FieldInfo info = kFields[decltype(index)::value];
     if constexpr (info.field != Field::category) *p++ = ',';
-    const std::string_view raw(record.bytes.data() + info.offset, info.width);
-    const std::size_t length = LengthWithoutTrailingBlanks(raw);
+    const std::string_view raw = record.Raw(info.field);
+    const std::size_t length = record.TrimmedLength(info.field);
     if constexpr (IsPhone(info.field)) {
       if (length == 0) return true;  // a blank phone is an empty item
       if (raw.back() == ' ') return false;

@@ -71,13 +71,13 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
   ForEachExchangedField([&](auto index) {
     constexpr FieldInfo info = kFields[decltype(index)::value];
     if (!Carries(form, info.field)) return true;
-    const std::string_view raw(record.bytes.data() + info.offset, info.width);
+    const std::string_view raw = record.Raw(info.field);
     *p++ = '"';
     if constexpr (IsPhone(info.field)) {
       p = WriteFormattedPhone(raw, p);
     } else {
       std::memcpy(p, raw.data(), kWidestField);
-      p += LengthWithoutTrailingBlanks(raw);
+      p += record.TrimmedLength(info.field);
     }
     *p++ = '"';
     *p++ = ',';

@@ -46,14 +46,9 @@ inline char* PutText(char* out, std::string_view text) {
 // bytes or more is compared as it is copied.
 inline char* PutTrimmed(char* out, const AddressRecord& record, Field field) {
   const std::string_view raw = record.Raw(field);
-  std::uint64_t blanks;
-  if (raw.size() >= 16) {
-    blanks = CopyWithBlankBits(raw, out);
-  } else {
-    std::memcpy(out, raw.data(), raw.size());
-    blanks = record.BlankBitsOf(field);
-  }
-  return out + EndOfNonBlank(blanks, raw.size());
+  if (raw.size() >= 16) return out + EndOfNonBlank(CopyWithBlankBits(raw, out), raw.size());
+  std::memcpy(out, raw.data(), raw.size());
+  return out + record.TrimmedLength(field);
 }
 
 // What a listing's first line and a label share, each field trimmed: the name "First MI Last",

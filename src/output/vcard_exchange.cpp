@@ -344,7 +344,7 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number, std:
   for (const FieldInfo& info : kFields) {
     if (info.field == Field::deleteMark) continue;
     shownLength[static_cast<std::size_t>(info.field)] =
-        plain ? EndOfNonBlank(record.BlankBitsOf(info.field), static_cast<std::size_t>(info.width))
+        plain ? record.TrimmedLength(info.field)
               : WithoutShownTrailingBlanks(record.Raw(info.field)).size();
   }
   auto shown = [&](Field field) {

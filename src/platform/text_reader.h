@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "platform/unique_fd.h"
 
 namespace orbeck {
@@ -25,12 +26,11 @@ struct TextRow {
 // How the bytes of a text file are to be read.
 enum class TextCodeset { cp437, utf8 };
 
-// Memory that starts on a cache line, for text the system reads a file into: it copies into
-// memory that does not several times slower on some processors.
+// Memory aligned for text the system reads a file into (kReadAlignment).
 template <typename T>
 struct CacheLineAllocator {
   using value_type = T;
-  static constexpr std::align_val_t kAlignment{64};
+  static constexpr std::align_val_t kAlignment{kReadAlignment};
   CacheLineAllocator() = default;
   template <typename U>
   CacheLineAllocator(const CacheLineAllocator<U>&) {}
