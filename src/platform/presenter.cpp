@@ -28,6 +28,22 @@ bool SameCell(Cell a, Cell b) {
   return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
 }
 
+// The first column, from col on (columns counted from 0), where the row now differs from what
+// was sent, or kCols. A changed row is mostly unchanged cells: they are passed four at a time,
+// eight bytes in one comparison, and the four that hold a change are looked at one by one.
+int FirstChangedColumn(const Cell* now, const Cell* was, int col) {
+  constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+  for (; col + kCellsPerWord <= VideoBuffer::kCols; col += kCellsPerWord) {
+    std::uint64_t nowWord;
+    std::uint64_t wasWord;
+    std::memcpy(&nowWord, now + col, sizeof nowWord);
+    std::memcpy(&wasWord, was + col, sizeof wasWord);
+    if (nowWord != wasWord) break;
+  }
+  while (col < VideoBuffer::kCols && SameCell(now[col], was[col])) ++col;
+  return col;
+}
+
 }  // namespace
 
 TerminalControls AnsiControls(int colours) {
@@ -125,19 +141,21 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
     Cell* was = &sent_[rowStart];
     // Most rows of most frames are as sent: one comparison of the row's bytes passes them by.
     if (!repaint && std::memcmp(now, was, VideoBuffer::kCols * sizeof(Cell)) == 0) continue;
-    for (int col = 1; col <= VideoBuffer::kCols; ++col) {
-      // Unchanged cells are passed in a loop of their own, two bytes at a time.
-      if (!repaint) {
-        while (col <= VideoBuffer::kCols && SameCell(now[col - 1], was[col - 1])) ++col;
-        if (col > VideoBuffer::kCols) break;
+    // Each run of changed cells goes out after one cursor move (a repaint is one run a row).
+    for (int col = 0; col < VideoBuffer::kCols;) {
+      const int start = repaint ? col : FirstChangedColumn(now, was, col);
+      if (start == VideoBuffer::kCols) break;
+      int end = repaint ? VideoBuffer::kCols : start + 1;
+      while (end < VideoBuffer::kCols && !SameCell(now[end], was[end])) ++end;
+      MoveTo(out, row, start + 1);
+      for (int c = start; c < end; ++c) {
+        AppendAttr(out, now[c].attr);
+        AppendGlyph(out, now[c].ch);
       }
-      const Cell& cell = now[col - 1];
-      MoveTo(out, row, col);
-      AppendAttr(out, cell.attr);
-      AppendGlyph(out, cell.ch);
-      was[col - 1] = cell;
+      std::copy(now + start, now + end, was + start);
       // After column 80 the terminal's cursor waits at the margin; its place is not known.
-      col_ = col < VideoBuffer::kCols ? col + 1 : 0;
+      col_ = end < VideoBuffer::kCols ? end + 1 : 0;
+      col = end;
     }
   }
   AppendCursor(out, buffer.cursor);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,62 @@ TEST(Presenter, SendsOnlyWhatChanged) {
   // A cell rewritten with what the terminal already shows is not sent.
   buffer.at(5, 13).ch = '!';
   EXPECT_EQ(f.Present(buffer), "");
+}
+
+// The characters a terminal shows after it is sent frames of ASCII cells: cursor moves and
+// characters land on the screen; renditions, cursor controls and bells change no cell. A
+// character past column 80 fails, since the presenter never relies on the margin.
+class ScreenModel {
+ public:
+  void Apply(std::string_view frame) {
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      if (frame[i] == '\a') continue;
+      if (frame[i] != '\x1b') {
+        ASSERT_TRUE(row_ >= 1 && row_ <= 25 && col_ >= 1 && col_ <= 80)
+            << "a character at " << row_ << ";" << col_;
+        rows_[row_ - 1][col_ - 1] = frame[i];
+        ++col_;
+        continue;
+      }
+      const std::size_t end = frame.find_first_of("HJmlhq", i + 2);
+      ASSERT_NE(end, std::string_view::npos);
+      const std::string params(frame.substr(i + 2, end - i - 2));
+      if (frame[end] == 'H') std::sscanf(params.c_str(), "%d;%d", &row_, &col_);
+      if (frame[end] == 'J') rows_.fill(std::string(80, ' '));
+      i = end;
+    }
+  }
+  const std::string& Row(int row) const { return rows_[row - 1]; }
+
+ private:
+  std::array<std::string, 25> rows_;
+  int row_ = 0;
+  int col_ = 0;
+};
+
+// Random cells changed in random rows, in runs and alone, at the ends of rows and across every
+// boundary of the comparison in words: after each frame the terminal shows the buffer.
+TEST(Presenter, ChangedCellsLandWhereTheBufferHasThem) {
+  PresenterFixture f;
+  ScreenModel screen;
+  VideoBuffer buffer;
+  std::mt19937 random(12);
+  for (int frame = 0; frame < 400; ++frame) {
+    const int changes = std::uniform_int_distribution<>(0, 12)(random);
+    for (int i = 0; i < changes; ++i) {
+      const int row = std::uniform_int_distribution<>(1, 25)(random);
+      const int col = std::uniform_int_distribution<>(1, 80)(random);
+      const int run = std::uniform_int_distribution<>(1, 6)(random);
+      for (int c = col; c < col + run && c <= 80; ++c) {
+        buffer.at(row, c).ch = static_cast<std::uint8_t>('a' + random() % 26);
+        if (random() % 4 == 0) buffer.at(row, c).attr = static_cast<std::uint8_t>(random() % 128);
+      }
+    }
+    screen.Apply(f.Present(buffer));
+    for (int row = 1; row <= 25; ++row) {
+      ASSERT_EQ(screen.Row(row), buffer.RowText(row)) << "row " << row << " of frame " << frame;
+    }
+  }
 }
 
 // Moves and renditions are made once and then reused: a cell changed again, after other cells
