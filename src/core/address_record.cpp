@@ -24,6 +24,8 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+char UpperAsciiLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 std::string FormatZip(std::string_view zip) {
@@ -44,16 +46,35 @@ std::string TrimTrailingBlanks(std::string_view text) {
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = UpperAsciiLetter(c);
   return out;
 }
 
+namespace {
+
+// The part of a field its comparison key is made of: up to its last byte that is neither a
+// blank nor a zero byte; nothing for a field of only zero bytes. The bytes are looked at one by
+// one: a search calls this for two fields of every record.
+std::optional<std::string_view> KeyText(std::string_view field) {
+  if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) return std::nullopt;
+  std::size_t length = field.size();
+  while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) --length;
+  return field.substr(0, length);
+}
+
+}  // namespace
+
 std::optional<std::string> ComparisonKey(std::string_view field) {
-  if (field.find_first_not_of('\0') == std::string_view::npos) return std::nullopt;
-  auto last = field.find_last_not_of(std::string_view(" \0", 2));
-  return UpperAscii(last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1));
+  const std::optional<std::string_view> text = KeyText(field);
+  if (!text) return std::nullopt;
+  return UpperAscii(*text);
+}
+
+bool ComparisonKeyIs(std::string_view field, std::string_view key) {
+  const std::optional<std::string_view> text = KeyText(field);
+  return text && text->size() == key.size() &&
+         std::equal(text->begin(), text->end(), key.begin(),
+                    [](char c, char k) { return UpperAsciiLetter(c) == k; });
 }
 
 }  // namespace orbeck

@@ -167,5 +167,8 @@ std::string UpperAscii(std::string_view text);
 // that follow text removed too, since the screen shows them as blanks. A field that holds
 // nothing but zero bytes was never filled and matches nothing: no key.
 std::optional<std::string> ComparisonKey(std::string_view field);
+// Whether the field's ComparisonKey is key (upper case, as ComparisonKey makes it), found
+// without making the key.
+bool ComparisonKeyIs(std::string_view field, std::string_view key);
 
 }  // namespace orbeck

@@ -22,6 +22,11 @@ void ClearWorkArea(Console& console);
 // Redraws one counter of the status panel (kCurrentRecordCounter, kTotalRecordsCounter) in
 // black on white, in the whole-number form. A shorter number leaves the tail of a longer one.
 void ShowCounter(Console& console, ScreenPlace counter, int value);
+// During long work over the records (a search, an exchange) the counters move every
+// kCounterStep records and show the last count at the end: a frame goes out at most every
+// 50 ms, far longer than the step takes, and drawing a counter for every record cost as much as
+// reading and writing the record.
+inline constexpr int kCounterStep = 64;
 
 // One run of a notice's text in its foreground colour, on black.
 struct NoticeText {

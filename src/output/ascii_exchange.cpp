@@ -60,11 +60,6 @@ std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& pla
   return form;
 }
 
-// During a long exchange the record counters move every kCounterStep records and show the last
-// count at the end: a frame goes out at most every 50 ms, far longer than the step takes, and
-// drawing the counters for every record cost as much as reading and writing the record.
-constexpr int kCounterStep = 64;
-
 }  // namespace
 
 void ExportAscii(Program& program, Platform& platform) {

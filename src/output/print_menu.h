@@ -83,8 +83,7 @@ class CategorySelection {
 
   bool Selects(const AddressRecord& record) const {
     if (everyRecord_) return true;
-    std::optional<std::string> category = ComparisonKey(record.Raw(Field::category));
-    return category && category == filterKey_;
+    return filterKey_ && ComparisonKeyIs(record.Raw(Field::category), *filterKey_);
   }
 
  private:

@@ -1,6 +1,5 @@
 #include "records/locate_record.h"
 
-#include <optional>
 #include <string>
 
 #include "core/main_screen.h"
@@ -32,11 +31,6 @@ void AskForTerm(Program& program, Platform& platform, int row, std::string& term
   }
 }
 
-bool Matches(std::string_view field, const std::string& term) {
-  std::optional<std::string> key = ComparisonKey(field);
-  return key && *key == term;
-}
-
 }  // namespace
 
 void LocateRecord(Program& program, Platform& platform) {
@@ -47,14 +41,19 @@ void LocateRecord(Program& program, Platform& platform) {
   AskForTerm(program, platform, 11, program.searchLastName);
 
   bool found = false;
+  int searched = 0;  // the number of the record looked at last
   WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
-    ShowCounter(console, kCurrentRecordCounter, number);
-    platform.ShowProgress();
-    found = Matches(record.Raw(Field::firstName), program.searchFirstName) &&
-            Matches(record.Raw(Field::lastName), program.searchLastName);
+    searched = number;
+    if (number % kCounterStep == 0) {
+      ShowCounter(console, kCurrentRecordCounter, number);
+      platform.ShowProgress();
+    }
+    found = ComparisonKeyIs(record.Raw(Field::firstName), program.searchFirstName) &&
+            ComparisonKeyIs(record.Raw(Field::lastName), program.searchLastName);
     if (found) program.currentRecord = number;
     return !found;
   });
+  if (searched > 0) ShowCounter(console, kCurrentRecordCounter, searched);
   ClearWorkArea(console);
   if (found) return;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/book_test.h"
 
@@ -46,6 +47,8 @@ TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
       {"leading blank typed", PersonRecord("John", "Smith"), " John", "Smith", false},
       {"leading blank stored", PersonRecord(" John", "Smith"), "John", "Smith", false},
       {"last name differs", PersonRecord("John", "Smith"), "John", "Smyth", false},
+      {"name begins the term", PersonRecord("John", "Smith"), "Johnny", "Smith", false},
+      {"term begins the name", PersonRecord("Johnny", "Smith"), "John", "Smith", false},
       {"text then zero bytes", johnThenZeros, "john", "smith", true},
       {"zero bytes, empty term", neverFilled, "", "Smith", false},
       {"blanks, empty term", PersonRecord("", "Smith"), "", "Smith", true},
@@ -93,8 +96,28 @@ TEST_F(LocateRecordTest, NotFoundBlinksAMessageAndLeavesTheCurrentRecord) {
   EXPECT_EQ(platform_.atPause.Text(10, 47, 16), "Record not found");
   EXPECT_EQ(platform_.atPause.at(10, 47).attr, 0x8C);  // blinking light red on black
   EXPECT_EQ(platform_.atPause.Text(20, 48, 3), " 3 ") << "the last record examined";
-  EXPECT_EQ(platform_.progressCalls, 3);
   EXPECT_EQ(platform_.console().buffer().Text(10, 47, 16), std::string(16, ' '));
+}
+
+// The counter moves in steps while the records are searched and ends on the last one looked
+// at, whether or not their count is a whole number of steps.
+TEST_F(LocateRecordTest, CountsTheRecordsSearchedOnTheStatusPanel) {
+  for (int count : {70, 128}) {
+    SCOPED_TRACE(count);
+    std::vector<AddressRecord> records(static_cast<std::size_t>(count), PersonRecord("Ann", "Lee"));
+    records.back() = PersonRecord("Bob", "Ray");
+    const std::string name = "WORK" + std::to_string(count) + ".ORK";
+    OpenBook(name, records, name);
+    for (const char* last : {"Ray", "Roe"}) {  // the last record found, then nothing
+      platform_.progressCalls = 0;
+      Locate(Typed("Bob") + kEnter + Typed(last) + kEnter);
+      const std::string shown = " " + std::to_string(count) + " ";
+      const VideoBuffer& screen =
+          std::string(last) == "Ray" ? platform_.console().buffer() : platform_.atPause;
+      EXPECT_EQ(screen.Text(20, 48, static_cast<int>(shown.size())), shown) << last;
+      EXPECT_GT(platform_.progressCalls, 0) << last;
+    }
+  }
 }
 
 TEST_F(LocateRecordTest, EmptyBookIsNotFound) {
