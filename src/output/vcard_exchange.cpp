@@ -87,13 +87,14 @@ void EndLine(std::string& out, std::size_t start) {
 }
 
 // Appends "orbeck-<number>-<hash as 16 hex digits>": nothing in it to escape or fold.
+// It is put together in place and appended in one go.
 void AppendUid(std::string& out, int number, std::uint64_t hash) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out += "orbeck-";
-  out.append(digits, end);
-  out += '-';
-  for (int shift = 60; shift >= 0; shift -= 4) out += "0123456789abcdef"[(hash >> shift) & 0xF];
+  constexpr std::string_view kPrefix = "orbeck-";
+  char uid[48];
+  char* end = std::to_chars(std::copy(kPrefix.begin(), kPrefix.end(), uid), uid + sizeof uid, number).ptr;
+  *end++ = '-';
+  for (int shift = 60; shift >= 0; shift -= 4) *end++ = "0123456789abcdef"[(hash >> shift) & 0xF];
+  out.append(uid, end);
 }
 
 // A content line as its name (upper case, group removed) and its value, a view into the line.
