@@ -24,7 +24,9 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-char UpperAsciiLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAsciiLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -56,7 +58,9 @@ namespace {
 // blank nor a zero byte; nothing for a field of only zero bytes. The bytes are looked at one by
 // one: a search calls this for two fields of every record.
 std::optional<std::string_view> KeyText(std::string_view field) {
-  if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) return std::nullopt;
+  if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) {
+    return std::nullopt;
+  }
   std::size_t length = field.size();
   while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) --length;
   return field.substr(0, length);

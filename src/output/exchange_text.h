@@ -20,7 +20,8 @@ class ExchangeText {
   // The same, in place.
   void ToUtf8(std::string& cp437) const;
   // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
-  // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the most common, passes every item unlooked at.
+  // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the
+  // most common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
                             std::string& converted) const {
     return fileCodeset == TextCodeset::utf8 ? FromUtf8(item, converted) : item;
