@@ -20,15 +20,14 @@ std::string DoubleLine(int count) {
   return std::string(static_cast<std::size_t>(count), kHorizontal);
 }
 
-// A record's value at column 43 of its row. A never-filled field holds zero bytes; they show as
-// blanks. The widest value (35) ends before column 80, so a buffer on the stack holds it.
+// A record's value at the value column of its row. A never-filled field holds zero bytes; they
+// show as blanks. The widest value (35) ends before column 80, so a buffer on the stack holds it.
 void ShowValue(Console& console, int row, std::string_view raw) {
-  constexpr int kValueColumn = 43;
-  std::array<char, VideoBuffer::kCols + 1 - kValueColumn> text;
+  std::array<char, VideoBuffer::kCols + 1 - kRecordValueColumn> text;
   const std::size_t size = std::min(raw.size(), text.size());
   std::replace_copy(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(size), text.begin(),
                     '\0', ' ');
-  console.PrintAt(row, kValueColumn, std::string_view(text.data(), size));
+  console.PrintAt(row, kRecordValueColumn, std::string_view(text.data(), size));
 }
 
 }  // namespace
@@ -78,15 +77,8 @@ void DrawMainScreen(Console& console) {
 }
 
 void DrawRecordLabels(Console& console) {
-  static constexpr struct {
-    int row;
-    const char* label;
-  } kLabels[] = {{2, "Category  :"}, {4, "First Name:"}, {5, "Last Name :"}, {6, "MI        :"},
-                 {7, "Address   :"}, {8, "City      :"}, {9, "State     :"}, {10, "Zip Code  :"},
-                 {12, "Phone #1  :"}, {13, "Phone #2  :"}, {15, "Comment 1 :"},
-                 {16, "Comment 2 :"}};
   console.SetColor(0, 3);
-  for (const auto& label : kLabels) console.PrintAt(label.row, 31, label.label);
+  for (const RecordRow& row : kRecordRows) console.PrintAt(row.row, kRecordLabelColumn, row.label);
 }
 
 void ClearWorkArea(Console& console) {
@@ -151,25 +143,9 @@ void RefreshMainScreen(Program& program, Console& console) {
   console.PrintAt(kDeletedFlag.row, kDeletedFlag.col, record.IsMarked() ? "Yes" : "No ");
 
   console.SetColor(11, 0);
-  static constexpr struct {
-    int row;
-    Field field;
-  } kValues[] = {
-      {2, Field::category}, {4, Field::firstName}, {5, Field::lastName},
-      {6, Field::middleInitial}, {7, Field::address}, {8, Field::city}, {9, Field::state},
-      {10, Field::zipCode}, {12, Field::phone1}, {13, Field::phone2}, {15, Field::comment1},
-      {16, Field::comment2},
-  };
-  for (const auto& value : kValues) {
-    const std::string_view raw = record.Raw(value.field);
-    char formatted[kFormattedPhoneSize];
-    if (value.field == Field::zipCode) {
-      ShowValue(console, value.row, {formatted, WriteFormattedZip(raw, formatted)});
-    } else if (value.field == Field::phone1 || value.field == Field::phone2) {
-      ShowValue(console, value.row, {formatted, WriteFormattedPhone(raw, formatted)});
-    } else {
-      ShowValue(console, value.row, raw);
-    }
+  DisplayRoom room;
+  for (const RecordRow& row : kRecordRows) {
+    ShowValue(console, row.row, ShownValue(record, row.field, room));
   }
 }
 

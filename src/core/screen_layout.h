@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
+#include "core/address_record.h"
 #include "ui/color_attr.h"
 
 namespace orbeck {
@@ -24,6 +28,63 @@ inline constexpr ScreenRegion kMenuPanel{1, 1, 23, 30};
 inline constexpr ScreenRegion kTitleBar{1, 31, 1, 78};
 inline constexpr ScreenRegion kWorkArea{2, 31, 18, 80};
 inline constexpr ScreenRegion kStatusPanel{19, 31, 23, 78};
+
+// The record's rows of the work area, in the order the add and edit forms go through them: the
+// field, its screen row and its label, drawn black on cyan at kRecordLabelColumn. The value
+// stands at kRecordValueColumn: on the main screen, in the forms and when a form shows it again.
+struct RecordRow {
+  Field field;
+  int row;
+  std::string_view label;
+};
+inline constexpr int kRecordLabelColumn = 31;
+inline constexpr int kRecordValueColumn = 43;
+inline constexpr std::array<RecordRow, 12> kRecordRows = {{
+    {Field::category, 2, "Category  :"},
+    {Field::firstName, 4, "First Name:"},
+    {Field::lastName, 5, "Last Name :"},
+    {Field::middleInitial, 6, "MI        :"},
+    {Field::address, 7, "Address   :"},
+    {Field::city, 8, "City      :"},
+    {Field::state, 9, "State     :"},
+    {Field::zipCode, 10, "Zip Code  :"},
+    {Field::phone1, 12, "Phone #1  :"},
+    {Field::phone2, 13, "Phone #2  :"},
+    {Field::comment1, 15, "Comment 1 :"},
+    {Field::comment2, 16, "Comment 2 :"},
+}};
+
+// The zip and the phones show in their display forms, 12345-6789 and (123)456-7890, and the
+// forms edit them in these templates; every other field shows as it is stored (empty template).
+constexpr std::string_view DisplayTemplate(Field field) {
+  switch (field) {
+    case Field::zipCode:
+      return "     -    ";
+    case Field::phone1:
+    case Field::phone2:
+      return "(   )   -    ";
+    default:
+      return {};
+  }
+}
+
+// Room for the longest display form.
+using DisplayRoom = std::array<char, kFormattedPhoneSize>;
+
+// The field's value as its row shows it: the display form of the zip or a phone, written in
+// room, or the stored field at full width (trailing blanks and zero bytes included).
+inline std::string_view ShownValue(const AddressRecord& record, Field field, DisplayRoom& room) {
+  const std::string_view raw = record.Raw(field);
+  switch (field) {
+    case Field::zipCode:
+      return {room.data(), WriteFormattedZip(raw, room.data())};
+    case Field::phone1:
+    case Field::phone2:
+      return {room.data(), WriteFormattedPhone(raw, room.data())};
+    default:
+      return raw;
+  }
+}
 
 // The values of the status panel, drawn black on white.
 inline constexpr ScreenPlace kCurrentRecordCounter{20, 48};

@@ -29,12 +29,12 @@ void AddRecords(Program& program, Platform& platform) {
     ShowCounter(console, kCurrentRecordCounter, number);
     DrawRecordLabels(console);
 
-    for (const FormField& field : kFormFields) {
-      std::string buffer(static_cast<std::size_t>(InfoOf(field.field).width), ' ');
-      if (EditFormField(program, platform, field, buffer) > 0) {
+    for (const RecordRow& row : kRecordRows) {
+      std::string buffer(static_cast<std::size_t>(InfoOf(row.field).width), ' ');
+      if (EditFormField(program, platform, row, buffer) > 0) {
         std::string text = TrimTrailingBlanks(buffer);
-        form.Store(field.field, text);
-        RedisplayFormField(console, field, text, form);
+        form.Store(row.field, text);
+        RedisplayFormField(console, row, text, form);
       }
     }
 

@@ -16,12 +16,12 @@ void EditCurrentRecord(Program& program, Platform& platform) {
   AddressRecord record = program.book.Read(program.currentRecord);
   DrawRecordLabels(console);
 
-  for (const FormField& field : kFormFields) {
+  for (const RecordRow& row : kRecordRows) {
     // The whole stored field, zero bytes included; Esc keeps what was typed, like Enter.
-    std::string buffer(record.Raw(field.field));
-    int result = EditFormField(program, platform, field, buffer);
-    record.Store(field.field, buffer);
-    if (result > 0) RedisplayFormField(console, field, buffer, record);
+    std::string buffer(record.Raw(row.field));
+    int result = EditFormField(program, platform, row, buffer);
+    record.Store(row.field, buffer);
+    if (result > 0) RedisplayFormField(console, row, buffer, record);
   }
 
   // In whatever colours the form left set.

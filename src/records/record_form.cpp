@@ -1,5 +1,7 @@
 #include "records/record_form.h"
 
+#include <algorithm>
+
 #include "core/program.h"
 #include "platform/platform.h"
 #include "ui/color_attr.h"
@@ -7,27 +9,29 @@
 
 namespace orbeck {
 
-int EditFormField(Program& program, Platform& platform, const FormField& field,
+int EditFormField(Program& program, Platform& platform, const RecordRow& row,
                   std::string& buffer) {
   const int attr = ColorAttr(15, 4);
-  if (field.tmpl.empty()) {
-    return EditField(platform, program.allowedChars, buffer, field.row, kFormCol, attr, 1);
+  const std::string_view tmpl = DisplayTemplate(row.field);
+  if (tmpl.empty()) {
+    return EditField(platform, program.allowedChars, buffer, row.row, kRecordValueColumn, attr,
+                     1);
   }
-  return EditMaskedField(platform, program.allowedChars, buffer, field.tmpl, field.row, kFormCol,
-                         attr, 1);
+  return EditMaskedField(platform, program.allowedChars, buffer, tmpl, row.row,
+                         kRecordValueColumn, attr, 1);
 }
 
-void RedisplayFormField(Console& console, const FormField& form, std::string_view text,
+void RedisplayFormField(Console& console, const RecordRow& row, std::string_view text,
                         const AddressRecord& record) {
+  const auto blanks = static_cast<std::size_t>(std::max(30, InfoOf(row.field).width));
   console.SetColor(15, 0);
-  console.PrintAt(form.row, kFormCol, std::string(static_cast<std::size_t>(form.blankWidth), ' '));
-  console.Locate(form.row, kFormCol);
-  if (form.field == Field::zipCode) {
-    console.Print(FormatZip(record.Raw(form.field)));
-  } else if (!form.tmpl.empty()) {
-    console.Print(FormatPhone(record.Raw(form.field)));
-  } else {
+  console.PrintAt(row.row, kRecordValueColumn, std::string(blanks, ' '));
+  console.Locate(row.row, kRecordValueColumn);
+  if (DisplayTemplate(row.field).empty()) {
     console.Print(text);
+  } else {
+    DisplayRoom room;
+    console.Print(ShownValue(record, row.field, room));
   }
 }
 
