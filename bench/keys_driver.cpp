@@ -12,7 +12,6 @@
 #include <string>
 
 #include "app/main_loop.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "harness.h"
 #include "platform/key_codes.h"
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
   const std::string what = argc > 2 ? argv[2] : "next";
   bench::WorkDir dir;
   bench::WriteFile("BOOK.ORK", bench::SampleBook(32767));
-  Program program = NewProgram();
+  Program program;
   program.bookFileName = "BOOK.ORK";
   OpenBook(program);
   bench::PresentingPlatform platform;

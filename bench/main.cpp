@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/run_program.h"
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "records/remove_deleted.h"
@@ -48,7 +47,7 @@ class FilePrintingPlatform : public HeadlessPlatform {
 };
 
 Program ProgramOn(const std::string& name) {
-  Program program = NewProgram();
+  Program program;
   program.config.exportAllFields = "YES";
   program.bookFileName = name;
   OpenBook(program);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/run_program.h"
 #include "core/book_file.h"
 #include "core/configuration.h"
 #include "core/program.h"
@@ -82,7 +81,7 @@ bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 // line does), without creating it. Empty when it cannot; the reason is on err.
 std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWords,
                                         VerbStreams& streams) {
-  Program program = NewProgram();
+  Program program;
   try {
     ReadConfiguration(program, CommandLineText(bookWords));
     program.book.Open(program.bookFileName, false);

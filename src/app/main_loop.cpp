@@ -15,10 +15,9 @@ void RunMainLoop(Program& program, Platform& platform) {
   const std::span<const MainMenuRow> rows = MainMenuRows();
   for (;;) {
     RefreshMainScreen(program, platform.console());
-    const int choice = LightBarMenu(platform, program.mainMenuItems, 1, 1, ColorAttr(14, 1),
+    const int choice = LightBarMenu(platform, MainMenuTexts(), 1, 1, ColorAttr(14, 1),
                                     ColorAttr(15, 1), ColorAttr(1, 3));
-    // Esc leaves the program as "Q - Quit to DOS" does.
-    const MainMenuRow& row = choice == 0 ? rows.back() : rows[static_cast<std::size_t>(choice - 1)];
+    const MainMenuRow& row = choice == 0 ? EscMenuRow() : rows[static_cast<std::size_t>(choice - 1)];
     if (row.needsRecord && program.currentRecord == 0) {
       platform.console().Beep();
       continue;

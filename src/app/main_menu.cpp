@@ -1,5 +1,6 @@
 #include "app/main_menu.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/change_book.h"
@@ -67,16 +68,27 @@ constexpr std::array<MainMenuRow, 17> kMainMenu = {{
     {"N - Import from ASCII file ", ImportAscii, false},
     {"O - Change address books   ", ChangeAddressBook, false},
     {"P - Remove deleted records ", RemoveDeletedRecords, false},
-    {"Q - Quit to DOS            ", Quit, false, true},
+    // Esc leaves the program as Q does.
+    {"Q - Quit to DOS            ", Quit, false, true, true},
 }};
+
+static_assert(std::ranges::count(kMainMenu, true, &MainMenuRow::chosenByEsc) == 1,
+              "Esc chooses one row");
 
 }  // namespace
 
 std::span<const MainMenuRow> MainMenuRows() { return kMainMenu; }
 
-std::vector<std::string> MainMenuTexts() {
-  std::vector<std::string> texts;
-  for (const MainMenuRow& row : kMainMenu) texts.emplace_back(row.text);
+const MainMenuRow& EscMenuRow() {
+  return *std::ranges::find(kMainMenu, true, &MainMenuRow::chosenByEsc);
+}
+
+const std::vector<std::string>& MainMenuTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> built;
+    for (const MainMenuRow& row : kMainMenu) built.emplace_back(row.text);
+    return built;
+  }();
   return texts;
 }
 

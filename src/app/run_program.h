@@ -6,11 +6,6 @@
 namespace orbeck {
 
 class Platform;
-struct Program;
-
-// A Program with the start-up tables built (allowedChars, the menu texts from the menus' rows)
-// and no book open.
-Program NewProgram();
 
 // The whole program on a platform: start-up, title panel, main screen, main loop. args are the
 // command-line arguments after the program's name. Returns the exit status of a quit, 0. A

@@ -25,7 +25,7 @@ void ChangeBookPrompt(Program& program, Platform& platform) {
   console.PrintAt(12, 35, "be added to the file name that you enter.");
 
   std::string entry(8, ' ');
-  if (EditField(platform, program.allowedChars, entry, 9, 50, ColorAttr(4, 15), 1) > 0) {
+  if (EditField(platform, kAllowedChars, entry, 9, 50, ColorAttr(4, 15), 1) > 0) {
     program.bookFileName = TrimTrailingBlanks(UpperAscii(entry));
   }
 }

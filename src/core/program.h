@@ -1,7 +1,7 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "core/address_record.h"
 #include "core/book_file.h"
@@ -15,13 +15,17 @@ struct Configuration {
   std::string exportAllFields;
 };
 
+// The characters the entry fields take: digits, letters, the blank and punctuation.
+inline constexpr std::string_view kAllowedChars =
+    "1234567890abcdefghijklmnopqrstuvwxyz"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    " ()"
+    " ,.<>;:[]{}-_=+*&^%$#@!/?\\";
+
 // The program-wide state, owned by the main loop. Commands are functions of it and the
 // platform; nothing is global.
 struct Program {
-  // Built at start-up (NewProgram in app/run_program.h).
-  std::string allowedChars;
-  std::vector<std::string> mainMenuItems;
-  std::vector<std::string> sortMenuItems;
+  // Read at start-up (ReadConfiguration in core/configuration.h).
   Configuration config;
 
   // The open book.

@@ -29,7 +29,7 @@ bool AskFileName(Program& program, Platform& platform) {
   console.SetColor(14, 1);
   console.PrintLine("ASCII File Name: ");
   std::string entry(8, ' ');
-  if (EditField(platform, program.allowedChars, entry, 3, 58, ColorAttr(9, 7), 1) <= 0) {
+  if (EditField(platform, kAllowedChars, entry, 3, 58, ColorAttr(9, 7), 1) <= 0) {
     ClearWorkArea(console);
     return false;
   }

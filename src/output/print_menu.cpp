@@ -35,7 +35,7 @@ std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platf
   console.Locate(18, 31);
   console.PrintLine("Category :");
   std::string entry(kCategoryWidth, ' ');
-  if (EditField(platform, program.allowedChars, entry, 18, 41, ColorAttr(14, 1), 1) > 0) {
+  if (EditField(platform, kAllowedChars, entry, 18, 41, ColorAttr(14, 1), 1) > 0) {
     return UpperAscii(TrimTrailingBlanks(entry));
   }
   return entry;

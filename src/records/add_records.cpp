@@ -31,7 +31,7 @@ void AddRecords(Program& program, Platform& platform) {
 
     for (const RecordRow& row : kRecordRows) {
       std::string buffer(static_cast<std::size_t>(InfoOf(row.field).width), ' ');
-      if (EditFormField(program, platform, row, buffer) > 0) {
+      if (EditFormField(platform, row, buffer) > 0) {
         std::string text = TrimTrailingBlanks(buffer);
         form.Store(row.field, text);
         RedisplayFormField(console, row, text, form);
@@ -51,7 +51,7 @@ void AddRecords(Program& program, Platform& platform) {
     console.SetColor(14, 0);
     console.PrintAt(18, 42, "Enter another? (Y/N) :");
     std::string reply = " ";
-    if (EditField(platform, program.allowedChars, reply, 18, 64, ColorAttr(15, 4), 1) > 0) {
+    if (EditField(platform, kAllowedChars, reply, 18, 64, ColorAttr(15, 4), 1) > 0) {
       answer = UpperAscii(TrimTrailingBlanks(reply));
     }
     ClearWorkArea(console);

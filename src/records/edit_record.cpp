@@ -19,7 +19,7 @@ void EditCurrentRecord(Program& program, Platform& platform) {
   for (const RecordRow& row : kRecordRows) {
     // The whole stored field, zero bytes included; Esc keeps what was typed, like Enter.
     std::string buffer(record.Raw(row.field));
-    int result = EditFormField(program, platform, row, buffer);
+    int result = EditFormField(platform, row, buffer);
     record.Store(row.field, buffer);
     if (result > 0) RedisplayFormField(console, row, buffer, record);
   }

@@ -26,7 +26,7 @@ void DrawSearchScreen(Console& console) {
 // A term changes only when its entry ends with Enter.
 void AskForTerm(Program& program, Platform& platform, int row, std::string& term) {
   std::string buffer(30, ' ');
-  if (EditField(platform, program.allowedChars, buffer, row, 45, ColorAttr(4, 15), 1) > 0) {
+  if (EditField(platform, kAllowedChars, buffer, row, 45, ColorAttr(4, 15), 1) > 0) {
     term = UpperAscii(TrimTrailingBlanks(buffer));
   }
 }

@@ -9,15 +9,13 @@
 
 namespace orbeck {
 
-int EditFormField(Program& program, Platform& platform, const RecordRow& row,
-                  std::string& buffer) {
+int EditFormField(Platform& platform, const RecordRow& row, std::string& buffer) {
   const int attr = ColorAttr(15, 4);
   const std::string_view tmpl = DisplayTemplate(row.field);
   if (tmpl.empty()) {
-    return EditField(platform, program.allowedChars, buffer, row.row, kRecordValueColumn, attr,
-                     1);
+    return EditField(platform, kAllowedChars, buffer, row.row, kRecordValueColumn, attr, 1);
   }
-  return EditMaskedField(platform, program.allowedChars, buffer, tmpl, row.row,
+  return EditMaskedField(platform, kAllowedChars, buffer, tmpl, row.row,
                          kRecordValueColumn, attr, 1);
 }
 

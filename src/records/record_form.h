@@ -10,15 +10,13 @@ namespace orbeck {
 
 class Console;
 class Platform;
-struct Program;
 
 // The add and edit forms go through the record's rows (kRecordRows) in their order. Each field
 // is edited at its row's value column, its entry as wide as the field, the zip and the phones
 // in their display templates (DisplayTemplate).
 
 // Edits buffer with the row's editor, in bright white on red, ended by Esc (0) or Enter (1).
-int EditFormField(Program& program, Platform& platform, const RecordRow& row,
-                  std::string& buffer);
+int EditFormField(Platform& platform, const RecordRow& row, std::string& buffer);
 
 // Shows an entered value again in bright white on black: blanks 30 cells (a comment's 35), then
 // writes text, or for the zip and phone fields the display form of the stored field.

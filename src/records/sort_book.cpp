@@ -49,9 +49,12 @@ void ReplaceBook(Program& program, Platform& platform,
 
 }  // namespace
 
-std::vector<std::string> SortMenuTexts() {
-  std::vector<std::string> texts;
-  for (const SortMenuRow& row : kSortMenu) texts.emplace_back(row.text);
+const std::vector<std::string>& SortMenuTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> built;
+    for (const SortMenuRow& row : kSortMenu) built.emplace_back(row.text);
+    return built;
+  }();
   return texts;
 }
 
@@ -134,7 +137,7 @@ void ShowSortMenu(Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
   console.PrintAt(2, 43, "Select field to sort on");
-  int choice = ShowWorkAreaPopup(platform, program.sortMenuItems);
+  int choice = ShowWorkAreaPopup(platform, SortMenuTexts());
   if (choice >= 1 && choice <= static_cast<int>(kSortMenu.size())) {
     SortBook(program, platform, choice);
   } else if (choice != 0) {

@@ -13,8 +13,8 @@ struct Program;
 // "F - Sort address book": the sort-field pop-up, then the sort.
 void ShowSortMenu(Program& program, Platform& platform);
 
-// The texts of the sort menu's twelve items, in the menu's order.
-std::vector<std::string> SortMenuTexts();
+// The texts of the sort menu's twelve items, in the menu's order, as the menu shows them.
+const std::vector<std::string>& SortMenuTexts();
 
 // The key field of sort menu item sortKey (1-12).
 Field SortKeyField(int sortKey);

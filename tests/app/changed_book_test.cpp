@@ -68,7 +68,7 @@ TEST_F(ChangedBook, NothingIsWrittenTheUserIsToldAndTheBookIsOpenedAgain) {
       SCOPED_TRACE(std::string(command.command) + " after another program " + other.what);
       WriteFile("FRIENDS.ORK", BookBytes({first, second}));
       test::PausePlatform platform;
-      Program program = NewProgram();
+      Program program;
       program.bookFileName = "FRIENDS.ORK";
       OpenBook(program);
       DrawMainScreen(platform.console());

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/main_screen.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
@@ -42,7 +41,7 @@ class MainLoop : public test::InTempDir {
   long beeps() { return platform.console().beepCount(); }
 
   HeadlessPlatform platform;
-  Program program = NewProgram();
+  Program program;
 };
 
 // Forward (G) and back (H) from a record of a book of some size.

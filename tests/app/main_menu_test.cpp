@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/main_loop.h"
-#include "app/run_program.h"
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
+#include "support/book_test.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -53,7 +54,7 @@ class MainMenu : public test::InTempDir {
   bool DiskMarked(int number) { return program.book.Read(number).IsMarked(); }
 
   HeadlessPlatform platform;
-  Program program = NewProgram();
+  Program program;
 };
 
 struct MenuCase {
@@ -156,6 +157,62 @@ INSTANTIATE_TEST_SUITE_P(Rows, MainMenuByBar, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MenuCase>& row) {
                            return std::string(1, row.param.letter);
                          });
+
+// Commands run from the menu on a book of their own, until the key script runs out at the next
+// menu.
+class MenuCommands : public test::BookTest {
+ protected:
+  void RunWithBook(const std::vector<AddressRecord>& records, std::string_view keys,
+                   int current = 1) {
+    OpenBook("FRIENDS.ORK", records, "FRIENDS.ORK");
+    program_.currentRecord = std::min(current, program_.totalRecords);
+    DrawMainScreen(platform.console());
+    platform.AddKeys(keys);
+    EXPECT_THROW(RunMainLoop(program_, platform), ScriptExhausted);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+  HeadlessPlatform platform;
+};
+
+std::string OneDial(const std::string& line) {
+  return "open COM1:\nline " + line + "\r\nport 2F8=0\nclose\n";
+}
+
+// K and L dial the phones of the record shown; on an empty book they beep and open nothing.
+TEST_F(MenuCommands, KAndLDialPhoneOneAndTwo) {
+  program_.config.areaCode = "212";
+  program_.config.commDevice = "COM1:";
+  RunWithBook({MakeRecord({{Field::phone1, "3055551234"}, {Field::phone2, "4155550000"}}),
+               MakeRecord({{Field::phone1, "9995551234"}})},
+              "kqlq");
+  EXPECT_EQ(platform.serialLog, OneDial("ATDT13055551234") + OneDial("ATDT14155550000"));
+}
+
+TEST_F(MenuCommands, EmptyBookBeepsAndDialsNothing) {
+  program_.config.areaCode = "212";
+  program_.config.commDevice = "COM1:";
+  RunWithBook({}, "kl");
+  EXPECT_EQ(platform.serialLog, "");
+  EXPECT_EQ(platform.console().beepCount(), 2);
+}
+
+// M exports, N imports the same file, and the loop then shows the first record of the grown
+// book.
+TEST_F(MenuCommands, ExportThenImportDoublesTheBook) {
+  program_.config.exportAllFields = "YES";
+  RunWithBook({test::FilledRecord({{Field::firstName, "Ann"},
+                                   {Field::lastName, "Lee"},
+                                   {Field::phone1, "3055551234"}}),
+               test::FilledRecord({{Field::firstName, "Bob"}, {Field::lastName, "Day"}})},
+              "mpair\rnpair\r", 2);
+  EXPECT_EQ(std::filesystem::file_size("FRIENDS.ORK"), 4u * kRecordSize);
+  EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Bob");
+  EXPECT_EQ(program_.currentRecord, 1);
+  EXPECT_EQ(platform.console().buffer().Text(20, 48, 3), " 1 ");
+  EXPECT_EQ(platform.console().buffer().Text(21, 48, 3), " 4 ");
+  EXPECT_EQ(platform.console().buffer().Text(4, 43, 4), "Ann ");
+}
 
 TEST(MainMenuRows, TextsAreTheSeventeenItemsWithTheirHotKeys) {
   const std::vector<std::string> texts = MainMenuTexts();

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/failure.h"
 #include "platform/headless_platform.h"
@@ -68,7 +67,7 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
                  ", command line \"" + c.commandLine + "\"");
     std::filesystem::remove("ORBECK.CFG");
     if (c.file) WriteFile("ORBECK.CFG", *c.file);
-    Program program = NewProgram();
+    Program program;
     std::string result;
     try {
       ReadConfiguration(program, c.commandLine);
@@ -83,7 +82,7 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
 
 TEST_F(Configuration, FewerThanFourItemsOrAnUnreadableFileArePlatformFailures) {
   WriteFile("ORBECK.CFG", "305\r\nCOM1:\r\nFRIENDS\r\n");
-  Program program = NewProgram();
+  Program program;
   EXPECT_EQ(test::FailureOf([&] { ReadConfiguration(program, ""); }),
             "Input past end of file: ORBECK.CFG")
       << "three items are not enough";
@@ -93,7 +92,7 @@ TEST_F(Configuration, FewerThanFourItemsOrAnUnreadableFileArePlatformFailures) {
 }
 
 TEST_F(Configuration, OnlyAMissingFileIsConfigurationMissing) {
-  Program program = NewProgram();
+  Program program;
   EXPECT_THROW(ReadConfiguration(program, ""), ConfigurationMissing);
   WriteFile("ORBECK.CFG", "30\r\nCOM1:\r\nFRIENDS\r\nYES\r\n");
   try {
@@ -107,7 +106,7 @@ TEST_F(Configuration, OnlyAMissingFileIsConfigurationMissing) {
 
 TEST_F(Configuration, LowerCaseFileNameIsFound) {
   WriteFile("orbeck.cfg", kGood);
-  Program program = NewProgram();
+  Program program;
   ReadConfiguration(program, "");
   EXPECT_EQ(program.bookFileName, "FRIENDS.ORK");
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
@@ -41,7 +40,7 @@ class MainScreen : public test::InTempDir {
   const VideoBuffer& screen() { return platform.console().buffer(); }
 
   HeadlessPlatform platform;
-  Program program = NewProgram();
+  Program program;
 };
 
 TEST_F(MainScreen, FrameTitleBarAndStatusPanel) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/configuration.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "fuzz_support.h"
 #include "platform/failure.h"
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWholeFile("ORBECK.CFG", fuzz::AsText(data + 1 + argumentLength,
                                                   size - 1 - argumentLength));
 
-  Program program = NewProgram();
+  Program program;
   try {
     ReadConfiguration(program, CommandLineText({argument}));
   } catch (const ConfigurationError& error) {

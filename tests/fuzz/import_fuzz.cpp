@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/run_program.h"
 #include "core/program.h"
 #include "fuzz_support.h"
 #include "output/ascii_exchange.h"
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWholeFile("FUZZ.ASC", fuzz::AsText(data + 1, size - 1));
   std::filesystem::remove("FUZZ.ORK");
 
-  Program program = NewProgram();
+  Program program;
   program.config = {"305", "COM1:", fieldSets[data[0] & 3]};
   program.bookFileName = "FUZZ.ORK";
   OpenBook(program);

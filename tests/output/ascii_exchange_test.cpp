@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "core/book_file.h"
-#include "app/main_loop.h"
 #include "core/main_screen.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "output/exchange_line.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
+#include "support/book_test.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -39,38 +38,24 @@ class NoticePlatform : public HeadlessPlatform {
 
 AddressRecord Person(const std::string& first, const std::string& last,
                      const std::string& phone) {
-  return test::MakeRecord({
-      {Field::deleteMark, ""},
-      {Field::category, "Work"},
-      {Field::firstName, first},
-      {Field::lastName, last},
-      {Field::middleInitial, ""},
-      {Field::address, ""},
-      {Field::city, "Miami"},
-      {Field::state, "FL"},
-      {Field::zipCode, "331011234"},
-      {Field::phone1, phone},
-      {Field::phone2, ""},
-      {Field::comment1, ""},
-      {Field::comment2, "x"},
-  });
+  return test::FilledRecord({{Field::category, "Work"},
+                             {Field::firstName, first},
+                             {Field::lastName, last},
+                             {Field::city, "Miami"},
+                             {Field::state, "FL"},
+                             {Field::zipCode, "331011234"},
+                             {Field::phone1, phone},
+                             {Field::comment2, "x"}});
 }
 
-class AsciiExchangeTest : public test::InTempDir {
+// An empty book TEST.ORK exported with all fields.
+class AsciiExchangeTest : public test::BookTest {
  protected:
   void SetUp() override {
-    InTempDir::SetUp();
-    program_ = NewProgram();
+    BookTest::SetUp();
     program_.config.exportAllFields = "YES";
-    program_.book.Open("TEST.ORK");
-    program_.totalRecords = program_.book.RecordCount();
+    OpenBook("TEST.ORK", {}, "TEST.ORK");
   }
-
-  void Append(const AddressRecord& record) {
-    program_.book.Write(++program_.totalRecords, record);
-    program_.currentRecord = 1;
-  }
-  AddressRecord Record(int number) const { return program_.book.Read(number); }
 
   void Export(std::string_view keys) {
     platform_.AddKeys(keys);
@@ -96,7 +81,6 @@ class AsciiExchangeTest : public test::InTempDir {
     return text;
   }
 
-  Program program_;
   NoticePlatform platform_;
   const std::vector<std::string>& reasons = platform_.reasons;
 };
@@ -462,29 +446,6 @@ TEST_F(AsciiExchangeTest, ImportStopsWhenTheBookIsFull) {
   EXPECT_EQ(program_.book.RecordCount(), kMaxRecords);
   EXPECT_EQ(Record(kMaxRecords).Trimmed(Field::firstName), "Ann");
   EXPECT_EQ(platform_.notices, std::vector<std::string>{"Book is full: 32767 records"});
-}
-
-// The commands from the main menu: M exports, N imports the same file, and the loop then
-// shows the first record of the grown book.
-TEST_F(AsciiExchangeTest, MenuExportThenImportDoublesTheBook) {
-  program_.book.Close();
-  WriteFile("FRIENDS.ORK", "");
-  program_.bookFileName = "FRIENDS.ORK";
-  OpenBook(program_);
-  Append(Person("Ann", "Lee", "3055551234"));
-  Append(Person("Bob", "Day", ""));
-  program_.currentRecord = 2;
-  DrawMainScreen(platform_.console());
-  platform_.AddKeys("mpair\rnpair\r");
-  EXPECT_THROW(RunMainLoop(program_, platform_), ScriptExhausted);
-  EXPECT_EQ(platform_.keysLeft(), 0u);
-  EXPECT_EQ(std::filesystem::file_size("FRIENDS.ORK"), 4u * kRecordSize);
-  EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Ann");
-  EXPECT_EQ(Record(4).Trimmed(Field::firstName), "Bob");
-  EXPECT_EQ(program_.currentRecord, 1);
-  EXPECT_EQ(platform_.console().buffer().Text(20, 48, 3), " 1 ");
-  EXPECT_EQ(platform_.console().buffer().Text(21, 48, 3), " 4 ");
-  EXPECT_EQ(platform_.console().buffer().Text(4, 43, 4), "Ann ");
 }
 
 }  // namespace

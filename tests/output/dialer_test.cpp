@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "core/main_screen.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
@@ -26,7 +24,7 @@ using test::operator+;
 using test::Typed;
 
 Program DialingProgram(std::string_view phone1, std::string_view phone2 = "") {
-  Program program = NewProgram();
+  Program program;
   program.config.areaCode = "212";
   program.config.commDevice = "COM1:";
   program.recordBuffer.Store(Field::phone1, phone1);
@@ -156,36 +154,6 @@ TEST(DialPhoneNumber, DialsAPseudoTerminalModemAndRedials) {
   EXPECT_TRUE(modem.closed());
   EXPECT_EQ(platform.openWhileWaiting, (std::vector<bool>{true, true}));
   EXPECT_EQ(platform.openWhilePausing, std::vector<bool>{false});
-}
-
-// K and L from the main menu dial the phones of the record shown; on an empty book they beep
-// and open nothing.
-class DialFromMenu : public test::InTempDir {
- protected:
-  void RunWithBook(const std::vector<AddressRecord>& records, std::string_view keys) {
-    WriteFile("FRIENDS.ORK", test::BookBytes(records));
-    program.bookFileName = "FRIENDS.ORK";
-    OpenBook(program);
-    DrawMainScreen(platform.console());
-    platform.AddKeys(keys);
-    EXPECT_THROW(RunMainLoop(program, platform), ScriptExhausted);
-    EXPECT_EQ(platform.keysLeft(), 0u);
-  }
-  HeadlessPlatform platform;
-  Program program = DialingProgram("");
-};
-
-TEST_F(DialFromMenu, KAndLDialPhoneOneAndTwo) {
-  RunWithBook({test::MakeRecord({{Field::phone1, "3055551234"}, {Field::phone2, "4155550000"}}),
-               test::MakeRecord({{Field::phone1, "9995551234"}})},
-              "kqlq");
-  EXPECT_EQ(platform.serialLog, OneDial("ATDT13055551234") + OneDial("ATDT14155550000"));
-}
-
-TEST_F(DialFromMenu, EmptyBookBeepsAndDialsNothing) {
-  RunWithBook({}, "kl");
-  EXPECT_EQ(platform.serialLog, "");
-  EXPECT_EQ(platform.console().beepCount(), 2);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
@@ -70,7 +69,7 @@ class PrintTest : public InTempDir {
   std::string BookBytes() const { return ReadFile(program.bookFileName); }
 
   HeadlessPlatform platform;
-  Program program = NewProgram();
+  Program program;
 };
 
 }  // namespace orbeck::test

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "app/run_program.h"
 #include "core/program.h"
 #include "output/listings.h"
 #include "platform/headless_platform.h"
@@ -101,7 +100,7 @@ class Spooler : public test::InTempDir {
 };
 
 TEST_F(Spooler, ListingReachesTheQueueByteForByte) {
-  Program program = NewProgram();
+  Program program;
   program.bookFileName = "TEST.ORK";
   program.book.Open(program.bookFileName);
   AddressRecord full;

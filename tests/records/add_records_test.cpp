@@ -87,7 +87,7 @@ TEST_F(AddRecordsTest, OnlyAnAnswerOfNEndsTheCommand) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     HeadlessPlatform platform;
-    Program program = NewProgram();
+    Program program;
     WriteFile("CASE.ORK", "");
     program.bookFileName = "CASE.ORK";
     program.book.Open("CASE.ORK");

@@ -39,7 +39,7 @@ TEST_F(EditRecordTest, OnlyAYAnswerSavesAndEscKeepsTheTypedChange) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("WORK.ORK", test::BookBytes({test::PersonRecord("Zed", "Zed"), original}));
-    Program program = NewProgram();
+    Program program;
     program.bookFileName = "WORK.ORK";
     program.book.Open("WORK.ORK");
     program.totalRecords = 2;

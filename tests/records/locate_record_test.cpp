@@ -55,7 +55,7 @@ TEST_F(LocateRecordTest, ComparesUpperCasedWithoutTrailingBlanksOrZeroBytes) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Program program = NewProgram();
+    Program program;
     WriteFile("CASE.ORK", test::BookBytes({PersonRecord("Other", "Person"), c.stored}));
     program.book.Open("CASE.ORK");
     program.totalRecords = 2;

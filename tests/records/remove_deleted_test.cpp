@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_test.h"
@@ -40,7 +39,7 @@ class RemoveDeleted : public test::InTempDir {
   }
 
   test::PausePlatform platform;  // keeps the screen of a failure's pause
-  Program program = NewProgram();
+  Program program;
 };
 
 // A rewrite that cannot be written (here: a file-size limit, which holds for root too) is

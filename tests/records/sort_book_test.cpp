@@ -297,9 +297,10 @@ TEST_F(SortBookTest, EachMenuItemSortsByTheFieldItsTextNames) {
       records[r].Store(named.field, std::string(1, static_cast<char>('1' + ranks[r])));
     }
   }
-  ASSERT_EQ(program_.sortMenuItems.size(), std::size(kNamedFields));
-  for (std::size_t item = 0; item < program_.sortMenuItems.size(); ++item) {
-    const std::string& text = program_.sortMenuItems[item];
+  const std::vector<std::string>& texts = SortMenuTexts();
+  ASSERT_EQ(texts.size(), std::size(kNamedFields));
+  for (std::size_t item = 0; item < texts.size(); ++item) {
+    const std::string& text = texts[item];
     SCOPED_TRACE(text);
     const auto* named = std::find_if(std::begin(kNamedFields), std::end(kNamedFields),
                                      [&](const auto& n) {

@@ -16,6 +16,14 @@ inline AddressRecord MakeRecord(std::vector<std::pair<Field, std::string>> field
   return record;
 }
 
+// A record with every field stored: the given texts, blanks in the rest.
+inline AddressRecord FilledRecord(const std::vector<std::pair<Field, std::string>>& fields) {
+  AddressRecord record;
+  for (const FieldInfo& info : kFields) record.Store(info.field, "");
+  for (const auto& [field, text] : fields) record.Store(field, text);
+  return record;
+}
+
 // A record named by its first name, marked for deletion or not.
 inline AddressRecord NamedRecord(const std::string& firstName, bool marked = false) {
   AddressRecord record = MakeRecord({{Field::firstName, firstName}});

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "app/run_program.h"
+#include "core/book_file.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
@@ -40,7 +40,8 @@ void RunUntilScriptEnds(Command command) {
 
 inline KeyScript Repeat(int key, int times) { return KeyScript(static_cast<std::size_t>(times), key); }
 
-// A test in a temporary directory with a Program whose book, bookFileName, is open.
+// The book fixture: a test in a temporary directory with a Program whose book, bookFileName,
+// is open once OpenBook has made it.
 class BookTest : public InTempDir {
  protected:
   void OpenBook(const std::string& fileName, const std::vector<AddressRecord>& records,
@@ -51,7 +52,14 @@ class BookTest : public InTempDir {
   }
   void OpenBook(const std::vector<AddressRecord>& records) { OpenBook("WORK.ORK", records); }
 
-  Program program_ = NewProgram();
+  // Writes record after the last one of the open book, and makes the first record current.
+  void Append(const AddressRecord& record) {
+    program_.book.Write(++program_.totalRecords, record);
+    program_.currentRecord = 1;
+  }
+  AddressRecord Record(int number) const { return program_.book.Read(number); }
+
+  Program program_;
 };
 
 }  // namespace orbeck::test

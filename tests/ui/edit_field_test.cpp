@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_program.h"
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/headless.h"
@@ -14,11 +13,6 @@ namespace {
 using test::KeyScript;
 using test::operator+;
 using test::Typed;
-
-const std::string& Allowed() {
-  static const std::string chars = NewProgram().allowedChars;
-  return chars;
-}
 
 struct EditCase {
   const char* name;
@@ -43,7 +37,7 @@ struct EditRun {
 };
 
 EditRun Edit(const std::string& initial, const KeyScript& keys, int exitKeys,
-            std::string_view tmpl = {}, std::string_view allowed = Allowed()) {
+            std::string_view tmpl = {}, std::string_view allowed = kAllowedChars) {
   HeadlessPlatform platform;
   KeyScript all = keys;
   KeyScript upToLast(all.begin(), all.end() - 1);
@@ -171,10 +165,10 @@ TEST(EditField, ShowsTheModesCursorWhileEditingAndRestoresTheCallersAfter) {
     test::AddKeys(platform, c.keys);
     std::string buffer = c.initial;
     if (c.ends) {
-      EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1);
+      EditField(platform, kAllowedChars, buffer, kRow, kCol, ColorAttr(15, 4), 1);
       EXPECT_EQ(console.cursor(), c.cursor);
     } else {
-      EXPECT_THROW(EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1),
+      EXPECT_THROW(EditField(platform, kAllowedChars, buffer, kRow, kCol, ColorAttr(15, 4), 1),
                    ScriptExhausted);
       EXPECT_EQ(console.cursor().visible, c.cursor.visible);
       EXPECT_EQ(console.cursor().startLine, c.cursor.startLine);
@@ -187,7 +181,7 @@ TEST(EditField, ShowsTheFieldInRedOnLightGreyWhileEditing) {
   HeadlessPlatform platform;
   std::string buffer = std::string("AB") + '\0' + ' ';
   platform.AddKeys({'x'});
-  EXPECT_THROW(EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1),
+  EXPECT_THROW(EditField(platform, kAllowedChars, buffer, kRow, kCol, ColorAttr(15, 4), 1),
                ScriptExhausted);
   const VideoBuffer& screen = platform.console().buffer();
   EXPECT_EQ(screen.Text(kRow, kCol, 4), "xB  ");  // the zero byte shows as a blank
@@ -200,7 +194,7 @@ TEST(EditField, ControlBytesAreDrawnAsGlyphsWithoutBeeping) {
   HeadlessPlatform platform;
   std::string buffer = "\x07\x0d";
   platform.AddKeys({key::kEnter});
-  EditField(platform, Allowed(), buffer, kRow, kCol, ColorAttr(15, 4), 1);
+  EditField(platform, kAllowedChars, buffer, kRow, kCol, ColorAttr(15, 4), 1);
   EXPECT_EQ(platform.console().buffer().Text(kRow, kCol, 2), "•♪");
   EXPECT_EQ(platform.console().beepCount(), 0);
 }
@@ -225,7 +219,7 @@ TEST(EditMaskedField, ShowsTemplateWithBufferInSlots) {
   HeadlessPlatform platform;
   std::string phone = "1234567890";
   platform.AddKeys({key::kEnd, key::kBackspace, '9', key::kEnter});
-  EXPECT_EQ(EditMaskedField(platform, Allowed(), phone, "(   )   -    ", kRow, kCol,
+  EXPECT_EQ(EditMaskedField(platform, kAllowedChars, phone, "(   )   -    ", kRow, kCol,
                             ColorAttr(15, 4), 1),
             1);
   EXPECT_EQ(phone, "1234567899");

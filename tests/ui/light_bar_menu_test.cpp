@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_program.h"
-#include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/headless.h"
 #include "ui/color_attr.h"
@@ -15,15 +13,23 @@ using test::KeyScript;
 using test::Typed;
 using test::operator+;
 
-const std::vector<std::string>& MainItems() {
-  static const Program program = NewProgram();
-  return program.mainMenuItems;
-}
+// Menus of the shapes the program shows: the main menu's seventeen items with hot keys A to Q,
+// and the sort pop-up's twelve.
+const std::vector<std::string> kMainItems = {
+    "A - Add a new record       ", "B - Edit current record    ", "C - Mark for deletion      ",
+    "D - Remove deletion mark   ", "E - Search for a record    ", "F - Sort address book      ",
+    "G - Move forward one record", "H - Move back one record   ", "I - Print general listings ",
+    "J - Print mailing labels   ", "K - Dial phone number 1    ", "L - Dial phone number 2    ",
+    "M - Export to ASCII file   ", "N - Import from ASCII file ", "O - Change address books   ",
+    "P - Remove deleted records ", "Q - Quit to DOS            ",
+};
 
-const std::vector<std::string>& SortItems() {
-  static const Program program = NewProgram();
-  return program.sortMenuItems;
-}
+const std::vector<std::string> kSortItems = {
+    " Sort by FIRST NAME ", " Sort by LAST NAME  ", " Sort by MIDDLE INI ",
+    " Sort by CATEGORY   ", " Sort by ADDRESS    ", " Sort by CITY       ",
+    " Sort by STATE      ", " Sort by ZIP CODE   ", " Sort by PHONE #1   ",
+    " Sort by PHONE #2   ", " Sort by COMMENT #1 ", " Sort by COMMENT #2 ",
+};
 
 struct MenuCase {
   const char* name;
@@ -34,13 +40,13 @@ struct MenuCase {
 
 int RunMain(HeadlessPlatform& platform, const KeyScript& keys) {
   test::AddKeys(platform, keys);
-  return LightBarMenu(platform, MainItems(), 1, 1, ColorAttr(14, 1), ColorAttr(15, 1),
+  return LightBarMenu(platform, kMainItems, 1, 1, ColorAttr(14, 1), ColorAttr(15, 1),
                       ColorAttr(1, 3));
 }
 
 int RunPopup(HeadlessPlatform& platform, const KeyScript& keys) {
   test::AddKeys(platform, keys);
-  return PopupMenu(platform, SortItems(), 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
+  return PopupMenu(platform, kSortItems, 4, 44, ColorAttr(0, 3), ColorAttr(0, 0),
                    ColorAttr(12, 0));
 }
 
