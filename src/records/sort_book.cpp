@@ -9,8 +9,8 @@
 
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "platform/failure.h"
 #include "platform/platform.h"
+#include "records/rewrite_book.h"
 
 namespace orbeck {
 namespace {
@@ -114,22 +114,17 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   console.SetColor(kNoticeBlink, 0);
   console.PrintAt(18, 40, "Sorting in memory... Please wait!");
   try {
-    // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
-    std::vector<AddressRecord> records(static_cast<std::size_t>(count));
-    program.book.ReadBlock(1, records);
-    platform.ShowProgress();
-    ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
+    RewriteBook(platform, "The book cannot be sorted:", [&] {
+      // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
+      std::vector<AddressRecord> records(static_cast<std::size_t>(count));
+      program.book.ReadBlock(1, records);
+      platform.ShowProgress();
+      ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
+    });
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.
     ClearWorkArea(console);
     ShowNotice(platform, kNotice, {{kNoticeBlink, "Not enough memory to sort the book"}});
-  } catch (const BookChanged&) {
-    throw;  // the book itself is not what it was: the main loop opens it again
-  } catch (const PlatformFailure& failure) {
-    // The sorted book could not be written beside the old one (a directory ORBECK may not
-    // write to, a full disk): the old book is whole and stays open, so the program goes on.
-    ClearWorkArea(console);
-    ShowNotice(platform, kNotice, {{kNoticeBlink, "The book cannot be sorted:"}}, failure.what());
   }
 }
 
