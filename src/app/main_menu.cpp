@@ -6,6 +6,7 @@
 #include "core/change_book.h"
 #include "core/main_screen.h"
 #include "core/program.h"
+#include "core/title_panel.h"
 #include "output/ascii_exchange.h"
 #include "output/dialer.h"
 #include "output/labels.h"

@@ -4,6 +4,7 @@
 #include "core/configuration.h"
 #include "core/main_screen.h"
 #include "core/program.h"
+#include "core/title_panel.h"
 #include "platform/platform.h"
 
 namespace orbeck {

@@ -46,7 +46,5 @@ int ShowWorkAreaPopup(Platform& platform, const std::vector<std::string>& items)
 
 // The counters, the book name and the current record (read into recordBuffer).
 void RefreshMainScreen(Program& program, Console& console);
-// The full-screen title panel; returns after a key.
-void ShowTitlePanel(Platform& platform);
 
 }  // namespace orbeck

@@ -1,4 +1,4 @@
-#include "core/main_screen.h"
+#include "core/title_panel.h"
 
 #include <string>
 #include <string_view>

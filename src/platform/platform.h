@@ -13,7 +13,7 @@ namespace orbeck {
 
 // Everything the program shows, reads, prints or dials passes through this seam. The Terminal
 // platform (ncursesw, POSIX) is the real one; the Headless platform runs tests from a key
-// script. Files are the same POSIX services on both (platform/record_file.h, text_file.h,
+// script. Files are the same POSIX services on both (platform/record_file.h, text_reader.h,
 // file_system.h): tests run them in a temporary directory.
 //
 // The platform owns the console; the program draws into its VideoBuffer and the platform

@@ -91,11 +91,11 @@ class Menu {
           return 0;
         case key::kLeft:
           if (variant == Variant::kPopup) return -1;
-          Refuse(key, current, result);
+          SelectByHotKeyOrBeep(key, current, result);
           break;
         case key::kRight:
           if (variant == Variant::kPopup) return -2;
-          Refuse(key, current, result);
+          SelectByHotKeyOrBeep(key, current, result);
           break;
         case key::kUp:
           if (current > 0) {
@@ -127,7 +127,7 @@ class Menu {
           result = current + 1;
           break;
         default:
-          Refuse(key, current, result);
+          SelectByHotKeyOrBeep(key, current, result);
           break;
       }
     }
@@ -136,7 +136,7 @@ class Menu {
  private:
   // Any other key: a hot key selects its item; everything else beeps. Only ordinary keys take
   // part in the lookup, so an extended key (whose low byte could equal a letter) never selects.
-  void Refuse(int key, int& current, int& result) {
+  void SelectByHotKeyOrBeep(int key, int& current, int& result) {
     if (hotkeysOn_ && key >= 1 && key <= 255) {
       int wanted = (key & 0xFF) | 0x20;
       for (std::size_t i = 0; i < items_.size(); ++i) {

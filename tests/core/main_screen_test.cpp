@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "core/title_panel.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
