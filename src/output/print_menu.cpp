@@ -24,7 +24,7 @@ constexpr int kCategoryWidth = 30;
 
 }  // namespace
 
-std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform) {
+std::optional<std::string> ShowPrintMenu(Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
   int choice = ShowWorkAreaPopup(platform, kPrintMenuItems);
@@ -43,7 +43,7 @@ std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platf
 
 void RunPrintCommand(Program& program, Platform& platform,
                      void (*printRun)(const Program&, Platform&, std::string_view categoryFilter)) {
-  if (std::optional<std::string> filter = ShowPrintMenu(program, platform)) {
+  if (std::optional<std::string> filter = ShowPrintMenu(platform)) {
     printRun(program, platform, *filter);
   }
   ClearWorkArea(platform.console());

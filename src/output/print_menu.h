@@ -19,7 +19,7 @@ namespace orbeck {
 // category filter (empty: every record), or nothing for " Quit to main menu ", Esc, Left and
 // Right. A category entry ended with Enter is trimmed and upper-cased; one ended with Esc is
 // the 30 characters as the editor left them, and printing goes ahead.
-std::optional<std::string> ShowPrintMenu(const Program& program, Platform& platform);
+std::optional<std::string> ShowPrintMenu(Platform& platform);
 
 // Whether the filter selects the record: the empty filter selects every record; any other
 // matches a category equal to it upper-cased, trailing blanks (and the zero bytes after text)

@@ -24,7 +24,7 @@ void DrawSearchScreen(Console& console) {
 }
 
 // A term changes only when its entry ends with Enter.
-void AskForTerm(Program& program, Platform& platform, int row, std::string& term) {
+void AskForTerm(Platform& platform, int row, std::string& term) {
   std::string buffer(30, ' ');
   if (EditField(platform, kAllowedChars, buffer, row, 45, ColorAttr(4, 15), 1) > 0) {
     term = UpperAscii(TrimTrailingBlanks(buffer));
@@ -37,8 +37,8 @@ void LocateRecord(Program& program, Platform& platform) {
   Console& console = platform.console();
   ClearWorkArea(console);
   DrawSearchScreen(console);
-  AskForTerm(program, platform, 10, program.searchFirstName);
-  AskForTerm(program, platform, 11, program.searchLastName);
+  AskForTerm(platform, 10, program.searchFirstName);
+  AskForTerm(platform, 11, program.searchLastName);
 
   bool found = false;
   int searched = 0;  // the number of the record looked at last

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "app/main_loop.h"
@@ -14,12 +15,14 @@
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
 namespace {
 
 using test::MakeRecord;
+using test::operator+;
 
 // Each of the seventeen items run through the real menu on a book of three records, Ann (two
 // phones), Bob (marked for deletion) and Cy. A command is known by what it does, so a swap of
@@ -60,9 +63,10 @@ class MainMenu : public test::InTempDir {
 struct MenuCase {
   char letter;
   int startAt;              // the current record when the menu is shown
-  std::vector<int> keysAfter;  // typed once the command runs
+  test::KeyScript keysAfter;  // typed once the command runs
   std::function<void(MainMenu&)> check;
 };
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << "item " << c.letter; }
 
 const MenuCase kCases[] = {
     {'A', 1, {}, [](MainMenu& t) {
@@ -111,8 +115,7 @@ const MenuCase kCases[] = {
 // Runs the menu on the given keys until the script runs out (or the program ends), then checks.
 void RunCase(MainMenu& t, const MenuCase& c, const std::string& menuKeys) {
   t.program.currentRecord = c.startAt;
-  for (char key : menuKeys) t.platform.AddKeys({static_cast<unsigned char>(key)});
-  for (int key : c.keysAfter) t.platform.AddKeys({key});
+  test::AddKeys(t.platform, test::Typed(menuKeys) + c.keysAfter);
   try {
     RunMainLoop(t.program, t.platform);
   } catch (const ScriptExhausted&) {
@@ -143,9 +146,7 @@ class MainMenuByBar : public MainMenu, public testing::WithParamInterface<MenuCa
 TEST_P(MainMenuByBar, BarAndEnterRunItsCommand) {
   const MenuCase& c = GetParam();
   program.currentRecord = c.startAt;
-  for (int down = 0; down < c.letter - 'A'; ++down) platform.AddKeys({key::kDown});
-  platform.AddKeys({key::kEnter});
-  for (int key : c.keysAfter) platform.AddKeys({key});
+  test::AddKeys(platform, test::Repeat(key::kDown, c.letter - 'A') + key::kEnter + c.keysAfter);
   try {
     RunMainLoop(program, platform);
   } catch (const ScriptExhausted&) {

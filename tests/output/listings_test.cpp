@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "output/print_fixture.h"
-#include "platform/failure.h"
 
 namespace orbeck {
 namespace {
@@ -16,16 +15,6 @@ using test::PrintTest;
 using namespace std::string_literals;
 
 using Listings = PrintTest;
-
-TEST_F(Listings, PrintsLinesAAndBThenAnEmptyLineAsOneJob) {
-  Append(Person("John", "FRIENDS"));
-  PrintListing(program, platform, "");
-  EXPECT_EQ(platform.printed,
-            "John Q Public 12 Main St Springfield, IL. 62701-1234\r\n"
-            "(217)555-1234 (217)555-9876 first comment second comment\r\n"
-            "\r\n");
-  EXPECT_EQ(platform.printerJobsFinished, 1);
-}
 
 struct ListingSize {
   int records;
@@ -38,7 +27,7 @@ class ListingGaps : public PrintTest, public ::testing::WithParamInterface<Listi
 TEST_P(ListingGaps, ThreeEmptyLinesFollowEvery30thRecord) {
   const ListingSize size = GetParam();
   for (int i = 1; i <= size.records; ++i) Append(Person("P" + std::to_string(i), "X"));
-  PrintListing(program, platform, "");
+  PrintListing(program_, platform, "");
   std::vector<std::string> lines = PrintedLines();
   ASSERT_EQ(lines.size(), size.lines);
   // Every 30 records take 93 lines: 90 of records, then the gap.
@@ -76,7 +65,7 @@ TEST_F(Listings, BlankAndUnfilledFieldsKeepTheirPlaces) {
   unfilled.Store(Field::comment1, "c1");
   unfilled.Store(Field::comment2, "c2");
   Append(unfilled);
-  PrintListing(program, platform, "");
+  PrintListing(program_, platform, "");
   std::vector<std::string> lines = PrintedLines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "Ann  Public 12 Main St Springfield, .      -    ");
@@ -88,52 +77,14 @@ TEST_F(Listings, BlankAndUnfilledFieldsKeepTheirPlaces) {
   EXPECT_EQ(lines[4], unfilledPhone + " " + unfilledPhone + " c1 c2");
 }
 
-TEST_F(Listings, LongLineAContinuesOnTheNextPrinterLine) {
-  AddressRecord full;
-  for (const FieldInfo& info : kFields) full.Store(info.field, std::string(200, 'W'));
-  Append(full);
-  PrintListing(program, platform, "");
-  std::string lineA = std::string(30, 'W') + " W " + std::string(30, 'W') + " " +
-                      std::string(30, 'W') + " " + std::string(30, 'W') + ", WWW. WWWWW-WWWW";
-  ASSERT_EQ(lineA.size(), 142u);
-  std::vector<std::string> lines = PrintedLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], lineA.substr(0, 80));
-  EXPECT_EQ(lines[1], lineA.substr(80));
-}
-
-TEST_F(Listings, ListsMarkedRecordsAndOnlyTheSelectedCategory) {
-  AddressRecord marked = Person("Marked", "Family");
-  marked.Store(Field::deleteMark, "***");
-  Append(marked);
-  Append(Person("Other", "WORK"));
-  Append(Person("Cousin", "FAMILY  "));
-  PrintListing(program, platform, "FAMILY");
-  std::vector<std::string> lines = PrintedLines();
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0].substr(0, 7), "Marked ");
-  EXPECT_EQ(lines[3].substr(0, 7), "Cousin ");
-}
-
 TEST_F(Listings, NothingSelectedOpensNoPrinterJob) {
   Append(Person("Ann", "WORK"));
   platform.printerFails = true;
-  PrintListing(program, platform, "FAMILY");
-  program.totalRecords = 0;
-  PrintListing(program, platform, "");
+  PrintListing(program_, platform, "FAMILY");
+  program_.totalRecords = 0;
+  PrintListing(program_, platform, "");
   EXPECT_EQ(platform.printed, "");
   EXPECT_EQ(platform.printerJobsFinished, 0);
-}
-
-TEST_F(Listings, FailingPrinterIsReportedAndTheBookIsUntouched) {
-  Append(Person("Ann", "WORK"));
-  Append(Person("Bob", "WORK"));
-  const std::string before = BookBytes();
-  platform.printerFails = true;
-  EXPECT_THROW(PrintListing(program, platform, ""), PlatformFailure);
-  EXPECT_EQ(BookBytes(), before);
-  EXPECT_EQ(program.totalRecords, 2);
-  EXPECT_EQ(program.currentRecord, 1);
 }
 
 }  // namespace

@@ -9,27 +9,21 @@
 #include "core/program.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
-#include "support/temp_dir.h"
+#include "support/book_test.h"
 
 namespace orbeck::test {
 
-// A book in a temporary directory, a Headless platform, and the printed bytes as lines.
-class PrintTest : public InTempDir {
+// An empty book TEST.ORK, a Headless platform, and the printed bytes as lines.
+class PrintTest : public BookTest {
  protected:
   void SetUp() override {
-    InTempDir::SetUp();
-    program.bookFileName = "TEST.ORK";
-    program.book.Open(program.bookFileName);
-  }
-  void TearDown() override {
-    program.book.Close();
-    InTempDir::TearDown();
+    BookTest::SetUp();
+    OpenBook("TEST.ORK", {}, "TEST.ORK");
   }
 
   // A record with every field filled in the category given.
   static AddressRecord Person(const std::string& firstName, const std::string& category) {
-    return test::MakeRecord({
-        {Field::deleteMark, ""},
+    return test::FilledRecord({
         {Field::category, category},
         {Field::firstName, firstName},
         {Field::middleInitial, "Q"},
@@ -43,11 +37,6 @@ class PrintTest : public InTempDir {
         {Field::comment1, "first comment"},
         {Field::comment2, "second comment"},
     });
-  }
-
-  void Append(const AddressRecord& record) {
-    program.book.Write(++program.totalRecords, record);
-    program.currentRecord = 1;
   }
 
   // The printed bytes split at CR LF; every byte must belong to a line ended by CR LF.
@@ -66,10 +55,9 @@ class PrintTest : public InTempDir {
     return lines;
   }
 
-  std::string BookBytes() const { return ReadFile(program.bookFileName); }
+  std::string BookBytes() const { return ReadFile(program_.bookFileName); }
 
   HeadlessPlatform platform;
-  Program program;
 };
 
 }  // namespace orbeck::test

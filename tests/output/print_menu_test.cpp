@@ -9,6 +9,7 @@
 #include "output/labels.h"
 #include "output/listings.h"
 #include "output/print_fixture.h"
+#include "platform/failure.h"
 #include "support/headless.h"
 #include "ui/color_attr.h"
 
@@ -48,7 +49,7 @@ TEST_F(PrintMenu, YieldsTheFilterOrNothing) {
     SCOPED_TRACE(test::ScriptText(c.keys));
     HeadlessPlatform keys;
     test::AddKeys(keys, c.keys);
-    EXPECT_EQ(ShowPrintMenu(program, keys), c.filter);
+    EXPECT_EQ(ShowPrintMenu(keys), c.filter);
     EXPECT_EQ(keys.keysLeft(), 0u);
   }
 }
@@ -58,7 +59,7 @@ TEST_F(PrintMenu, ClearsTheWorkAreaThenShowsThePopUpAndTheCategoryPrompt) {
   console.Locate(3, 31);
   console.Print("left over");
   test::AddKeys(platform, kByCategory + Typed("abc") + key::kEnter);
-  ShowPrintMenu(program, platform);
+  ShowPrintMenu(platform);
   const VideoBuffer& screen = console.buffer();
   EXPECT_EQ(screen.Text(3, 31, 9), std::string(9, ' '));
   EXPECT_EQ(screen.Text(4, 44, 21), "┌───────────────────┐");
@@ -134,11 +135,16 @@ TEST(PutTrimmed, EndsWhereTheFieldsTrimEndsForEveryField) {
   }
 }
 
-// Both commands go through the same menu; each case runs on either.
+// The two print commands, each a row: the menu command, the printing it runs, and what it
+// prints of a record. Both go through the same menu; each case runs on either.
 struct Command {
   const char* name;
   void (*run)(Program&, Platform&);
+  void (*print)(const Program&, Platform&, std::string_view categoryFilter);
   std::size_t linesPerRecord;
+  std::string printedPerson;  // the bytes printed for Person("John", "FRIENDS")
+  // The lines printed for a record whose every field is full of W.
+  std::vector<std::string> printedFullWidth;
 };
 void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
 
@@ -147,7 +153,7 @@ class PrintCommand : public PrintTest, public ::testing::WithParamInterface<Comm
   // Runs the command and returns the first name of each record printed, in order.
   std::vector<std::string> Run(const KeyScript& keys) {
     test::AddKeys(platform, keys);
-    GetParam().run(program, platform);
+    GetParam().run(program_, platform);
     EXPECT_EQ(platform.keysLeft(), 0u);
     std::vector<std::string> lines = PrintedLines();
     EXPECT_EQ(lines.size() % GetParam().linesPerRecord, 0u);
@@ -204,27 +210,86 @@ TEST_P(PrintCommand, LeavingThePopUpPrintsNothingAndClearsTheWorkArea) {
     EXPECT_EQ(platform.console().buffer().Text(5, 44, 21), std::string(21, ' '));
   }
   EXPECT_EQ(BookBytes(), before);
-  EXPECT_EQ(program.currentRecord, 1);
-  EXPECT_EQ(program.totalRecords, 1);
+  EXPECT_EQ(program_.currentRecord, 1);
+  EXPECT_EQ(program_.totalRecords, 1);
 }
 
 TEST_P(PrintCommand, PrintingClearsTheWorkAreaAndLeavesTheBookAlone) {
   Append(Person("Ann", "WORK"));
   Append(Person("Bob", "HOME"));
-  program.currentRecord = 2;
-  program.recordBuffer = program.book.Read(2);
+  program_.currentRecord = 2;
+  program_.recordBuffer = program_.book.Read(2);
   const std::string before = BookBytes();
   EXPECT_EQ(Run(kAllRecords), (std::vector<std::string>{"Ann", "Bob"}));
   EXPECT_EQ(platform.printerJobsFinished, 1);
   EXPECT_EQ(platform.console().buffer().Text(5, 44, 21), std::string(21, ' '));
   EXPECT_EQ(BookBytes(), before);
-  EXPECT_EQ(program.currentRecord, 2);
-  EXPECT_EQ(program.recordBuffer, program.book.Read(2));
+  EXPECT_EQ(program_.currentRecord, 2);
+  EXPECT_EQ(program_.recordBuffer, program_.book.Read(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, PrintCommand,
-                         ::testing::Values(Command{"listings", PrintGeneralListings, 3},
-                                           Command{"labels", PrintMailingLabels, 6}));
+TEST_P(PrintCommand, PrintsARecordAsOneJob) {
+  Append(Person("John", "FRIENDS"));
+  GetParam().print(program_, platform, "");
+  EXPECT_EQ(platform.printed, GetParam().printedPerson);
+  EXPECT_EQ(platform.printerJobsFinished, 1);
+}
+
+TEST_P(PrintCommand, PrintsAFullWidthRecordWhole) {
+  AddressRecord full;
+  for (const FieldInfo& info : kFields) full.Store(info.field, std::string(200, 'W'));
+  Append(full);
+  GetParam().print(program_, platform, "");
+  EXPECT_EQ(PrintedLines(), GetParam().printedFullWidth);
+}
+
+TEST_P(PrintCommand, PrintsMarkedRecordsAndOnlyTheSelectedCategory) {
+  AddressRecord marked = Person("Marked", "Family");
+  marked.Store(Field::deleteMark, "***");
+  Append(marked);
+  Append(Person("Other", "WORK"));
+  Append(Person("Cousin", "FAMILY  "));
+  Append(Person("Spaced", " FAMILY"));
+  GetParam().print(program_, platform, "FAMILY");
+  const std::vector<std::string> lines = PrintedLines();
+  ASSERT_EQ(lines.size(), 2 * GetParam().linesPerRecord);
+  EXPECT_EQ(lines[0].substr(0, 7), "Marked ");
+  EXPECT_EQ(lines[GetParam().linesPerRecord].substr(0, 7), "Cousin ");
+}
+
+TEST_P(PrintCommand, FailingPrinterIsReportedAndTheBookIsUntouched) {
+  Append(Person("Ann", "WORK"));
+  Append(Person("Bob", "WORK"));
+  const std::string before = BookBytes();
+  platform.printerFails = true;
+  EXPECT_THROW(GetParam().print(program_, platform, ""), PlatformFailure);
+  EXPECT_EQ(BookBytes(), before);
+  EXPECT_EQ(program_.totalRecords, 2);
+  EXPECT_EQ(program_.currentRecord, 1);
+}
+
+const std::string kW30(30, 'W');
+const std::string kListingLineA = kW30 + " W " + kW30 + " " + kW30 + " " + kW30 + ", WWW. WWWWW-WWWW";
+const std::string kListingLineB =
+    "(WWW)WWW-WWWW (WWW)WWW-WWWW " + std::string(35, 'W') + " " + std::string(35, 'W');
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, PrintCommand,
+    ::testing::Values(
+        Command{"listings", PrintGeneralListings, PrintListing, 3,
+                "John Q Public 12 Main St Springfield, IL. 62701-1234\r\n"
+                "(217)555-1234 (217)555-9876 first comment second comment\r\n"
+                "\r\n",
+                // A line longer than the printer's 80 columns goes on on the next one.
+                {kListingLineA.substr(0, 80), kListingLineA.substr(80),
+                 kListingLineB.substr(0, 80), kListingLineB.substr(80), ""}},
+        Command{"labels", PrintMailingLabels, PrintLabels, 6,
+                "John Q Public\r\n"
+                "12 Main St\r\n"
+                "Springfield, IL. 62701-1234\r\n"
+                "\r\n\r\n\r\n",
+                // The name line stays on one printer line.
+                {kW30 + " W " + kW30, kW30, kW30 + ", WWW. WWWWW-WWWW", "", "", ""}}));
 
 }  // namespace
 }  // namespace orbeck

@@ -23,6 +23,8 @@ TEST(Console, LineEndOnRow24ScrollsRows1To24Only) {
   Console console;
   console.Locate(1, 1);
   console.Print("top");
+  console.Locate(2, 1);
+  console.Print("second");
   console.Locate(25, 1);
   console.Print("status");
   console.SetColor(7, 1);
@@ -32,7 +34,7 @@ TEST(Console, LineEndOnRow24ScrollsRows1To24Only) {
   EXPECT_EQ(console.buffer().Text(24, 1, 4), "    ");
   EXPECT_EQ(console.buffer().at(24, 1).attr, 7 + 16);  // the new row takes the current colour
   EXPECT_EQ(console.buffer().Text(25, 1, 6), "status");
-  EXPECT_NE(console.buffer().Text(1, 1, 3), "top");
+  EXPECT_EQ(console.buffer().Text(1, 1, 6), "second");  // row 1 scrolled away, row 2 moved up
   EXPECT_EQ(console.cursor().row, 24);
   EXPECT_EQ(console.cursor().col, 1);
 }

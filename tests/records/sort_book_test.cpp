@@ -44,6 +44,7 @@ namespace {
 using test::BookBytes;
 using test::PersonRecord;
 using test::RecordsOf;
+using test::operator+;
 
 // The order the book's insertion sort gives: each record moves left past the records whose
 // key is greater, stopping at an equal one.
@@ -91,19 +92,6 @@ std::vector<AddressRecord> VariedRecords(std::size_t count) {
     }
   }
   return records;
-}
-
-TEST(SortOrder, MenuItemsNameTheirFields) {
-  const struct {
-    int sortKey;
-    Field field;
-  } kCases[] = {{1, Field::firstName}, {2, Field::lastName},  {3, Field::middleInitial},
-                {4, Field::category},  {5, Field::address},   {6, Field::city},
-                {7, Field::state},     {8, Field::zipCode},   {9, Field::phone1},
-                {10, Field::phone2},   {11, Field::comment1}, {12, Field::comment2}};
-  for (const auto& c : kCases) {
-    EXPECT_EQ(SortKeyField(c.sortKey), c.field) << "sort key " << c.sortKey;
-  }
 }
 
 TEST(SortOrder, IsTheInsertionSortsOrderForEveryKey) {
@@ -318,8 +306,7 @@ TEST_F(SortBookTest, EachMenuItemSortsByTheFieldItsTextNames) {
     program_.book.Close();
     OpenBook(records);
     HeadlessPlatform platform;
-    for (std::size_t down = 0; down < item; ++down) platform.AddKeys({key::kDown});
-    platform.AddKeys({key::kEnter});
+    test::AddKeys(platform, test::Repeat(key::kDown, static_cast<int>(item)) + key::kEnter);
     ShowSortMenu(program_, platform);
     EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(expected));
   }
