@@ -54,15 +54,20 @@ inline constexpr std::array<RecordRow, 12> kRecordRows = {{
     {Field::comment2, 16, "Comment 2 :"},
 }};
 
-// The zip and the phones show in their display forms, 12345-6789 and (123)456-7890, and the
-// forms edit them in these templates; every other field shows as it is stored (empty template).
-constexpr std::string_view DisplayTemplate(Field field) {
+// How a field shows in its row. The zip and the phones show in their display forms, 12345-6789
+// and (123)456-7890, written from the stored field by write, and the forms edit them in tmpl;
+// every other field shows as it is stored (no template, no writer).
+struct DisplayForm {
+  std::string_view tmpl;
+  char* (*write)(std::string_view raw, char* out) = nullptr;
+};
+constexpr DisplayForm DisplayFormOf(Field field) {
   switch (field) {
     case Field::zipCode:
-      return "     -    ";
+      return {"     -    ", WriteFormattedZip};
     case Field::phone1:
     case Field::phone2:
-      return "(   )   -    ";
+      return {"(   )   -    ", WriteFormattedPhone};
     default:
       return {};
   }
@@ -71,19 +76,12 @@ constexpr std::string_view DisplayTemplate(Field field) {
 // Room for the longest display form.
 using DisplayRoom = std::array<char, kFormattedPhoneSize>;
 
-// The field's value as its row shows it: the display form of the zip or a phone, written in
-// room, or the stored field at full width (trailing blanks and zero bytes included).
+// The field's value as its row shows it: its display form, written in room, or the stored
+// field at full width (trailing blanks and zero bytes included).
 inline std::string_view ShownValue(const AddressRecord& record, Field field, DisplayRoom& room) {
-  const std::string_view raw = record.Raw(field);
-  switch (field) {
-    case Field::zipCode:
-      return {room.data(), WriteFormattedZip(raw, room.data())};
-    case Field::phone1:
-    case Field::phone2:
-      return {room.data(), WriteFormattedPhone(raw, room.data())};
-    default:
-      return raw;
-  }
+  const DisplayForm form = DisplayFormOf(field);
+  if (form.write == nullptr) return record.Raw(field);
+  return {room.data(), form.write(record.Raw(field), room.data())};
 }
 
 // The values of the status panel, drawn black on white.

@@ -11,7 +11,7 @@ namespace orbeck {
 
 int EditFormField(Platform& platform, const RecordRow& row, std::string& buffer) {
   const int attr = ColorAttr(15, 4);
-  const std::string_view tmpl = DisplayTemplate(row.field);
+  const std::string_view tmpl = DisplayFormOf(row.field).tmpl;
   if (tmpl.empty()) {
     return EditField(platform, kAllowedChars, buffer, row.row, kRecordValueColumn, attr, 1);
   }
@@ -25,7 +25,7 @@ void RedisplayFormField(Console& console, const RecordRow& row, std::string_view
   console.SetColor(15, 0);
   console.PrintAt(row.row, kRecordValueColumn, std::string(blanks, ' '));
   console.Locate(row.row, kRecordValueColumn);
-  if (DisplayTemplate(row.field).empty()) {
+  if (DisplayFormOf(row.field).write == nullptr) {
     console.Print(text);
   } else {
     DisplayRoom room;

@@ -13,7 +13,7 @@ class Platform;
 
 // The add and edit forms go through the record's rows (kRecordRows) in their order. Each field
 // is edited at its row's value column, its entry as wide as the field, the zip and the phones
-// in their display templates (DisplayTemplate).
+// in their display templates (DisplayFormOf).
 
 // Edits buffer with the row's editor, in bright white on red, ended by Esc (0) or Enter (1).
 int EditFormField(Platform& platform, const RecordRow& row, std::string& buffer);
