@@ -17,7 +17,8 @@ void RunMainLoop(Program& program, Platform& platform) {
     RefreshMainScreen(program, platform.console());
     const int choice = LightBarMenu(platform, MainMenuTexts(), 1, 1, ColorAttr(14, 1),
                                     ColorAttr(15, 1), ColorAttr(1, 3));
-    const MainMenuRow& row = choice == 0 ? EscMenuRow() : rows[static_cast<std::size_t>(choice - 1)];
+    const MainMenuRow& row =
+        choice == 0 ? EscMenuRow() : rows[static_cast<std::size_t>(choice - 1)];
     if (row.needsRecord && program.currentRecord == 0) {
       platform.console().Beep();
       continue;

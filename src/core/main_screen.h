@@ -15,7 +15,7 @@ struct Program;
 
 // The frame of the main screen, in the regions of core/screen_layout.h.
 void DrawMainScreen(Console& console);
-// The twelve record labels in black on cyan at column 31.
+// The labels of the record's rows (kRecordRows), black on cyan.
 void DrawRecordLabels(Console& console);
 // Blanks the work area in bright white on black.
 void ClearWorkArea(Console& console);

@@ -269,7 +269,8 @@ TEST_P(PrintCommand, FailingPrinterIsReportedAndTheBookIsUntouched) {
 }
 
 const std::string kW30(30, 'W');
-const std::string kListingLineA = kW30 + " W " + kW30 + " " + kW30 + " " + kW30 + ", WWW. WWWWW-WWWW";
+const std::string kListingLineA =
+    kW30 + " W " + kW30 + " " + kW30 + " " + kW30 + ", WWW. WWWWW-WWWW";
 const std::string kListingLineB =
     "(WWW)WWW-WWWW (WWW)WWW-WWWW " + std::string(35, 'W') + " " + std::string(35, 'W');
 
