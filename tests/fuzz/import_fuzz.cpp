@@ -8,7 +8,7 @@
 #include "app/run_program.h"
 #include "core/program.h"
 #include "fuzz_support.h"
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 #include "platform/failure.h"
 #include "platform/headless_platform.h"
 

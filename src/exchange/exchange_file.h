@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "output/exchange_line.h"
-#include "output/import_log.h"
+#include "exchange/asc_format.h"
+#include "exchange/import_report.h"
 
 namespace orbeck {
 

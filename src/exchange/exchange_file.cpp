@@ -1,12 +1,12 @@
-#include "output/exchange_import.h"
+#include "exchange/exchange_file.h"
 
 #include <algorithm>
 
 #include "core/book_file.h"
-#include "output/csv_exchange.h"
-#include "output/exchange_text.h"
-#include "output/import_log.h"
-#include "output/vcard_exchange.h"
+#include "exchange/csv_format.h"
+#include "exchange/field_text.h"
+#include "exchange/import_report.h"
+#include "exchange/vcard_format.h"
 #include "platform/failure.h"
 #include "platform/text_reader.h"
 

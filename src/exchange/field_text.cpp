@@ -1,8 +1,8 @@
-#include "output/exchange_text.h"
+#include "exchange/field_text.h"
 
 #include <algorithm>
 
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
 
 namespace orbeck {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "output/exchange_text.h"
+#include "exchange/field_text.h"
 
 namespace orbeck {
 

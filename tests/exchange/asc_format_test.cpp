@@ -1,4 +1,4 @@
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
 
 #include <gtest/gtest.h>
 

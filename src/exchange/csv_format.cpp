@@ -1,11 +1,11 @@
-#include "output/csv_exchange.h"
+#include "exchange/csv_format.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "output/exchange_line.h"
-#include "output/import_log.h"
+#include "exchange/asc_format.h"
+#include "exchange/import_report.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {

@@ -1,9 +1,9 @@
-#include "output/exchange_export.h"
+#include "exchange/exchange_export.h"
 
 #include "core/book_file.h"
-#include "output/csv_exchange.h"
-#include "output/exchange_text.h"
-#include "output/vcard_exchange.h"
+#include "exchange/csv_format.h"
+#include "exchange/field_text.h"
+#include "exchange/vcard_format.h"
 #include "platform/record_file.h"
 #include "platform/replace_target.h"
 

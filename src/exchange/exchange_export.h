@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "output/exchange_import.h"
+#include "exchange/exchange_file.h"
 
 namespace orbeck {
 

@@ -1,4 +1,4 @@
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 
 #include <initializer_list>
 #include <optional>
@@ -8,9 +8,9 @@
 #include "core/book_file.h"
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "output/exchange_export.h"
-#include "output/exchange_import.h"
-#include "output/exchange_line.h"
+#include "exchange/exchange_export.h"
+#include "exchange/exchange_file.h"
+#include "exchange/asc_format.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"

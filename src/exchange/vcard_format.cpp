@@ -1,4 +1,4 @@
-#include "output/vcard_exchange.h"
+#include "exchange/vcard_format.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "output/exchange_line.h"
-#include "output/import_log.h"
+#include "exchange/asc_format.h"
+#include "exchange/import_report.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
