@@ -19,7 +19,6 @@
 #include "harness.h"
 #include "presenting_platform.h"
 #include "output/exchange_commands.h"
-#include "exchange/exchange_export.h"
 #include "exchange/exchange_file.h"
 #include "output/labels.h"
 #include "output/listings.h"

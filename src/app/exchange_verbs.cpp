@@ -7,10 +7,10 @@
 #include "core/book_file.h"
 #include "core/configuration.h"
 #include "core/program.h"
-#include "exchange/csv_format.h"
-#include "exchange/exchange_export.h"
-#include "exchange/exchange_file.h"
 #include "exchange/asc_format.h"
+#include "exchange/csv_format.h"
+#include "exchange/exchange_file.h"
+#include "exchange/field_text.h"
 #include "platform/codeset.h"
 #include "platform/failure.h"
 

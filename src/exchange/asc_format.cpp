@@ -1,9 +1,9 @@
 #include "exchange/asc_format.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+
+#include "exchange/import_report.h"
 
 namespace orbeck {
 namespace {
@@ -52,16 +52,6 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
   }
 }
 
-// Whether text is the program's own phone form "(ddd)ddd-dddd" (any characters between the
-// punctuation); its ten stored characters are then written at out.
-bool TakeOwnPhoneForm(std::string_view text, char* out) {
-  if (text.size() != 13 || text[0] != '(' || text[4] != ')' || text[8] != '-') return false;
-  std::memcpy(out, text.data() + 1, 3);
-  std::memcpy(out + 3, text.data() + 5, 3);
-  std::memcpy(out + 6, text.data() + 9, 4);
-  return true;
-}
-
 // The line of a record that holds no quote and no control character, the most common kind: each
 // field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
 // the line, with no look at its bytes but the trim, and the line appended in one step.
@@ -89,15 +79,6 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
 }
 
 }  // namespace
-
-std::string_view WithoutShownTrailingBlanks(std::string_view field) {
-  // The blank padding first, in large steps, then any blanks and zero bytes mixed before it.
-  do {
-    field = field.substr(0, LengthWithoutTrailingBlanks(field));
-    while (!field.empty() && ShownAsBlank(field.back())) field.remove_suffix(1);
-  } while (!field.empty() && field.back() == ' ');
-  return field;
-}
 
 std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
   auto first = exportAllFields.find_first_not_of(' ');
@@ -131,31 +112,35 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   out += "\r\n";
 }
 
-void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
-  if (IsPhone(field)) {
-    // The own form, which every exported phone has, straight into the record.
-    if (!TakeOwnPhoneForm(item, record.bytes.data() + InfoOf(field).offset)) {
-      record.Store(field, PhoneFromText(item));
-    }
-  } else {
-    record.Store(field, item);
+bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
+                          ImportLog& log) {
+  if (!file.ReadRow(row_)) return false;
+  TextRow& row = row_;
+  if (row.quoteUnclosed) {
+    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
+    return false;
   }
-}
-
-std::string PhoneFromText(std::string_view text) {
-  constexpr std::size_t kWidth = 10;
-  std::string phone(kWidth, ' ');
-  if (TakeOwnPhoneForm(text, phone.data())) return phone;
-  std::string digits = DigitsOf(text);
-  if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
-  return std::string(kWidth - digits.size(), ' ') + digits;
-}
-
-std::string DigitsOf(std::string_view text) {
-  std::string digits;
-  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
-               [](char c) { return c >= '0' && c <= '9'; });
-  return digits;
+  // Every field blank, as an empty or missing item leaves it; then the items that hold text.
+  record.bytes.fill(' ');
+  const std::size_t items = row.items.size();
+  std::size_t item = 0;
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form_, info.field)) continue;
+    if (item < items && !row.items[item].empty()) {
+      const std::string_view value = text.FromFile(row.items[item], file.codeset(), converted_);
+      if (IsPhone(info.field)) {
+        StoreExchangeItem(record, info.field, value);
+      } else {
+        CopyIntoBlankField(record, info.field, value);  // what StoreExchangeItem does here
+      }
+    }
+    ++item;
+  }
+  if (row.items.size() + row.extraItems > item) {
+    log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",
+             row.line);
+  }
+  return true;
 }
 
 }  // namespace orbeck

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "exchange/asc_format.h"
+#include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "platform/text_reader.h"
 

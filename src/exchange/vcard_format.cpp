@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "exchange/asc_format.h"
+#include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "platform/text_reader.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "exchange/csv_format.h"
 #include "exchange/asc_format.h"
+#include "exchange/csv_format.h"
 #include "exchange/field_text.h"
 
 namespace orbeck {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/book_file.h"
-#include "exchange/exchange_export.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
 #include "support/temp_dir.h"
