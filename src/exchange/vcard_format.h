@@ -22,7 +22,7 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number, std:
 
 // The hashes of the UIDs of records numbered from firstNumber on, one per record: the same for
 // the same record and number on every export, so that another address book knows the cards
-// again. Many records are hashed at once, several times faster than one at a time.
+// again. Many records are hashed side by side, so that their hash chains run at once.
 void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
                     std::vector<std::uint64_t>& hashes);
 
