@@ -95,7 +95,9 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   const std::string_view exchanged =
       std::string_view(record.bytes.data(), record.bytes.size())
           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
-  // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others).
+  // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others). Two
+  // writers of one line: make bench has orbeck export BOOK BOOK.ASC at 2.9 times its floor with
+  // the general one alone, 1.5 times with the plain one first.
   if (!HoldsAnyByte(exchanged, [](unsigned char b) { return (b < 32) | (b == '"'); })) {
     AppendPlainExchangeLine(out, record, form);
     return;
@@ -127,12 +129,8 @@ bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   for (const FieldInfo& info : kFields) {
     if (!Carries(form_, info.field)) continue;
     if (item < items && !row.items[item].empty()) {
-      const std::string_view value = text.FromFile(row.items[item], file.codeset(), converted_);
-      if (IsPhone(info.field)) {
-        StoreExchangeItem(record, info.field, value);
-      } else {
-        CopyIntoBlankField(record, info.field, value);  // what StoreExchangeItem does here
-      }
+      StoreExchangeItem(record, info.field,
+                        text.FromFile(row.items[item], file.codeset(), converted_));
     }
     ++item;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ std::optional<Field> FieldOfColumnName(std::string_view name);
 // Appends one CSV item (RFC 4180): quoted when it holds a comma, quote, line end, or begins
 // or ends with a blank or tab (which a reader would drop), a quote inside doubled.
 void AppendCsvItem(std::string& out, std::string_view text);
+
+// Appends the items as one CSV line: each as AppendCsvItem writes it, separated by commas,
+// ended by CR LF.
+void AppendCsvLine(std::string& out, std::span<const std::string> items);
 
 // The header line and a record's line of an exported CSV file: the twelve fields in the order
 // of kFields, in UTF-8, CR LF line ends. Text fields lose their trailing blanks; a phone is
@@ -55,7 +60,6 @@ class CsvRecordReader {
     Field field;
   };
   std::vector<Column> columns_;
-  bool fieldsStayBlankUntilStored_ = false;  // each field written by one column at most
   TextRow row_;  // reused from one record to the next
   std::vector<std::string> converted_;  // items of a UTF-8 file, in code page 437
 };

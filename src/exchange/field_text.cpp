@@ -1,6 +1,7 @@
 #include "exchange/field_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace orbeck {
@@ -90,10 +91,7 @@ std::string ZipText(std::string_view zip) {
 
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
   if (IsPhone(field)) {
-    // The own form, which every exported phone has, straight into the record.
-    if (!TakeOwnPhoneForm(item, record.bytes.data() + InfoOf(field).offset)) {
-      record.Store(field, PhoneFromText(item));
-    }
+    record.Store(field, PhoneFromText(item));
   } else {
     record.Store(field, item);
   }
@@ -110,12 +108,6 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
     text = zip;
   }
   record.Store(field, text);
-  return FitsItsField(field, text);
-}
-
-bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text) {
-  if (IsPhone(field) || field == Field::zipCode) return StoreFieldText(record, field, text);
-  CopyIntoBlankField(record, field, text);
   return FitsItsField(field, text);
 }
 

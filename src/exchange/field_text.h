@@ -1,7 +1,6 @@
 #pragma once
 
-#include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -63,22 +62,10 @@ std::string ZipText(std::string_view zip);
 // as PhoneFromText gives it.
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
 
-// Copies text into a field that is still blank, as every field is when a reader starts a record,
-// cut to the field's width: Store without writing the padding again. Inline: it runs for every
-// item imported.
-inline void CopyIntoBlankField(AddressRecord& record, Field field, std::string_view text) {
-  if (text.empty()) return;  // an empty view may have no data to copy from
-  const FieldInfo& info = InfoOf(field);
-  std::memcpy(record.bytes.data() + info.offset, text.data(),
-              std::min(text.size(), static_cast<std::size_t>(info.width)));
-}
-
 // Stores code page 437 text of a CSV or vCard file into the field: a phone as PhoneFromText
 // takes it, a zip as ZipFromText, any other text cut to the field's width. False when text
 // beyond its trailing blanks was cut.
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
-// The same into a field that is still blank: a text field's text is only copied.
-bool StoreFieldTextInBlank(AddressRecord& record, Field field, std::string_view text);
 
 // A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
 // built by copying each field this many bytes from its start, whatever its width, and leaving
