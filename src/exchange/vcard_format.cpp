@@ -427,6 +427,12 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
+  if (!ReadCard(file, log)) return false;
+  StoreCard(text, file.codeset(), record, log);
+  return true;
+}
+
+bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
   std::string_view line;
   long lineNumber = 0;
   // Up to the next card.
@@ -478,11 +484,16 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
 
   pendingLine_ = file.line();
   havePending_ = file.ReadLine(pending_);
+  return true;
+}
 
+void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
+                                  AddressRecord& record, ImportLog& log) {
+  Card& card = card_;
   // Every field blank; each is stored at most once (a phone only into a field still blank).
   record.bytes.fill(' ');
   auto store = [&](Field field, std::string_view value) {
-    if (!StoreFieldText(record, field, text.FromFile(value, file.codeset(), value_))) {
+    if (!StoreFieldText(record, field, text.FromFile(value, codeset, value_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };
@@ -532,7 +543,6 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
     }
     if (!stored) log.Note("a phone with no free field left out", card.line);
   }
-  return true;
 }
 
 void VCardRecordReader::Card::Clear() {

@@ -38,6 +38,14 @@ class VCardRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
+  // Reads the next card, its properties into card_: false at the end of the file or when the
+  // import must stop.
+  bool ReadCard(TextReader& file, ImportLog& log);
+  // Stores card_ into the record, its values taken from the file's codeset; a cut or a phone
+  // left out is noted on log.
+  void StoreCard(const ExchangeText& text, TextCodeset codeset, AddressRecord& record,
+                 ImportLog& log);
+
   // The next logical line, folded lines joined, and the line of the file it starts on. The line
   // is valid until the next read from file.
   bool NextLine(TextReader& file, std::string_view& line, long& lineNumber);
