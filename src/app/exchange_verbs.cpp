@@ -45,14 +45,15 @@ constexpr std::string_view kExportHelp =
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
-constexpr std::string_view kImportHelp =
+const std::string kImportHelp =
     "Usage: orbeck import BOOK FILE\n"
     "Appends the records of FILE to the address book BOOK.ORK, in the format its extension\n"
     "names (.asc, .csv or .vcf, as for export): one record per line of an .asc or .csv file\n"
     "(the first line of a .csv file names its columns, in any order) or per card of a .vcf\n"
     "file. A file in UTF-8 is converted to code page 437; any other is read as code page 437.\n"
     "Problems are reported on standard error with their line numbers.\n"
-    "The import stops when the book holds 32767 records, or at a damaged record (a quote or a\n"
+    "The import stops when the book holds " + std::to_string(kMaxRecords) +
+    " records, or at a damaged record (a quote or a\n"
     "card that the file ends inside), and exits with status 1: the records before it stay in\n"
     "the book. The book must exist; a book open in a running ORBECK is refused.\n"
     "  -h, --help  show this help and exit\n"

@@ -26,7 +26,10 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
   AddressRecord record;
   while (!log.stopped()) {
     if (totalRecords + result.imported >= kMaxRecords) {
-      if (!file.AtEnd()) log.Stop(ImportStop::bookFull, "the book is full: 32767 records", file.line());
+      if (!file.AtEnd()) {
+        log.Stop(ImportStop::bookFull,
+                 "the book is full: " + std::to_string(kMaxRecords) + " records", file.line());
+      }
       break;
     }
     bool more = false;

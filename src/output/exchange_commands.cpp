@@ -123,7 +123,8 @@ void ImportAscii(Program& program, Platform& platform) {
   if (result.stop == ImportStop::unreadableFile) {
     ShowFileFailure(platform, "The file cannot be read:", result.messages.back());
   } else if (result.stop == ImportStop::bookFull) {
-    ShowExchangeNotice(platform, {{kNoticePlain, "Book is full: 32767 records"}});
+    const std::string full = "Book is full: " + std::to_string(kMaxRecords) + " records";
+    ShowExchangeNotice(platform, {{kNoticePlain, full}});
   } else if (result.stop == ImportStop::damagedRecord) {
     ShowExchangeNotice(platform, {{kNoticePlain, "File ends inside quotes: not imported"}});
   } else if (!result.messages.empty()) {
