@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exchange/csv_format.h"
 #include "exchange/import_report.h"
 
 namespace orbeck {
@@ -116,12 +117,8 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
 
 bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                           ImportLog& log) {
-  if (!file.ReadRow(row_)) return false;
-  TextRow& row = row_;
-  if (row.quoteUnclosed) {
-    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
-    return false;
-  }
+  if (!ReadExchangeRow(file, row_, log)) return false;
+  const TextRow& row = row_;
   // Every field blank, as an empty or missing item leaves it; then the items that hold text.
   record.bytes.fill(' ');
   const std::size_t items = row.items.size();

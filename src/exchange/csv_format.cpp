@@ -196,6 +196,15 @@ void AppendCsvRecord(std::string& out, const AddressRecord& record, const Exchan
   AppendCsvLine(out, items);
 }
 
+bool ReadExchangeRow(TextReader& file, TextRow& row, ImportLog& log) {
+  if (!file.ReadRow(row)) return false;
+  if (row.quoteUnclosed) {
+    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
+    return false;
+  }
+  return true;
+}
+
 bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   TextRow header;
   if (!file.ReadRow(header)) {
@@ -236,12 +245,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
 
 bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                            ImportLog& log) {
-  if (!file.ReadRow(row_)) return false;
-  TextRow& row = row_;
-  if (row.quoteUnclosed) {
-    log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
-    return false;
-  }
+  if (!ReadExchangeRow(file, row_, log)) return false;
+  const TextRow& row = row_;
   if (row.items.size() + row.extraItems > columns_.size()) {
     log.Note("items past the header's columns ignored", row.line);
   }

@@ -39,6 +39,10 @@ void AppendCsvRecord(std::string& out, const AddressRecord& record, const Exchan
 // One field as its CSV item holds it, in code page 437 (the list command shows the same).
 std::string CsvFieldText(const AddressRecord& record, Field field);
 
+// Reads the next row of a comma-separated exchange file (CSV, and .ASC too) into row; false at
+// the end of the file, or when a quoted item runs to its end (then log stops the import).
+bool ReadExchangeRow(TextReader& file, TextRow& row, ImportLog& log);
+
 // Reads the records of a CSV file whose first record is a header naming its columns. Columns
 // may stand in any order; a column of no known name is ignored (reported once), a field
 // without a column is left blank. "Mobile", "Cell" and other phones fill a phone field the
