@@ -6,10 +6,10 @@
 #include "core/book_file.h"
 #include "core/configuration.h"
 #include "core/program.h"
-#include "output/csv_exchange.h"
-#include "output/exchange_export.h"
-#include "output/exchange_import.h"
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
+#include "exchange/csv_format.h"
+#include "exchange/exchange_file.h"
+#include "exchange/field_text.h"
 #include "platform/codeset.h"
 #include "platform/failure.h"
 
@@ -44,14 +44,15 @@ constexpr std::string_view kExportHelp =
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
-constexpr std::string_view kImportHelp =
+const std::string kImportHelp =
     "Usage: orbeck import BOOK FILE\n"
     "Appends the records of FILE to the address book BOOK.ORK, in the format its extension\n"
     "names (.asc, .csv or .vcf, as for export): one record per line of an .asc or .csv file\n"
     "(the first line of a .csv file names its columns, in any order) or per card of a .vcf\n"
     "file. A file in UTF-8 is converted to code page 437; any other is read as code page 437.\n"
     "Problems are reported on standard error with their line numbers.\n"
-    "The import stops when the book holds 32767 records, or at a damaged record (a quote or a\n"
+    "The import stops when the book holds " + std::to_string(kMaxRecords) +
+    " records, or at a damaged record (a quote or a\n"
     "card that the file ends inside), and exits with status 1: the records before it stay in\n"
     "the book. The book must exist; a book open in a running ORBECK is refused.\n"
     "  -h, --help  show this help and exit\n"
@@ -138,9 +139,19 @@ void WriteAligned(const std::vector<std::vector<std::string>>& rows,
 
 }  // namespace
 
-int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
+namespace {
+
+// What the list verb's arguments ask for.
+struct ListRequest {
   std::vector<std::string> bookWords;
-  bool csv = !streams.outIsTerminal;
+  bool csv = false;
+  std::vector<FieldFilter> filters;
+};
+
+// The list verb's arguments, or --help. The status to end with when the verb goes no further.
+std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbStreams& streams,
+                                     ListRequest& request) {
+  request.csv = !streams.outIsTerminal;
   std::vector<std::string> filterTexts;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -149,7 +160,7 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
       return Finish(streams);
     }
     if (arg == "--csv") {
-      csv = true;
+      request.csv = true;
     } else if (arg == "--field") {
       if (i + 1 == args.size()) return Usage(streams, "list", "--field needs NAME=TEXT");
       filterTexts.push_back(args[++i]);
@@ -157,24 +168,26 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
       filterTexts.push_back(arg.substr(8));
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage(streams, "list", "unknown option '" + arg + "'");
-    } else if (bookWords.empty()) {
-      bookWords.push_back(arg);
+    } else if (request.bookWords.empty()) {
+      request.bookWords.push_back(arg);
     } else {
       return Usage(streams, "list", "more than one BOOK: '" + arg + "'");
     }
   }
   const CodesetConverter fromLocale("IBM437", streams.codeset);
-  std::vector<FieldFilter> filters;
   for (const std::string& text : filterTexts) {
     auto equals = text.find('=');
     std::optional<Field> field =
         equals == std::string::npos ? std::nullopt : FieldOfColumnName(text.substr(0, equals));
     if (!field) return Usage(streams, "list", "--field '" + text + "' names no field");
-    filters.push_back({*field, fromLocale.Convert(text.substr(equals + 1))});
+    request.filters.push_back({*field, fromLocale.Convert(text.substr(equals + 1))});
   }
+  return std::nullopt;
+}
 
-  std::optional<Program> program = OpenExistingBook(bookWords, streams);
-  if (!program) return 1;
+// Writes the records of the open book that pass every filter, each with its number first: CSV
+// lines as they are walked, or aligned columns once all are read.
+int WriteList(const Program& program, const ListRequest& request, VerbStreams& streams) {
   const std::vector<Field> fields = ListedFields();
   const CodesetConverter toLocale(streams.codeset, "IBM437");
   std::vector<std::vector<std::string>> rows;
@@ -182,38 +195,43 @@ int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   for (Field field : fields) header.emplace_back(CsvColumnName(field));
   rows.push_back(header);
   std::string line;
-  if (csv) {
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      if (i > 0) line += ',';
-      AppendCsvItem(line, header[i]);
-    }
-    streams.out << line << "\r\n";
+  if (request.csv) {
+    AppendCsvLine(line, header);
+    streams.out << line;
   }
   try {
-    WalkBook(program->book, program->totalRecords, [&](int number, const AddressRecord& record) {
-      if (!std::all_of(filters.begin(), filters.end(),
+    WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
+      if (!std::all_of(request.filters.begin(), request.filters.end(),
                        [&](const FieldFilter& filter) { return filter.Matches(record); })) {
         return true;
       }
       std::vector<std::string> row{std::to_string(number)};
       for (Field field : fields) row.push_back(CsvFieldText(record, field));
-      if (!csv) {
+      if (!request.csv) {
         rows.push_back(std::move(row));
         return true;
       }
+      for (std::string& item : row) item = toLocale.Convert(item);
       line.clear();
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) line += ',';
-        AppendCsvItem(line, toLocale.Convert(row[i]));
-      }
-      streams.out << line << "\r\n";
+      AppendCsvLine(line, row);
+      streams.out << line;
       return true;
     });
   } catch (const PlatformFailure& failure) {
-    return Failed(streams, program->bookFileName + ": " + failure.what());
+    return Failed(streams, program.bookFileName + ": " + failure.what());
   }
-  if (!csv) WriteAligned(rows, toLocale, streams.out);
+  if (!request.csv) WriteAligned(rows, toLocale, streams.out);
   return Finish(streams);
+}
+
+}  // namespace
+
+int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
+  ListRequest request;
+  if (auto status = ReadListArguments(args, streams, request)) return *status;
+  std::optional<Program> program = OpenExistingBook(request.bookWords, streams);
+  if (!program) return 1;
+  return WriteList(*program, request, streams);
 }
 
 namespace {

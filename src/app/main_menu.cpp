@@ -7,7 +7,7 @@
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "core/title_panel.h"
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 #include "output/dialer.h"
 #include "output/labels.h"
 #include "output/listings.h"

@@ -26,7 +26,7 @@ void BookFile::Open(const std::string& name, bool create) {
     if (file.IsSameFileAs(resolved)) break;
   }
   if (file.Length() / kRecordSize > kMaxRecords) {
-    throw BookUnavailable(name + " holds more than 32767 records");
+    throw BookUnavailable(name + " holds more than " + std::to_string(kMaxRecords) + " records");
   }
   // With the book's lock held no other ORBECK rewrites it: a temporary file of a rewrite that
   // nobody holds is what a killed ORBECK left.

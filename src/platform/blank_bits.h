@@ -15,9 +15,8 @@ namespace orbeck {
 //
 // Printing trims a dozen fixed-width fields of every record, and the trim is most of its work.
 // With SSE2 (every x86-64) sixteen bytes are compared at once and their results gathered into
-// bits in one instruction, which plain code cannot say and the compiler does not find: the trim
-// of a 30-byte field takes some fifteen instructions, against nearly forty looking at it eight
-// bytes at a time. Elsewhere, and for text shorter than 16 bytes, the bytes are looked at one by one.
+// bits in one instruction, which plain code cannot say and the compiler does not find.
+// Elsewhere, and for text shorter than 16 bytes, the bytes are looked at one by one.
 template <bool kCopy>
 std::uint64_t BlankBitsCopying(std::string_view text, [[maybe_unused]] char* out) {
   std::uint64_t bits = 0;

@@ -7,8 +7,8 @@
 namespace orbeck {
 
 // Memory the system copies a file into starts on a multiple of this many bytes (a cache line):
-// copied into memory that does not, a file is read several times slower on some processors (six
-// times, 16 bytes past a line). A large std::vector or std::string starts just there.
+// copied into memory that does not, a file is read slower on some processors. A large
+// std::vector or std::string starts just there.
 inline constexpr std::size_t kReadAlignment = 64;
 
 // Each writes all of bytes, retrying short writes and writes interrupted by a signal. Each

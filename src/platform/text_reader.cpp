@@ -234,45 +234,6 @@ TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclos
   return ItemEnd::lineEnd;
 }
 
-bool TextReader::TakeItemInChunk(std::string& item, ItemEnd& end) {
-  const char* const chunkEnd = buffer_.data() + buffer_.size();
-  const char* p = buffer_.data() + pos_;
-  auto runTo = [&](const Stops& stops) {
-    return std::find_if(p, chunkEnd, [&stops](char c) { return stops[static_cast<unsigned char>(c)]; });
-  };
-  while (p != chunkEnd && (*p == ' ' || *p == '\t')) ++p;
-  if (p == chunkEnd) return false;
-  const char* from = p;
-  const char* to = nullptr;
-  if (*p == '"') {
-    from = ++p;
-    to = p = runTo(kQuotedEnds);
-    if (p == chunkEnd || *p != '"') return false;  // a line end or zero byte inside
-    ++p;                                            // the closing quote, which must end the item
-    if (p == chunkEnd || (*p != ',' && *p != '\r' && *p != '\n')) return false;
-  } else {
-    to = p = runTo(kItemEnds);
-    if (p == chunkEnd || *p == '\0') return false;
-    while (to != from && to[-1] == ' ') --to;
-  }
-  // *p is the comma or line end; an item starts after a comma or at a row's first character,
-  // so no CR stands right before a LF here.
-  last_ = static_cast<unsigned char>(*p);
-  if (*p == ',') {
-    end = ItemEnd::comma;
-  } else {
-    if (*p == '\r') {
-      if (p + 1 == chunkEnd) return false;  // its LF may start the next chunk
-      if (p[1] == '\n') last_ = *++p;
-    }
-    ++line_;
-    end = ItemEnd::lineEnd;
-  }
-  item.assign(from, std::min(static_cast<std::size_t>(to - from), kMaxKeptLength));
-  pos_ = static_cast<std::size_t>(p + 1 - buffer_.data());
-  return true;
-}
-
 bool TextReader::TakeRowInChunk(TextRow& row) {
   // Found with memchr, which takes many bytes a step: the line's end, then each item's end.
   const char* const start = buffer_.data() + pos_;
@@ -330,11 +291,8 @@ bool TextReader::ReadRow(TextRow& row) {
     const bool kept = count < kMaxRowItems;
     if (kept && count == row.copies.size()) row.copies.emplace_back();
     std::string& item = kept ? row.copies[count] : dropped;
-    ItemEnd end;
-    if (!TakeItemInChunk(item, end)) {
-      item.clear();
-      end = ReadRowItem(item, row.quoteUnclosed);
-    }
+    item.clear();
+    const ItemEnd end = ReadRowItem(item, row.quoteUnclosed);
     if (kept) {
       ++count;
     } else {

@@ -7,7 +7,7 @@
 
 #include "core/book_file.h"
 #include "fuzz_support.h"
-#include "output/exchange_import.h"
+#include "exchange/exchange_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orbeck;

@@ -7,7 +7,7 @@
 
 #include "core/program.h"
 #include "fuzz_support.h"
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 #include "platform/failure.h"
 #include "platform/headless_platform.h"
 

@@ -1,4 +1,4 @@
-#include "output/vcard_exchange.h"
+#include "exchange/vcard_format.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "output/exchange_line.h"
-#include "output/import_log.h"
+#include "exchange/field_text.h"
+#include "exchange/import_report.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
@@ -334,31 +334,10 @@ void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
 void AppendVCard(std::string& out, const AddressRecord& record, int number, std::uint64_t uidHash,
                  const ExchangeText& text) {
   // Each content line is written straight into out, then folded where it must be. A field is
-  // written without its trailing blanks, zero bytes and Ctrl-Z. Most records hold no byte that
-  // a text value writes otherwise than as it stands (nor a zero byte or Ctrl-Z to trim): their
-  // fields are trimmed of blanks alone and appended whole.
-  const bool plain = !HoldsAnyByte(std::string_view(record.bytes.data(), record.bytes.size()),
-                                   [](unsigned char c) {
-                                     return c < 32 || c >= 128 || c == '\\' || c == ',' || c == ';';
-                                   });
-  std::array<std::size_t, kFields.size()> shownLength;  // left unset for the deletion mark
-  for (const FieldInfo& info : kFields) {
-    if (info.field == Field::deleteMark) continue;
-    shownLength[static_cast<std::size_t>(info.field)] =
-        plain ? record.TrimmedLength(info.field)
-              : WithoutShownTrailingBlanks(record.Raw(info.field)).size();
-  }
-  auto shown = [&](Field field) {
-    return record.Raw(field).substr(0, shownLength[static_cast<std::size_t>(field)]);
-  };
+  // written without its trailing blanks, zero bytes and Ctrl-Z.
+  auto shown = [&](Field field) { return WithoutShownTrailingBlanks(record.Raw(field)); };
   auto blank = [&](Field field) { return shown(field).empty(); };
-  auto value = [&](Field field) {
-    if (plain) {
-      out += shown(field);
-    } else {
-      AppendTextValue(out, shown(field), text);
-    }
-  };
+  auto value = [&](Field field) { AppendTextValue(out, shown(field), text); };
   std::size_t start = out.size();
   auto begin = [&out, &start](std::string_view name) {
     start = out.size();
@@ -448,6 +427,12 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
+  if (!ReadCard(file, log)) return false;
+  StoreCard(text, file.codeset(), record, log);
+  return true;
+}
+
+bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
   std::string_view line;
   long lineNumber = 0;
   // Up to the next card.
@@ -499,12 +484,16 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
 
   pendingLine_ = file.line();
   havePending_ = file.ReadLine(pending_);
+  return true;
+}
 
-  // Every field blank; each is stored at most once (a phone only into a field still blank), so
-  // a text field's value is only copied in.
+void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
+                                  AddressRecord& record, ImportLog& log) {
+  Card& card = card_;
+  // Every field blank; each is stored at most once (a phone only into a field still blank).
   record.bytes.fill(' ');
   auto store = [&](Field field, std::string_view value) {
-    if (!StoreFieldTextInBlank(record, field, text.FromFile(value, file.codeset(), value_))) {
+    if (!StoreFieldText(record, field, text.FromFile(value, codeset, value_))) {
       log.Note("a value cut to its field's width", card.line);
     }
   };
@@ -554,7 +543,6 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
     }
     if (!stored) log.Note("a phone with no free field left out", card.line);
   }
-  return true;
 }
 
 void VCardRecordReader::Card::Clear() {

@@ -1,59 +1,22 @@
-#include "output/exchange_import.h"
+#include "exchange/exchange_file.h"
 
 #include <algorithm>
 
 #include "core/book_file.h"
-#include "output/csv_exchange.h"
-#include "output/exchange_text.h"
-#include "output/import_log.h"
-#include "output/vcard_exchange.h"
+#include "exchange/csv_format.h"
+#include "exchange/field_text.h"
+#include "exchange/import_report.h"
+#include "exchange/vcard_format.h"
 #include "platform/failure.h"
+#include "platform/record_file.h"
+#include "platform/replace_target.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
 namespace {
 
-// Reads the records of an .ASC file: one per line, its items in the order of the form's fields.
-// A short line leaves the fields it lacks blank; a long one's extra items are ignored.
-class AscRecordReader {
- public:
-  explicit AscRecordReader(ExchangeForm form) : form_(form) {}
-
-  bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log) {
-    if (!file.ReadRow(row_)) return false;
-    TextRow& row = row_;
-    if (row.quoteUnclosed) {
-      log.Stop(ImportStop::damagedRecord, "a quoted item runs to the end of the file: record not imported", row.line);
-      return false;
-    }
-    // Every field blank, as an empty or missing item leaves it; then the items that hold text.
-    record.bytes.fill(' ');
-    const std::size_t items = row.items.size();
-    std::size_t item = 0;
-    for (const FieldInfo& info : kFields) {
-      if (!Carries(form_, info.field)) continue;
-      if (item < items && !row.items[item].empty()) {
-        const std::string_view value = text.FromFile(row.items[item], file.codeset(), converted_);
-        if (IsPhone(info.field)) {
-          StoreExchangeItem(record, info.field, value);
-        } else {
-          CopyIntoBlankField(record, info.field, value);  // what StoreExchangeItem does here
-        }
-      }
-      ++item;
-    }
-    if (row.items.size() + row.extraItems > item) {
-      log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",
-               row.line);
-    }
-    return true;
-  }
-
- private:
-  ExchangeForm form_;
-  TextRow row_;  // reused from one record to the next
-  std::string converted_;  // an item of a UTF-8 file, in code page 437
-};
+// The lines are gathered and handed to the file this many bytes at a time.
+constexpr std::size_t kExportWriteSize = 1 << 16;
 
 template <typename Reader>
 ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, BookFile& book,
@@ -63,7 +26,10 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
   AddressRecord record;
   while (!log.stopped()) {
     if (totalRecords + result.imported >= kMaxRecords) {
-      if (!file.AtEnd()) log.Stop(ImportStop::bookFull, "the book is full: 32767 records", file.line());
+      if (!file.AtEnd()) {
+        log.Stop(ImportStop::bookFull,
+                 "the book is full: " + std::to_string(kMaxRecords) + " records", file.line());
+      }
       break;
     }
     bool more = false;
@@ -93,6 +59,41 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
   if (extension == "CSV") return ExchangeFormat::csv;
   if (extension == "VCF") return ExchangeFormat::vcf;
   return std::nullopt;
+}
+
+void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
+                        ExchangeFormat format, ExchangeForm form,
+                        const std::function<void(int)>& progress) {
+  const ExchangeText text;
+  ReplacementFile file(ResolveReplaceTarget(fileName));
+  std::string bytes;
+  if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
+  std::vector<std::uint64_t> uidHashes;
+  WalkBookBlocks(book, totalRecords, [&](int first, std::span<const AddressRecord> block) {
+    if (format == ExchangeFormat::vcf) VCardUidHashes(block, first, uidHashes);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const int number = first + static_cast<int>(i);
+      if (progress) progress(number);
+      switch (format) {
+        case ExchangeFormat::asc:
+          AppendExchangeLine(bytes, block[i], form);
+          break;
+        case ExchangeFormat::csv:
+          AppendCsvRecord(bytes, block[i], text);
+          break;
+        case ExchangeFormat::vcf:
+          AppendVCard(bytes, block[i], number, uidHashes[i], text);
+          break;
+      }
+      if (bytes.size() >= kExportWriteSize) {
+        file.Write(bytes);
+        bytes.clear();
+      }
+    }
+    return true;
+  });
+  file.Write(bytes);
+  file.Commit();
 }
 
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "output/csv_exchange.h"
-#include "output/exchange_line.h"
-#include "output/exchange_text.h"
+#include "exchange/asc_format.h"
+#include "exchange/csv_format.h"
+#include "exchange/field_text.h"
 
 namespace orbeck {
 namespace {

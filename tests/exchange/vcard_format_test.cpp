@@ -1,4 +1,4 @@
-#include "output/vcard_exchange.h"
+#include "exchange/vcard_format.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/import_log.h"
+#include "exchange/import_report.h"
 #include "platform/text_reader.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 
 #include <initializer_list>
 #include <optional>
@@ -8,9 +8,8 @@
 #include "core/book_file.h"
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "output/exchange_export.h"
-#include "output/exchange_import.h"
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
+#include "exchange/exchange_file.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
@@ -124,7 +123,8 @@ void ImportAscii(Program& program, Platform& platform) {
   if (result.stop == ImportStop::unreadableFile) {
     ShowFileFailure(platform, "The file cannot be read:", result.messages.back());
   } else if (result.stop == ImportStop::bookFull) {
-    ShowExchangeNotice(platform, {{kNoticePlain, "Book is full: 32767 records"}});
+    const std::string full = "Book is full: " + std::to_string(kMaxRecords) + " records";
+    ShowExchangeNotice(platform, {{kNoticePlain, full}});
   } else if (result.stop == ImportStop::damagedRecord) {
     ShowExchangeNotice(platform, {{kNoticePlain, "File ends inside quotes: not imported"}});
   } else if (!result.messages.empty()) {

@@ -1,4 +1,4 @@
-#include "output/exchange_import.h"
+#include "exchange/exchange_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/book_file.h"
-#include "output/exchange_export.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "output/import_log.h"
+#include "exchange/import_report.h"
 
 #include <algorithm>
 

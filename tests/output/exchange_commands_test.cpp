@@ -1,4 +1,4 @@
-#include "output/ascii_exchange.h"
+#include "output/exchange_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include "core/book_file.h"
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
 #include "platform/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/address_record.h"
-#include "output/exchange_text.h"
+#include "exchange/field_text.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
@@ -26,6 +27,10 @@ std::optional<Field> FieldOfColumnName(std::string_view name);
 // or ends with a blank or tab (which a reader would drop), a quote inside doubled.
 void AppendCsvItem(std::string& out, std::string_view text);
 
+// Appends the items as one CSV line: each as AppendCsvItem writes it, separated by commas,
+// ended by CR LF.
+void AppendCsvLine(std::string& out, std::span<const std::string> items);
+
 // The header line and a record's line of an exported CSV file: the twelve fields in the order
 // of kFields, in UTF-8, CR LF line ends. Text fields lose their trailing blanks; a phone is
 // written in FormatPhone form, or empty when blank; a zip of nine digits as "12345-6789".
@@ -33,6 +38,10 @@ void AppendCsvHeader(std::string& out);
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text);
 // One field as its CSV item holds it, in code page 437 (the list command shows the same).
 std::string CsvFieldText(const AddressRecord& record, Field field);
+
+// Reads the next row of a comma-separated exchange file (CSV, and .ASC too) into row; false at
+// the end of the file, or when a quoted item runs to its end (then log stops the import).
+bool ReadExchangeRow(TextReader& file, TextRow& row, ImportLog& log);
 
 // Reads the records of a CSV file whose first record is a header naming its columns. Columns
 // may stand in any order; a column of no known name is ignored (reported once), a field
@@ -55,7 +64,6 @@ class CsvRecordReader {
     Field field;
   };
   std::vector<Column> columns_;
-  bool fieldsStayBlankUntilStored_ = false;  // each field written by one column at most
   TextRow row_;  // reused from one record to the next
   std::vector<std::string> converted_;  // items of a UTF-8 file, in code page 437
 };

@@ -1,9 +1,10 @@
-#include "output/exchange_line.h"
+#include "exchange/asc_format.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+
+#include "exchange/csv_format.h"
+#include "exchange/import_report.h"
 
 namespace orbeck {
 namespace {
@@ -52,16 +53,6 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
   }
 }
 
-// Whether text is the program's own phone form "(ddd)ddd-dddd" (any characters between the
-// punctuation); its ten stored characters are then written at out.
-bool TakeOwnPhoneForm(std::string_view text, char* out) {
-  if (text.size() != 13 || text[0] != '(' || text[4] != ')' || text[8] != '-') return false;
-  std::memcpy(out, text.data() + 1, 3);
-  std::memcpy(out + 3, text.data() + 5, 3);
-  std::memcpy(out + 6, text.data() + 9, 4);
-  return true;
-}
-
 // The line of a record that holds no quote and no control character, the most common kind: each
 // field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
 // the line, with no look at its bytes but the trim, and the line appended in one step.
@@ -90,15 +81,6 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
 
 }  // namespace
 
-std::string_view WithoutShownTrailingBlanks(std::string_view field) {
-  // The blank padding first, in large steps, then any blanks and zero bytes mixed before it.
-  do {
-    field = field.substr(0, LengthWithoutTrailingBlanks(field));
-    while (!field.empty() && ShownAsBlank(field.back())) field.remove_suffix(1);
-  } while (!field.empty() && field.back() == ' ');
-  return field;
-}
-
 std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
   auto first = exportAllFields.find_first_not_of(' ');
   auto last = exportAllFields.find_last_not_of(' ');
@@ -114,7 +96,9 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   const std::string_view exchanged =
       std::string_view(record.bytes.data(), record.bytes.size())
           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
-  // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others).
+  // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others). Two
+  // writers of one line: make bench has orbeck export BOOK BOOK.ASC at 2.9 times its floor with
+  // the general one alone, 1.5 times with the plain one first.
   if (!HoldsAnyByte(exchanged, [](unsigned char b) { return (b < 32) | (b == '"'); })) {
     AppendPlainExchangeLine(out, record, form);
     return;
@@ -131,31 +115,27 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   out += "\r\n";
 }
 
-void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item) {
-  if (IsPhone(field)) {
-    // The own form, which every exported phone has, straight into the record.
-    if (!TakeOwnPhoneForm(item, record.bytes.data() + InfoOf(field).offset)) {
-      record.Store(field, PhoneFromText(item));
+bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
+                          ImportLog& log) {
+  if (!ReadExchangeRow(file, row_, log)) return false;
+  const TextRow& row = row_;
+  // Every field blank, as an empty or missing item leaves it; then the items that hold text.
+  record.bytes.fill(' ');
+  const std::size_t items = row.items.size();
+  std::size_t item = 0;
+  for (const FieldInfo& info : kFields) {
+    if (!Carries(form_, info.field)) continue;
+    if (item < items && !row.items[item].empty()) {
+      StoreExchangeItem(record, info.field,
+                        text.FromFile(row.items[item], file.codeset(), converted_));
     }
-  } else {
-    record.Store(field, item);
+    ++item;
   }
-}
-
-std::string PhoneFromText(std::string_view text) {
-  constexpr std::size_t kWidth = 10;
-  std::string phone(kWidth, ' ');
-  if (TakeOwnPhoneForm(text, phone.data())) return phone;
-  std::string digits = DigitsOf(text);
-  if (digits.size() > kWidth) digits.erase(0, digits.size() - kWidth);
-  return std::string(kWidth - digits.size(), ' ') + digits;
-}
-
-std::string DigitsOf(std::string_view text) {
-  std::string digits;
-  std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
-               [](char c) { return c >= '0' && c <= '9'; });
-  return digits;
+  if (row.items.size() + row.extraItems > item) {
+    log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",
+             row.line);
+  }
+  return true;
 }
 
 }  // namespace orbeck

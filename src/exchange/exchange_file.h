@@ -4,10 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "output/exchange_line.h"
-#include "output/import_log.h"
+#include "exchange/asc_format.h"
+#include "exchange/import_report.h"
 
 namespace orbeck {
 
@@ -20,12 +19,14 @@ enum class ExchangeFormat { asc, csv, vcf };
 // The format a file name's extension names, in any letter case; nothing for another one.
 std::optional<ExchangeFormat> FormatOfFileName(std::string_view name);
 
-struct ImportResult {
-  int imported = 0;
-  ImportStop stop = ImportStop::none;  // the records before the stop stay in the book
-  // What the file held that the import reported, each kind once, line numbers from 1.
-  std::vector<std::string> messages;
-};
+// Writes records 1 to totalRecords of the book to fileName in the format (form is the field
+// set of an .ASC file; a CSV file starts with its header). The file is written beside its
+// target, flushed and renamed over it: an old file of that name stays whole until the new one
+// is complete. progress, when given, is called with each record's number as it is written.
+// Fails (PlatformFailure) when the file cannot be written.
+void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
+                        ExchangeFormat format, ExchangeForm form,
+                        const std::function<void(int)>& progress = {});
 
 // Appends the records of an exchange file to the open book after its record totalRecords,
 // one record per line of an .ASC or CSV file (per card of a vCard file), and stops when the

@@ -35,4 +35,12 @@ class ImportLog {
   Entry stopEntry_;
 };
 
+// What an import did: how many records it appended, and what its ImportLog told.
+struct ImportResult {
+  int imported = 0;
+  ImportStop stop = ImportStop::none;  // the records before the stop stay in the book
+  // What the file held that the import reported, each kind once, line numbers from 1.
+  std::vector<std::string> messages;
+};
+
 }  // namespace orbeck

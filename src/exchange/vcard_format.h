@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "output/exchange_text.h"
+#include "exchange/field_text.h"
 
 namespace orbeck {
 
@@ -22,7 +22,7 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number, std:
 
 // The hashes of the UIDs of records numbered from firstNumber on, one per record: the same for
 // the same record and number on every export, so that another address book knows the cards
-// again. Many records are hashed at once, several times faster than one at a time.
+// again. Many records are hashed side by side, so that their hash chains run at once.
 void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
                     std::vector<std::uint64_t>& hashes);
 
@@ -38,6 +38,14 @@ class VCardRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
+  // Reads the next card, its properties into card_: false at the end of the file or when the
+  // import must stop.
+  bool ReadCard(TextReader& file, ImportLog& log);
+  // Stores card_ into the record, its values taken from the file's codeset; a cut or a phone
+  // left out is noted on log.
+  void StoreCard(const ExchangeText& text, TextCodeset codeset, AddressRecord& record,
+                 ImportLog& log);
+
   // The next logical line, folded lines joined, and the line of the file it starts on. The line
   // is valid until the next read from file.
   bool NextLine(TextReader& file, std::string_view& line, long& lineNumber);

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/address_record.h"
+#include "platform/codeset.h"
+#include "platform/text_reader.h"
+
+namespace orbeck {
+
+// The rules of a field's text in an exchange file, the same for every format: what the screen
+// shows as blanks, how a phone and a zip are written and read back, how an item is stored into
+// its field, and the code set of a field's text.
+
+constexpr bool IsPhone(Field field) { return field == Field::phone1 || field == Field::phone2; }
+
+// Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
+inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
+
+// Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the
+// results gathered in a byte, so the compiler takes many bytes a step: it runs over whole
+// records on every export.
+template <typename Match>
+bool HoldsAnyByte(std::string_view text, Match match) {
+  unsigned char found = 0;
+  for (char c : text) found |= static_cast<unsigned char>(match(static_cast<unsigned char>(c)));
+  return found != 0;
+}
+
+// The field without the blanks, zero bytes and Ctrl-Z (26) at its end: what the screen shows
+// as blanks. Most of a field is blank padding, and every exported field is trimmed.
+std::string_view WithoutShownTrailingBlanks(std::string_view field);
+
+// Zero bytes, which the screen shows as blanks, and Ctrl-Z, which ends a text file for its
+// reader, as blanks; the rest of the field unchanged.
+std::string ShownText(std::string_view field);
+
+// Appends the field's ShownText with its trailing blanks removed.
+void AppendShownTrimmed(std::string& out, std::string_view field);
+
+// The ten stored characters of a phone text. The program's own form "(ddd)ddd-dddd" (any
+// characters between the punctuation, so "(   )555-0100" too) is taken apart by position.
+// Any other text keeps its digits: of more than ten the last ten (a leading country code 1
+// goes), fewer than ten fill the number from the right and leave the area code blank.
+std::string PhoneFromText(std::string_view text);
+
+// The digits 0 to 9 of text, in order.
+std::string DigitsOf(std::string_view text);
+
+// A zip text as stored: "12345-6789" as its nine digits, any other text as it stands.
+std::string ZipFromText(std::string_view text);
+
+// A stored zip as exchanged: nine digits as "12345-6789", any other text with its trailing
+// blanks removed.
+std::string ZipText(std::string_view zip);
+
+// Stores one item read from an .ASC file into the field: padded or cut to its width, a phone
+// as PhoneFromText gives it.
+void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
+
+// Stores code page 437 text of a CSV or vCard file into the field: a phone as PhoneFromText
+// takes it, a zip as ZipFromText, any other text cut to the field's width. False when text
+// beyond its trailing blanks was cut.
+bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
+
+// A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
+// built by copying each field this many bytes from its start, whatever its width, and leaving
+// behind what lies past its trimmed end: a copy of one fixed size. The last field is the
+// widest, so every copy stays inside the record.
+inline constexpr std::size_t kWidestField = 35;
+constexpr bool EveryFieldCanBeReadAtTheWidestWidth() {
+  for (const FieldInfo& info : kFields) {
+    if (static_cast<std::size_t>(info.offset) + kWidestField > kRecordSize) return false;
+  }
+  return true;
+}
+static_assert(EveryFieldCanBeReadAtTheWidestWidth());
+
+// More than such a line takes in an .ASC or CSV file: every field at its full width (a phone as
+// its 13 characters, a zip as 10), quotes, commas and the line end, and the widest field's copy
+// past the last one.
+inline constexpr std::size_t kPlainLineRoom = 2 * kRecordSize;
+
+// Calls visit(index) for each field but the deletion mark, in order, with index a
+// std::integral_constant holding the field's place in kFields, while visit returns true; true
+// when every visit did. The code of visit is made once for each field, so the field's place and
+// width are constants in it: trims unroll, and no branch waits on the field table.
+template <typename Visit>
+bool ForEachExchangedField(Visit&& visit) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (visit(std::integral_constant<std::size_t, I + 1>{}) && ...);
+  }(std::make_index_sequence<kFields.size() - 1>{});
+}
+
+// Field text between a record's code page 437 bytes and an exchange file's text: the UTF-8
+// that CSV and vCard files are written in, and the codeset an imported file was found in.
+// Text of bytes below 128 is the same in both and passes unconverted. A character code page
+// 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes "EUR").
+class ExchangeText {
+ public:
+  ExchangeText();
+  std::string ToUtf8(std::string_view cp437) const;
+  // The same, in place.
+  void ToUtf8(std::string& cp437) const;
+  // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
+  // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the
+  // most common, passes every item unlooked at.
+  std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
+                            std::string& converted) const {
+    return fileCodeset == TextCodeset::utf8 ? FromUtf8(item, converted) : item;
+  }
+
+ private:
+  std::string_view FromUtf8(std::string_view item, std::string& converted) const;
+
+  CodesetConverter toUtf8_;
+  CodesetConverter fromUtf8_;
+};
+
+}  // namespace orbeck
