@@ -11,6 +11,7 @@
 #include "platform/codeset.h"
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
+#include "platform/termination_signals.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {
@@ -83,6 +84,8 @@ void Report(const char* message) { std::fprintf(stderr, "orbeck: %s\n", message)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file; with no /dev/null there is nowhere safe to say so.
+  if (!orbeck::OpenClosedStandardStreams()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::kVerbNames);
   switch (line.action) {
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
       return 2;
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
+      orbeck::EndOnTerminationSignals();
       orbeck::VerbStreams streams{std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
                                   orbeck::UserLocaleCodeset()};
       try {
