@@ -20,7 +20,11 @@ build-sanitize:
 	cmake -S . -B $(BUILD)-asan -DORBECK_BUILD_TESTS=ON -DORBECK_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j$(JOBS) --target orbeck_tests $(addprefix fuzz_,$(FUZZ_TARGETS))
 
-test: build build-sanitize
+# First installs what the build and the tests lack (tools/install_test_packages.sh); what it
+# cannot install is named, and the tests that need it are reported as skipped.
+test:
+	bash tools/install_test_packages.sh || true
+	$(MAKE) build build-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS) -E '^e2e\.'

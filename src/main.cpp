@@ -11,6 +11,7 @@
 #include "platform/codeset.h"
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
+#include "platform/termination_signals.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "An address book for the text console: one book is a file of 256-byte records, shown\n"
     "one record at a time on an 80 x 25 colour screen. BOOK (at most 8 characters, no\n"
-    "period) opens BOOK.ORK in place of the book ORBECK.CFG names; a missing book is\n"
-    "created empty. A change is written to the book at once.\n"
+    "period, / or control character) opens BOOK.ORK in place of the book ORBECK.CFG\n"
+    "names; a missing book is created empty. A change is written to the book at once.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
@@ -47,7 +48,8 @@ constexpr const char* kHelp =
     "ORBECK.CFG, read from the current directory, holds four items, one a line:\n"
     "  305            the area code, exactly 3 characters\n"
     "  COM1:          the modem's serial device, ending in \":\"\n"
-    "  FRIENDS        the default book, at most 8 characters, no period\n"
+    "  FRIENDS        the default book, at most 8 characters, no period, / or control\n"
+    "                 character\n"
     "  YES            YES to export and import all twelve fields, NO for nine\n"
     "A sample is installed as " ORBECK_DOC_DIR "/ORBECK.CFG.\n"
     "\n"
@@ -83,6 +85,8 @@ void Report(const char* message) { std::fprintf(stderr, "orbeck: %s\n", message)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file; with no /dev/null there is nowhere safe to say so.
+  if (!orbeck::OpenClosedStandardStreams()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::kVerbNames);
   switch (line.action) {
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
       return 2;
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
+      orbeck::EndOnTerminationSignals();
       orbeck::VerbStreams streams{std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
                                   orbeck::UserLocaleCodeset()};
       try {

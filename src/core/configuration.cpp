@@ -15,6 +15,20 @@ namespace {
 constexpr const char* kConfigFile = "ORBECK.CFG";
 constexpr std::size_t kMaxBookName = 8;
 
+// A book name is at most eight characters of a DOS file name: the extension is always .ORK, a
+// "/" would reach into another directory, and a control byte would go raw into the file name
+// and every message that names it. Returns the fault's wording after "Name ... ", or nothing.
+const char* BookNameFault(const std::string& name) {
+  if (name.find('.') != std::string::npos) return "can't have a period";
+  if (name.find('/') != std::string::npos) return "can't have a /";
+  if (std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+      })) {
+    return "holds a control character";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string CommandLineText(const std::vector<std::string>& args) {
@@ -49,11 +63,8 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
     if (commandLine.size() > kMaxBookName) {
       throw ConfigurationError("Name on command line was too long. 8 characters max!");
     }
-    // A control character or line end would go into the book's file name.
-    if (std::any_of(commandLine.begin(), commandLine.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 32 || c == 127;
-        })) {
-      throw ConfigurationError("Name on command line holds a control character");
+    if (const char* fault = BookNameFault(commandLine)) {
+      throw ConfigurationError(std::string("Name on command line ") + fault);
     }
     book = commandLine;
   }
@@ -66,8 +77,10 @@ void ReadConfiguration(Program& program, const std::string& commandLine) {
   if (book.size() > kMaxBookName) {
     throw ConfigurationError("Name of default address book in ORBECK.CFG entered incorrectly");
   }
-  if (book.find('.') != std::string::npos) {
-    throw ConfigurationError("Name of address book in ORBECK.CFG can't have a period");
+  if (commandLine.empty()) {
+    if (const char* fault = BookNameFault(book)) {
+      throw ConfigurationError(std::string("Name of address book in ORBECK.CFG ") + fault);
+    }
   }
 
   program.config = {areaCode, commDevice, exportAllFields};

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/posix_io.h"
 #include "platform/file_failure.h"
+#include "platform/termination_signals.h"
 
 namespace orbeck {
 namespace {
@@ -171,6 +172,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
     // Between mkostemp and the lock another ORBECK may have taken the file for a leftover.
     if (LockFile(fd) == LockResult::locked && StillNamed(fd, tempName_)) break;
   }
+  RemoveOnTermination(tempName_.c_str());
   try {
     struct stat info {};
     mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
@@ -182,6 +184,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
   } catch (...) {
     fd_.reset();
     ::unlink(tempName_.c_str());
+    RemoveOnTermination(nullptr);
     throw;
   }
 }
@@ -190,6 +193,7 @@ ReplacementFile::~ReplacementFile() {
   if (fd_) {
     fd_.reset();
     ::unlink(tempName_.c_str());
+    RemoveOnTermination(nullptr);
   }
 }
 
@@ -216,6 +220,8 @@ UniqueFd ReplacementFile::Commit() {
   // The data must be on disk before the name points at it, or a crash could leave an empty book.
   if (::fsync(fd_.get()) != 0) FailFromErrno();
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) FailOnFile(target_, errno);
+  // Only now: a signal before the rename must still remove the file, one after it finds none.
+  RemoveOnTermination(nullptr);
   SyncDirectoryOf(target_);  // makes the rename itself durable
   ::lseek(fd_.get(), 0, SEEK_SET);
   return std::move(fd_);

@@ -59,8 +59,9 @@ class RecordFile {
 // creation. It gets the target's permission bits, owner and group; when the owner or group
 // cannot be given, construction fails and nothing is left. A symbolic link is followed and the
 // file it names is replaced; a hard link to the old file keeps the old contents. Destroying an
-// uncommitted replacement removes the temporary file and leaves the target alone. Creating one
-// first removes what killed replacements of the same target left.
+// uncommitted replacement removes the temporary file and leaves the target alone, and so does a
+// verb ended by a signal (RemoveOnTermination). Creating one first removes what killed
+// replacements of the same target left.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::string& target);

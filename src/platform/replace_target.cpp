@@ -1,15 +1,18 @@
 #include "platform/replace_target.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 
 #include "platform/failure.h"
 #include "platform/file_failure.h"
 #include "platform/file_system.h"
+#include "platform/unique_fd.h"
 
 namespace orbeck {
 namespace {
@@ -21,9 +24,9 @@ bool IsSharedDirectory(const struct stat& dir) {
   return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0;
 }
 
-struct stat DirectoryInfo(const std::string& name) {
+struct stat DirectoryInfo(const std::string& dirName, const std::string& shownName) {
   struct stat dir {};
-  if (::stat(DirectoryOf(name).c_str(), &dir) != 0) FailOnFile(name, errno);
+  if (::stat(dirName.c_str(), &dir) != 0) FailOnFile(shownName, errno);
   return dir;
 }
 
@@ -34,14 +37,49 @@ bool MayFollow(const struct stat& link, const struct stat& dir) {
   return !stickyWorldWritable || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
-std::string LinkTarget(const std::string& name) {
+std::string LinkText(const std::string& name) {
   char target[PATH_MAX];
   ssize_t n = ::readlink(name.c_str(), target, sizeof target);
   if (n < 0) FailOnFile(name, errno);
   if (n == static_cast<ssize_t>(sizeof target)) FailOnFile(name, ENAMETOOLONG);
-  std::string text(target, static_cast<std::size_t>(n));
-  if (text.front() == '/') return text;
-  return DirectoryOf(name) + "/" + text;
+  return std::string(target, static_cast<std::size_t>(n));
+}
+
+// The components of a path, in order; empty ones (from "//") and "." are left out.
+void PrependComponents(const std::string& path, std::deque<std::string>& parts) {
+  std::deque<std::string> mine;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") mine.push_back(part);
+    start = end + 1;
+  }
+  parts.insert(parts.begin(), mine.begin(), mine.end());
+}
+
+std::string Join(const std::string& dir, const std::string& part) {
+  if (dir.empty()) return part;
+  return dir == "/" ? "/" + part : dir + "/" + part;
+}
+
+// Every book, open or not, is a file named NAME.ORK: an export must never write one.
+bool HasBookExtension(const std::string& name) {
+  const std::string base = name.substr(name.rfind('/') + 1);
+  if (base.size() < 4) return false;
+  std::string extension = base.substr(base.size() - 4);
+  for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return extension == ".ORK";
+}
+
+// True when a running ORBECK holds the file locked: the book it has open (under any name or
+// link), or the new book of a sort or removal under way. Each takes an exclusive flock, which
+// a shared one taken here on a new open file conflicts with even within this process.
+bool LockedByOrbeck(const std::string& name) {
+  constexpr int kProbe = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | kProbe));
+  if (!fd && errno == EACCES) fd = UniqueFd(::open(name.c_str(), O_WRONLY | kProbe));
+  if (!fd) FailOnFile(name, errno);
+  return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 void CheckMayReplace(const std::string& name, const struct stat& file) {
@@ -50,34 +88,63 @@ void CheckMayReplace(const std::string& name, const struct stat& file) {
     if (errno == EROFS) FailOnFile(name, EROFS);
     throw PlatformFailure("Permission denied: " + name + " (the file is read-only)");
   }
-  struct stat dir = DirectoryInfo(name);
+  struct stat dir = DirectoryInfo(DirectoryOf(name), name);
   if (IsSharedDirectory(dir) && file.st_uid != ::geteuid() && file.st_uid != dir.st_uid) {
     throw PlatformFailure("Permission denied: " + name +
                           " (another user's file in a shared directory)");
+  }
+  if (LockedByOrbeck(name)) {
+    throw PlatformFailure("Permission denied: " + name + " (a book open in ORBECK)");
   }
 }
 
 }  // namespace
 
+// The path is walked one component at a time, as the kernel walks it, so that the link rule
+// is applied to every link on the way (a linked directory too), not only to the last one.
 std::string ResolveReplaceTarget(const std::string& name) {
-  std::string path = name;
-  for (int links = 0;; ++links) {
+  if (!name.empty() && name.back() == '/') FailOnFile(name, EISDIR);
+  std::deque<std::string> parts;
+  PrependComponents(name, parts);
+  std::string path = !name.empty() && name.front() == '/' ? "/" : "";
+  std::string finalLink;  // the link the last component came from, if any
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string next = Join(path, parts.front());
+    parts.pop_front();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;  // a new file
-      FailOnFile(path, errno);
+    if (::lstat(next.c_str(), &info) != 0) {
+      if (errno != ENOENT) FailOnFile(next, errno);
+      // A new file, except at the end of a link: a link to nowhere is refused.
+      if (!finalLink.empty()) FailOnFile(finalLink, ENOENT);
+      if (!parts.empty()) FailOnFile(name, ENOENT);
+      path = next;
+      break;
     }
     if (!S_ISLNK(info.st_mode)) {
-      CheckMayReplace(path, info);
-      return path;
+      path = next;
+      continue;
     }
-    if (links == kMaxLinks) FailOnFile(name, ELOOP);
-    if (!MayFollow(info, DirectoryInfo(path))) {
-      throw PlatformFailure("Permission denied: " + path +
+    if (++links > kMaxLinks) FailOnFile(name, ELOOP);
+    if (!MayFollow(info, DirectoryInfo(path.empty() ? "." : path, next))) {
+      throw PlatformFailure("Permission denied: " + next +
                             " (another user's link in a shared directory)");
     }
-    path = LinkTarget(path);
+    if (parts.empty()) finalLink = next;
+    const std::string text = LinkText(next);
+    PrependComponents(text, parts);
+    if (!text.empty() && text.front() == '/') {
+      path = "/";
+    } else if (path.empty()) {
+      path = ".";
+    }
   }
+  if (HasBookExtension(path)) {
+    throw PlatformFailure("Permission denied: " + path + " (the name of an address book)");
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) CheckMayReplace(path, info);
+  return path;
 }
 
 }  // namespace orbeck

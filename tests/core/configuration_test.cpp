@@ -37,7 +37,7 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
       {kGood, "ABCDEFGH", "305|COM1:|ABCDEFGH.ORK|YES"},
       {"30\r\nCOM1\r\nX\r\nYES\r\n", "ABCDEFGHI",
        "Name on command line was too long. 8 characters max!"},
-      {kGood, "A.B", "Name of address book in ORBECK.CFG can't have a period"},
+      {kGood, "A.B", "Name on command line can't have a period"},
       {"3055\r\nCOM1:\r\nFRIENDS\r\nYES\r\n", "", "First line in ORBECK.CFG should be 3 numbers"},
       {"30\r\nCOM1\r\nFRIENDS\r\nYES\r\n", "", "First line in ORBECK.CFG should be 3 numbers"},
       {"abc\r\nCOM1:\r\nFRIENDS\r\nYES\r\n", "", "abc|COM1:|FRIENDS.ORK|YES"},
@@ -61,6 +61,15 @@ TEST_F(Configuration, FilesAndCommandLinesGiveValuesOrTheFirstFailingMessage) {
       {kGood, "\x1b[2J", "Name on command line holds a control character"},
       {kGood, "A\x7f", "Name on command line holds a control character"},
       {kGood, "A B", "305|COM1:|A B.ORK|YES"},
+      // A name is a file name in the current directory, from either place.
+      {kGood, "SUB/X", "Name on command line can't have a /"},
+      {kGood, "/X", "Name on command line can't have a /"},
+      {"305\r\nCOM1:\r\nSUB/X\r\nYES\r\n", "", "Name of address book in ORBECK.CFG can't have a /"},
+      {"305\r\nCOM1:\r\n\x1b]0;PW\a\r\nYES\r\n", "",
+       "Name of address book in ORBECK.CFG holds a control character"},
+      {"305\r\nCOM1:\r\nA\x7f\r\nYES\r\n", "",
+       "Name of address book in ORBECK.CFG holds a control character"},
+      {"305\r\nCOM1:\r\nSUB/X\r\nYES\r\n", "WORK", "305|COM1:|WORK.ORK|YES"},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE("ORBECK.CFG " + (c.file ? "\"" + *c.file + "\"" : "missing") +

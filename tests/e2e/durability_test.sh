@@ -7,8 +7,8 @@ source "$(dirname "$0")/lib.sh"
 
 cd "$E2E_DIR"
 if ! strace -o /dev/null true 2>/dev/null; then
-  echo "SKIP: strace cannot trace here"
-  exit 0
+  echo "SKIP: strace is missing or cannot trace here"
+  exit 77
 fi
 write_config 408 COM1: ADDRESS YES
 start_command_in "$E2E_DIR" \

@@ -59,7 +59,10 @@ check 1 "no column of the header names a field" import WORK unknown.csv
 
 # A book open in a running ORBECK (its lock held) is refused and left alone.
 before=$(md5sum WORK.ORK)
-if command -v flock >/dev/null; then
+skipped=""
+if ! command -v flock >/dev/null; then
+  skipped+=" the lock check needs flock (util-linux);"
+else
   flock -n WORK.ORK "$BIN" import WORK in.csv >flock.out 2>&1 && fail "a locked book was imported into"
   grep -q "open in another ORBECK" flock.out || fail "no lock message: $(cat flock.out)"
   [ "$before" = "$(md5sum WORK.ORK)" ] || fail "the locked book changed"
@@ -68,7 +71,10 @@ fi
 # Output that cannot be written is a failure.
 if [ -w /dev/full ]; then
   "$BIN" list WORK >/dev/full 2>/dev/null && fail "list to a full device succeeded"
+else
+  skipped+=" the full-device check needs /dev/full;"
 fi
 
-command -v python3 >/dev/null || { echo "SKIP: the csv oracle needs python3"; exit 0; }
+command -v python3 >/dev/null || { echo "SKIP: the csv oracle needs python3"; exit 77; }
 python3 "$HERE/exchange_oracle.py" "$BIN"
+[ -z "$skipped" ] || { echo "SKIP:$skipped"; exit 77; }

@@ -40,6 +40,9 @@ done <<'TABLE'
 305 COM1: NINECHARS YES||Name of default address book in ORBECK.CFG entered incorrectly
 305 COM1: MY.BOOK YES||Name of address book in ORBECK.CFG can't have a period
 305 COM1: ADDRESS YES|abcdefghi|Name on command line was too long. 8 characters max!
+305 COM1: ADDRESS YES|my.book|Name on command line can't have a period
+305 COM1: ADDRESS YES|/x|Name on command line can't have a /
+305 COM1: SUB/X YES||Name of address book in ORBECK.CFG can't have a /
 305 COM1: ADDRESS||Input past end of file: ORBECK.CFG
 TABLE
 

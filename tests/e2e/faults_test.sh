@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every command that writes, run against a file-size limit (prlimit --fsize) and a full file
-# system (a small tmpfs; mounting one needs root, so without it that half is skipped). The book
+# system (a small tmpfs; mounting one needs root, so without it the test is reported as
+# skipped once the first half has passed). The book
 # keeps every record, the program says what happened, no temporary file is left and the
 # terminal is put back.
 set -euo pipefail
@@ -90,6 +91,7 @@ if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=64k tmpfs full 2>/
     run_case "$E2E_DIR/full" "" "Disk full" "$row"
   done
 else
-  echo "SKIP full file system: mounting a tmpfs needs root"
+  echo "SKIP: the full file system half needs root to mount a tmpfs"
+  exit 77
 fi
 echo "PASS"

@@ -19,6 +19,7 @@ import tempfile
 import termios
 import time
 import unicodedata
+from locale import LC_ALL, Error as LocaleError, setlocale
 
 import pyte
 
@@ -203,6 +204,19 @@ TERMS = ["xterm-256color", "xterm", "screen", "linux", "vt220"]
 LOCALES = [("C.UTF-8", "utf-8"), ("C", "ascii"), (LATIN1, "latin-1")]
 
 
+def locale_missing(name):
+    try:
+        setlocale(LC_ALL, name)
+    except LocaleError:
+        return True
+    setlocale(LC_ALL, "C")
+    return False
+
+
+# A locale this machine lacks is left out of the table, and the test reported as skipped.
+MISSING_LOCALES = [name for name, _ in LOCALES if locale_missing(name)]
+
+
 def run_screens(term, locale, codeset, directory):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term, "LC_ALL": locale,
            "HOME": directory}
@@ -239,6 +253,8 @@ def emulator_table(directory):
         acsc = capability(term, "acsc").decode() if capability(term, "smacs") else ""
         acs = acsc[0::2]
         for locale, codeset in LOCALES:
+            if locale in MISSING_LOCALES:
+                continue
             mismatch = None
             try:
                 for name, orbeck in run_screens(term, locale, codeset, directory):
@@ -352,7 +368,11 @@ def main():
         emulator_table(directory)
     finally:
         shutil.rmtree(directory)
-    sys.exit(1 if failures else 0)
+    if failures:
+        sys.exit(1)
+    if MISSING_LOCALES:
+        print("SKIP: the locale " + ", ".join(MISSING_LOCALES) + " is not installed")
+        sys.exit(77)
 
 
 main()

@@ -1,7 +1,8 @@
 # The vCard file of `orbeck export` read by other address books: abook reads the many-card
 # file; khard reads one card per file, so the file is split into its address-book folder.
-# What they read back must hold the names and phones of the book. Skipped with a message
-# when they are not installed (.ci/run installs them).
+# What they read back must hold the names and phones of the book. When either is not
+# installed, the other is checked and the test is reported as skipped
+# (tools/install_test_packages.sh installs them).
 set -euo pipefail
 BIN=$(realpath "$1")
 DIR=$(mktemp -d)
@@ -20,6 +21,7 @@ printf '%s\n' 'Category,First Name,Last Name,Middle Initial,Address,City,State,Z
 "$BIN" export WORK out.vcf
 
 ran=0
+skipped=""
 if command -v abook >/dev/null; then
   # abook's own format lists every field it read from each card.
   abook --convert --informat vcard --infile out.vcf --outformat abook --outfile abook.txt
@@ -30,7 +32,7 @@ if command -v abook >/dev/null; then
   [ "$(grep -c '^name=' abook.txt)" -eq 2 ] || fail "abook read $(grep -c '^name=' abook.txt) cards"
   ran=$((ran + 1))
 else
-  echo "SKIP: abook is not installed"
+  skipped+=" abook"
 fi
 
 if command -v khard >/dev/null; then
@@ -52,6 +54,7 @@ CONF
   ! grep -qi 'error\|warning' khard.err || fail "khard complained: $(cat khard.err)"
   ran=$((ran + 1))
 else
-  echo "SKIP: khard is not installed"
+  skipped+=" khard"
 fi
 echo "vCard read by $ran of 2 address books"
+[ -z "$skipped" ] || { echo "SKIP: not installed:$skipped"; exit 77; }

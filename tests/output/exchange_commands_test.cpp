@@ -218,7 +218,7 @@ TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
   const Case cases[] = {
       {true, "dir\r", "The file cannot be written:", "Path/File access error: DIR.ASC (a direct"},
       {true, "pipe\r", "The file cannot be written:", "Path/File access error: PIPE.ASC (a FIFO)"},
-      {true, "gone\r", "The file cannot be written:", "File not found: ./nodir/x (no directory ."},
+      {true, "gone\r", "The file cannot be written:", "File not found: GONE.ASC (a link to nodir"},
       {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a direct"},
       {false, "pipe\r", "The file cannot be read:", "Path/File access error: PIPE.ASC (a FIFO)"},
   };

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace orbeck {
+
+// The command-line verbs end on SIGTERM, SIGHUP, SIGINT and SIGQUIT as the screen program does:
+// the hidden temporary file of a replacement under way is removed, "orbeck: " and the signal's
+// name go to standard error, and the exit status is 128 + the signal. The handler does it all
+// itself, with async-signal-safe calls only, so that a verb ends at once wherever it is (busy
+// in a long export, blocked writing to a pipe); a book keeps its records whole, as after a kill.
+void EndOnTerminationSignals();
+
+// The file the handler removes (an absolute path), or none for nullptr. ReplacementFile names
+// its temporary file here from its creation until it is renamed or removed.
+void RemoveOnTermination(const char* path);
+
+}  // namespace orbeck
