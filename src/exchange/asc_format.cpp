@@ -97,8 +97,8 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
       std::string_view(record.bytes.data(), record.bytes.size())
           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
   // No quote and no control character (below 32: a zero byte, a Ctrl-Z and the others). Two
-  // writers of one line: make bench has orbeck export BOOK BOOK.ASC at 2.9 times its floor with
-  // the general one alone, 1.5 times with the plain one first.
+  // writers of one line: make bench has orbeck export BOOK BOOK.ASC at 2.7 times its floor with
+  // the general one alone, 1.4 times with the plain one first.
   if (!HoldsAnyByte(exchanged, [](unsigned char b) { return (b < 32) | (b == '"'); })) {
     AppendPlainExchangeLine(out, record, form);
     return;

@@ -185,8 +185,8 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
 }  // namespace
 
 void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
-  // Two writers of one line: make bench has the export of book.csv at 3.1 times its floor
-  // with the general one alone, 1.7 times with the plain one first.
+  // Two writers of one line: make bench has orbeck export BOOK book.csv at 4.6 times its floor
+  // with the general one alone, 1.5 times with the plain one first.
   if (AppendPlainCsvRecord(out, record)) return;
   std::array<std::string, kColumns.size()> items;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {

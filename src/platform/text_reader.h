@@ -131,8 +131,8 @@ class TextReader {
   // Takes the most common row, one line wholly inside the chunk whose items are plain or quoted
   // without a doubled quote, line end or zero byte inside, as views into the chunk; false, with
   // nothing read, for any other row. A second reader of a row beside ReadRowItem: make bench
-  // has orbeck import BOOK BOOK.ASC at 2.35 times its floor with ReadRowItem alone, 1.87
-  // times with this one first.
+  // has orbeck import BOOK BOOK.ASC at 2.8 times its floor with ReadRowItem alone, 1.8 times
+  // with this one first.
   bool TakeRowInChunk(TextRow& row);
   // Takes the most common line, wholly inside the chunk with no zero byte and a character that
   // is not a zero byte after its line end, as a view into the chunk; false, with nothing read,
