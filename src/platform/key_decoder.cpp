@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -172,16 +173,87 @@ bool IsPositionReport(const Sequence& seq) {
   return seq.numbers[0] != 1 || seq.numbers[1] < 2 || seq.numbers[1] > 16;
 }
 
-// The string sequences a terminal answers with: OSC (ESC ]) and DCS (ESC P), running to BEL or
-// ST (ESC \). Their second byte tells them from Alt+] and Alt+P followed by a key: OSC replies
-// begin with a number, DCS replies with a number or one of "$+!>|=".
-bool StartsReplyString(char introducer, char next) {
-  bool digit = next >= '0' && next <= '9';
-  if (introducer == ']') return digit;
-  if (introducer == 'P') {
-    return digit || std::string_view("$+!>|=").find(next) != std::string_view::npos;
+// What the bytes after ESC [ or ESC O turned out to be.
+enum class Scanned {
+  kIncomplete,  // the final byte has not arrived
+  kKey,         // a sequence that may be a key: look it up
+  kReply,       // a reply of the terminal: dropped
+  kBroken,      // cut off by a control or non-ASCII byte: what came before is dropped
+};
+
+struct ScannedSequence {
+  Scanned what;
+  std::size_t length;  // the bytes it takes from the front, ESC included (not for kIncomplete)
+  Sequence sequence;
+};
+
+// Reads the parameters, intermediates and final byte of the CSI or SS3 sequence in bytes
+// whose parameters begin at `from`.
+ScannedSequence ScanSequence(std::string_view bytes, std::size_t from, char introducer) {
+  ScannedSequence scanned{Scanned::kIncomplete, 0, {introducer, {}, 0}};
+  Sequence& seq = scanned.sequence;
+  bool inNumber = false;
+  bool reply = false;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (IsCsiPrivateMarker(c)) {
+      reply = true;
+    } else if (IsCsiParameter(c)) {
+      if (c >= '0' && c <= '9') {
+        if (!inNumber) seq.numbers.push_back(0);
+        inNumber = true;
+        int& n = seq.numbers.back();
+        if (n < 10000) n = n * 10 + (c - '0');
+      } else {
+        if (!inNumber) seq.numbers.push_back(0);
+        inNumber = false;
+      }
+    } else if (IsCsiIntermediate(c)) {
+      // Not part of any key sequence; keep scanning for the final byte.
+    } else if (c == '$' && (reply || seq.numbers.size() > 1)) {
+      // A mode report, ESC [ ? mode ; value $ y or ESC [ mode ; value $ y. rxvt's keys that
+      // end in '$' carry one number and no marker, so they never come this way.
+      if (i + 1 == bytes.size()) return scanned;
+      scanned.what = Scanned::kReply;
+      scanned.length = bytes[i + 1] == 'y' ? i + 2 : i + 1;
+      return scanned;
+    } else if (IsCsiFinal(c)) {
+      seq.final = c;
+      scanned.what = reply ? Scanned::kReply : Scanned::kKey;
+      scanned.length = i + 1;
+      return scanned;
+    } else {
+      scanned.what = Scanned::kBroken;
+      scanned.length = i;
+      return scanned;
+    }
   }
-  return false;
+  return scanned;
+}
+
+// The string sequences a terminal answers with: OSC (ESC ]) and DCS (ESC P), running to BEL or
+// ST (ESC \). Every OSC string is a reply, whatever its first byte (xterm's window reports
+// begin with l or L); DCS replies begin with a number or one of "$+!>|=", which tells them from
+// Alt+P followed by a key.
+bool StartsReplyString(char introducer, char next) {
+  if (introducer == ']') return true;
+  bool digit = next >= '0' && next <= '9';
+  return introducer == 'P' &&
+         (digit || std::string_view("$+!>|=").find(next) != std::string_view::npos);
+}
+
+// The length of the OSC or DCS string at the front of bytes, with its terminator; an escape
+// that is no ST cuts the string off and begins what follows. Nothing while the end has not
+// arrived.
+std::optional<std::size_t> ReplyStringLength(std::string_view bytes) {
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (bytes[i] == '\a') return i + 1;
+    if (bytes[i] == kEsc) {
+      if (i + 1 == bytes.size()) return std::nullopt;
+      return bytes[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<int> KeyOfSequence(const Sequence& seq, Modifier extra) {
@@ -233,8 +305,16 @@ int AltCode(unsigned char c, int plain) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(unsigned char eraseChar, int escDelayMs)
-    : erase_(eraseChar == 8 ? 8 : 127), escDelayMs_(escDelayMs) {}
+KeyDecoder::KeyDecoder(unsigned char eraseChar, int escDelayMs,
+                       std::vector<TerminalKey> terminalKeys)
+    : erase_(eraseChar == 8 ? 8 : 127), escDelayMs_(escDelayMs) {
+  // Only strings that begin with Esc: a single control character (^H, ^K, ^? ...) or one that
+  // begins with another (^A@ and the like) keeps the meaning it has on the PC keyboard
+  // (Backspace, Enter, Tab, the Ctrl keys).
+  for (TerminalKey& key : terminalKeys) {
+    if (key.bytes.size() >= 2 && key.bytes[0] == kEsc) terminalKeys_.push_back(std::move(key));
+  }
+}
 
 void KeyDecoder::Add(std::string_view bytes) {
   pending_.append(bytes);
@@ -275,7 +355,24 @@ bool KeyDecoder::DecodeOne(bool final) {
   return true;
 }
 
+std::optional<std::size_t> KeyDecoder::DecodeTerminalKey(bool final) {
+  const TerminalKey* match = nullptr;
+  bool longerMayFollow = false;
+  for (const TerminalKey& key : terminalKeys_) {
+    if (pending_.starts_with(key.bytes)) {
+      if (match == nullptr || key.bytes.size() > match->bytes.size()) match = &key;
+    } else if (key.bytes.starts_with(pending_)) {
+      longerMayFollow = true;
+    }
+  }
+  if (longerMayFollow && !final) return 0;
+  if (match == nullptr) return std::nullopt;
+  keys_.push_back(match->code);
+  return match->bytes.size();
+}
+
 std::size_t KeyDecoder::DecodeEscape(bool final) {
+  if (std::optional<std::size_t> used = DecodeTerminalKey(final)) return *used;
   const std::string& p = pending_;
   if (p.size() == 1) {
     if (!final) return 0;
@@ -297,7 +394,14 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
   char introducer = p[start];
   if (start == 1 && (introducer == ']' || introducer == 'P')) {
     if (p.size() == 2 && !final) return 0;
-    if (p.size() > 2 && StartsReplyString(introducer, p[2])) return SkipReplyString(final);
+    if (p.size() > 2 && StartsReplyString(introducer, p[2])) {
+      if (std::optional<std::size_t> length = ReplyStringLength(p)) return *length;
+      if (!final) return 0;
+      // The input went quiet before the string's end. One in the form of a reply (DCS, OSC
+      // with a number) was cut short and is dropped; otherwise ESC ] was Alt+] and what
+      // follows it keys.
+      if (introducer == 'P' || (p[2] >= '0' && p[2] <= '9')) return p.size();
+    }
   }
   if (introducer != '[' && introducer != 'O') {
     auto c = static_cast<unsigned char>(introducer);
@@ -323,53 +427,19 @@ std::size_t KeyDecoder::DecodeEscape(bool final) {
     }
     return i + 2;
   }
-  Sequence seq{introducer, {}, 0};
-  bool inNumber = false;
-  bool reply = false;
-  for (; i < p.size(); ++i) {
-    char c = p[i];
-    if (IsCsiPrivateMarker(c)) {
-      reply = true;
-    } else if (IsCsiParameter(c)) {
-      if (c >= '0' && c <= '9') {
-        if (!inNumber) seq.numbers.push_back(0);
-        inNumber = true;
-        int& n = seq.numbers.back();
-        if (n < 10000) n = n * 10 + (c - '0');
-      } else {
-        if (!inNumber) seq.numbers.push_back(0);
-        inNumber = false;
-      }
-    } else if (IsCsiIntermediate(c)) {
-      // Not part of any key sequence; keep scanning for the final byte.
-    } else if (c == '$' && (reply || seq.numbers.size() > 1)) {
-      // A mode report, ESC [ ? mode ; value $ y or ESC [ mode ; value $ y. rxvt's keys that
-      // end in '$' carry one number and no marker, so they never come this way.
-      if (i + 1 == p.size()) return final ? p.size() : 0;
-      return p[i + 1] == 'y' ? i + 2 : i + 1;
-    } else if (IsCsiFinal(c)) {
-      seq.final = c;
-      if (reply) return i + 1;
-      if (std::optional<int> code = KeyOfSequence(seq, extra)) keys_.push_back(*code);
-      return i + 1;  // unknown sequences (focus, mouse reports ...) are dropped
-    } else {
-      return i;  // broken off by a control or non-ASCII byte: drop what came before
-    }
+  const ScannedSequence scanned = ScanSequence(p, i, introducer);
+  switch (scanned.what) {
+    case Scanned::kIncomplete:
+      return final ? p.size() : 0;
+    case Scanned::kKey:
+      // Unknown sequences (focus, mouse reports ...) are dropped.
+      if (std::optional<int> code = KeyOfSequence(scanned.sequence, extra)) keys_.push_back(*code);
+      return scanned.length;
+    case Scanned::kReply:
+    case Scanned::kBroken:
+      return scanned.length;
   }
-  return final ? p.size() : 0;
-}
-
-std::size_t KeyDecoder::SkipReplyString(bool final) const {
-  const std::string& p = pending_;
-  for (std::size_t i = 2; i < p.size(); ++i) {
-    if (p[i] == '\a') return i + 1;
-    if (p[i] == kEsc) {
-      if (i + 1 == p.size()) return final ? p.size() : 0;
-      // ST ends the string; any other escape cuts it off and begins what follows.
-      return p[i + 1] == '\\' ? i + 2 : i;
-    }
-  }
-  return final ? p.size() : 0;
+  return scanned.length;
 }
 
 std::size_t KeyDecoder::DecodeUtf8(bool final) {

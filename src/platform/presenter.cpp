@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace orbeck {
 namespace {
@@ -12,6 +13,31 @@ namespace {
 // The PC's colour order (blue, green, cyan, red, magenta, brown, grey) against ANSI's (red,
 // green, yellow, blue, magenta, cyan, white).
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA palette's RGB for each PC colour.
+constexpr std::array<int, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// A PC colour on a direct-colour terminal. Some direct-colour entries keep the numbers below 8,
+// 16 or 256 for their palette (xterm-direct256 all 256), so black and blue (0x0000AA), whose
+// values lie there, go as the palette's black and blue.
+int DirectColour(int pcColour) {
+  const int rgb = kVgaPalette[static_cast<std::size_t>(pcColour)];
+  return rgb < 256 ? kAnsiColour[static_cast<std::size_t>(pcColour & 7)] : rgb;
+}
+
+// The SGR parameters of a colour: 30-37, 90-97 and 40-47 for the palette, 38;2 and 48;2 with
+// the red, green and blue for an RGB value.
+std::string SgrColour(int colour, bool background) {
+  if (colour >= 256) {
+    return std::string(background ? "48;2;" : "38;2;") + std::to_string(colour >> 16) + ';' +
+           std::to_string((colour >> 8) & 0xff) + ';' + std::to_string(colour & 0xff);
+  }
+  if (background) return std::to_string(40 + colour);
+  return std::to_string(colour < 8 ? 30 + colour : 90 + colour - 8);
+}
 
 // DECSCUSR styles: the PC cursor blinks, as an underline in overwrite mode (two scan lines:
 // 6-7 in colour, 11-12 in monochrome) and as a taller block in insert mode.
@@ -56,10 +82,8 @@ TerminalControls AnsiControls(int colours) {
   controls.rendition = [](const Rendition& r) {
     std::string out = "\x1b[0";
     if (r.bold) out += ";1";
-    if (r.foreground >= 0) {
-      out += ';' + std::to_string(r.foreground < 8 ? 30 + r.foreground : 90 + r.foreground - 8);
-    }
-    if (r.background >= 0) out += ';' + std::to_string(40 + r.background);
+    if (r.foreground >= 0) out += ';' + SgrColour(r.foreground, false);
+    if (r.background >= 0) out += ';' + SgrColour(r.background, true);
     if (r.blink) out += ";5";
     if (r.reverse) out += ";7";
     return out + 'm';
@@ -147,11 +171,19 @@ void Presenter::Present(const VideoBuffer& buffer, long beepCount) {
       if (start == VideoBuffer::kCols) break;
       int end = repaint ? VideoBuffer::kCols : start + 1;
       while (end < VideoBuffer::kCols && !SameCell(now[end], was[end])) ++end;
-      MoveTo(out, row, start + 1);
-      for (int c = start; c < end; ++c) {
-        AppendAttr(out, now[c].attr);
-        AppendGlyph(out, now[c].ch);
+      // On a terminal that wraps at once the bottom-right cell is written in a way of its own.
+      const bool bottomRight = controls_.wrapsAtOnce && row == VideoBuffer::kRows &&
+                               end == VideoBuffer::kCols;
+      const int written = bottomRight ? end - 1 : end;
+      if (start < written) {
+        MoveTo(out, row, start + 1);
+        for (int c = start; c < written; ++c) {
+          AppendAttr(out, now[c].attr);
+          AppendGlyph(out, now[c].ch);
+        }
+        col_ = written + 1;
       }
+      if (bottomRight) AppendBottomRightCell(out, now[end - 2], now[end - 1]);
       std::copy(now + start, now + end, was + start);
       // After column 80 the terminal's cursor waits at the margin; its place is not known.
       col_ = end < VideoBuffer::kCols ? end + 1 : 0;
@@ -181,6 +213,11 @@ Rendition Presenter::RenditionOf(std::uint8_t attr) const {
   if (controls_.colours < 8) {
     r.reverse = !IsDarkBackground(bg);
     r.bold = fg >= 8;
+    return r;
+  }
+  if (controls_.colours >= kDirectColours) {
+    r.foreground = DirectColour(fg);
+    r.background = DirectColour(bg);
     return r;
   }
   r.background = kAnsiColour[bg];
@@ -216,7 +253,24 @@ void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) {
   out += glyph.text;
 }
 
+void Presenter::AppendBottomRightCell(std::string& out, Cell beforeLast, Cell last) {
+  if (controls_.insertOn.empty()) return;
+  // The last cell is written one column early and pushed into place by the one before it.
+  constexpr int kRow = VideoBuffer::kRows;
+  constexpr int kBeforeLast = VideoBuffer::kCols - 1;
+  MoveTo(out, kRow, kBeforeLast);
+  AppendAttr(out, last.attr);
+  AppendGlyph(out, last.ch);
+  col_ = kBeforeLast + 1;
+  MoveTo(out, kRow, kBeforeLast);
+  out += controls_.insertOn;
+  AppendAttr(out, beforeLast.attr);
+  AppendGlyph(out, beforeLast.ch);
+  out += controls_.insertOff;
+}
+
 void Presenter::AppendCursor(std::string& out, const Cursor& cursor) {
+  if (!cursor.visible && controls_.cursorHidden.empty()) MoveTo(out, VideoBuffer::kRows, 1);
   if (cursor.visible) {
     MoveTo(out, std::clamp(cursor.row, 1, VideoBuffer::kRows),
            std::clamp(cursor.col, 1, VideoBuffer::kCols));
@@ -243,7 +297,8 @@ std::string Presenter::LastScreen(const VideoBuffer& buffer) {
       AppendGlyph(out, cell.ch);
     }
     SetLineDrawing(out, false);
-    out += controls_.resetAttributes + "\r\n";
+    out += controls_.resetAttributes;
+    if (!controls_.wrapsAtOnce || width < cols_) out += "\r\n";
     attr_ = -1;
     lineDrawing_.reset();
   }

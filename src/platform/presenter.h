@@ -14,8 +14,12 @@
 
 namespace orbeck {
 
-// How one cell is rendered: ANSI colours 0-15 (8-15 the bright ones), or -1 where the terminal
-// has no colours, and the attributes.
+// The colour count of a direct-colour terminal, whose colour numbers are 0xRRGGBB values.
+inline constexpr int kDirectColours = 1 << 24;
+
+// How one cell is rendered: the colours as the terminal's setaf and setab take them (ANSI
+// colours 0-15, 8-15 the bright ones; on a direct-colour terminal 0xRRGGBB values), or -1 where
+// the terminal has no colours, and the attributes.
 struct Rendition {
   int foreground = -1;
   int background = -1;
@@ -28,7 +32,8 @@ struct Rendition {
 // the terminal's terminfo entry; an empty string or function is a capability the terminal lacks,
 // and the presenter does without it.
 struct TerminalControls {
-  // Below 16, bright foregrounds are sent as bold; below 8 the terminal counts as monochrome.
+  // Below 16, bright foregrounds are sent as bold; below 8 the terminal counts as monochrome;
+  // kDirectColours or more, the colours go as RGB values.
   int colours = 256;
   std::function<std::string(int row, int col)> moveTo;  // rows and columns counted from 1
   std::string resetAttributes;
@@ -43,6 +48,13 @@ struct TerminalControls {
   std::string lineDrawingOn;
   std::string lineDrawingOff;
   GlyphTable glyphs;
+  // The terminal moves to the next row as soon as a row's last column is written (terminfo's
+  // am without xenl), so that writing the bottom-right cell scrolls the screen.
+  bool wrapsAtOnce = false;
+  // What makes the next character written push the rest of its row right: a blank cell opened
+  // before it (ich1), or insert mode around it (smir, rmir). Empty where the terminal has none.
+  std::string insertOn;
+  std::string insertOff;
 };
 
 // The controls of an ANSI (xterm-compatible) terminal in UTF-8 with the given colours: what the
@@ -53,10 +65,15 @@ TerminalControls AnsiControls(int colours);
 // cells that changed, moving the cursor only where the next cell is not where it stands and
 // changing colours only when they differ; each frame goes out in one write.
 //
-// The PC's colours map onto the terminal's: 16 or more colours as they are, fewer than 16 with
-// bright foregrounds as bold, fewer than 8 (monochrome) as attributes: a background other than
-// black or blue in reverse video (the light bars, the entry fields, the status panel's
-// headings), a bright foreground in bold, blink as blink.
+// The PC's colours map onto the terminal's: on a direct-colour terminal as the VGA palette's
+// RGB values, 16 or more colours as they are, fewer than 16 with bright foregrounds as bold,
+// fewer than 8 (monochrome) as attributes: a background other than black or blue in reverse
+// video (the light bars, the entry fields, the status panel's headings), a bright foreground
+// in bold, blink as blink.
+//
+// On a terminal that wraps at once the bottom-right cell is written through insertOn, or left
+// unwritten where the terminal cannot insert. A cursor the terminal cannot hide rests in the
+// bottom-left corner, which no screen uses, after each frame that hides it.
 class Presenter {
  public:
   using Sink = std::function<void(std::string_view bytes)>;
@@ -86,7 +103,8 @@ class Presenter {
   std::string TakeBells(long beepCount);
   // The screen for the normal screen after ORBECK ends, so that the title panel or the fatal
   // error screen stays in view in its colours: every row cut to the terminal's width, in the
-  // cells' colours, then the attributes reset and CR LF.
+  // cells' colours, then the attributes reset and CR LF (none after a row as wide as a terminal
+  // that wraps at once, which has moved to the next line already).
   std::string LastScreen(const VideoBuffer& buffer);
 
  private:
@@ -95,6 +113,8 @@ class Presenter {
   void AppendGlyph(std::string& out, std::uint8_t ch);
   // Switches the terminal into its line-drawing set or out of it, where it has one.
   void SetLineDrawing(std::string& out, bool on);
+  // The bottom-right cell and the one before it, on a terminal that wraps at once.
+  void AppendBottomRightCell(std::string& out, Cell beforeLast, Cell last);
   void AppendCursor(std::string& out, const Cursor& cursor);
   void MoveTo(std::string& out, int row, int col);
   void AppendBells(std::string& out, long beepCount);

@@ -4,9 +4,15 @@ The screens under xterm-256color in C.UTF-8 are the reference (the tmux tests ch
 glyph for glyph). Every other TERM and locale must show the same cells through the mapping
 README states: box drawing through the terminal's line-drawing set, other glyphs in the
 codeset or as ASCII; bright colours as bold on 8 colours; on a monochrome terminal reverse
-video for a background other than black or blue, bold for a bright foreground, blink as blink.
+video for a background other than black or blue, bold for a bright foreground, blink as blink;
+on a direct-colour terminal RGB values, each nearest to the cell's PC colour. A terminal that
+wraps at once (am without xenl) is a model of its own that moves to the next line as soon as a
+row's last column is written: no line may scroll away, and the last screen stays whole. Where
+the cursor cannot be hidden it must rest in the bottom-left corner, on a blank, after each
+frame that hides it.
 """
 import codecs
+import re
 import fcntl
 import os
 import select
@@ -22,6 +28,7 @@ import unicodedata
 from locale import LC_ALL, Error as LocaleError, setlocale
 
 import pyte
+from pyte import modes
 
 ORBECK = os.path.realpath(sys.argv[1])
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10"))
@@ -34,10 +41,16 @@ def fail(message):
     print("FAIL: " + message, file=sys.stderr)
 
 
-def capability(term, name):
-    """A capability of the terminfo entry, as tput gives it; empty when the entry lacks it."""
-    result = subprocess.run(["tput", "-T", term, name], capture_output=True)
-    return result.stdout if result.returncode == 0 else b""
+def capability(term, name, *parameters):
+    """A capability of the terminfo entry, as tput gives it (without padding bytes, which ORBECK
+    leaves out); empty when the entry lacks it."""
+    result = subprocess.run(["tput", "-T", term, name, *map(str, parameters)],
+                            capture_output=True)
+    return result.stdout.replace(b"\0", b"") if result.returncode == 0 else b""
+
+
+def flag(term, name):
+    return subprocess.run(["tput", "-T", term, name], capture_output=True).returncode == 0
 
 
 def write_config(directory, book="ADDRESS"):
@@ -52,6 +65,49 @@ class BlinkingScreen(pyte.Screen):
     def select_graphic_rendition(self, *attrs, private=False):
         attrs = [{5: 3, 25: 23}.get(a, a) for a in attrs]
         super().select_graphic_rendition(*attrs)
+
+
+class WrapAtOnceScreen(BlinkingScreen):
+    """A terminal that moves to the next line as soon as a row's last column is written, as
+    terminfo's am without xenl says (pyte waits for the next character, as xenl says); the lines
+    that scroll off the top are kept in `scrolled`."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.scrolled = []
+
+    def draw(self, data):
+        for char in data:
+            super().draw(char)
+            if self.cursor.x == self.columns and modes.DECAWM in self.mode:
+                self.carriage_return()
+                self.linefeed()
+
+    def index(self):
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        if self.cursor.y == bottom:
+            self.scrolled.append("".join(self.buffer[top][x].data for x in range(self.columns)))
+        super().index()
+
+
+# pyte reads SGR parameters separated by ';' only; direct-colour entries send the RGB of a
+# colour as sub-parameters, 38:2::r:g:b (with an empty colour space) or 38:2:r:g:b. Nor does it
+# know cons25's cursor types (ESC [ = n C), which it would show as text; they change no cell.
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+CURSOR_TYPE = re.compile(r"\x1b\[=[0-9]*C")
+SEQUENCE_START = re.compile(r"\x1b(\[[0-9;:=]*)?")
+
+
+def for_pyte(text):
+    def rewrite(match):
+        groups = []
+        for group in match.group(1).split(";"):
+            parts = group.split(":")
+            if len(parts) == 6:
+                del parts[2]
+            groups.append(";".join(parts))
+        return "\x1b[" + ";".join(groups) + "m"
+    return SGR.sub(rewrite, CURSOR_TYPE.sub("", text))
 
 
 # As a shell runs a job: the session's leader stays, and ORBECK runs in its own process group,
@@ -76,7 +132,7 @@ sys.exit(os.waitstatus_to_exitcode(status) % 256)
 class Orbeck:
     """ORBECK in its own session on a pseudo-terminal of the given size."""
 
-    def __init__(self, directory, env, rows=25, cols=80, encoding="utf-8"):
+    def __init__(self, directory, env, rows=25, cols=80, encoding="utf-8", wraps_at_once=False):
         self.master, slave = os.openpty()
         self.slave_name = os.ttyname(slave)
         self.resize(rows, cols)
@@ -87,8 +143,9 @@ class Orbeck:
         os.close(slave)
         self.raw = b""
         self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
-        self.screen = BlinkingScreen(cols, rows)
+        self.screen = (WrapAtOnceScreen if wraps_at_once else BlinkingScreen)(cols, rows)
         self.stream = pyte.Stream(self.screen)
+        self.held = ""  # the start of a sequence whose end has not been read yet
         # pyte takes the designation of the line-drawing set only outside UTF-8 mode.
         self.stream.use_utf8 = encoding == "utf-8"
 
@@ -118,7 +175,12 @@ class Orbeck:
         if not data:
             return False
         self.raw += data
-        self.stream.feed(self.decoder.decode(data))
+        text = self.held + self.decoder.decode(data)
+        start = text.rfind("\x1b")
+        self.held = ""
+        if start >= 0 and SEQUENCE_START.fullmatch(text, start):
+            text, self.held = text[:start], text[start:]
+        self.stream.feed(for_pyte(text))
         return True
 
     def wait(self, what, check):
@@ -194,14 +256,53 @@ def attrs(cell):
     return (cell.fg, cell.bg, cell.bold, cell.italics, cell.reverse)
 
 
+ANSI_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]  # PC order
+VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+
+
+def nearest_pc_colour(colour):
+    """The PC colour (0-15) of a pyte colour: a palette name, or an RGB value judged by the
+    nearest colour of the VGA palette."""
+    if colour in ANSI_NAMES:
+        return ANSI_NAMES.index(colour)
+    rgb = int(colour, 16)
+    def distance(pc):
+        return sum(((rgb >> s & 255) - (VGA[pc] >> s & 255)) ** 2 for s in (0, 8, 16))
+    return min(range(16), key=distance)
+
+
+def pc_colours(at, reference):
+    """A cell's attributes with its colours as PC colours; in the reference (16 colours or
+    more, where pyte shows bright foregrounds as bold) bold is the foreground's bright half."""
+    fg, bg, bold, blink, reverse = at
+    pc_fg = nearest_pc_colour(fg)
+    if reference:
+        pc_fg, bold = pc_fg + (8 if bold else 0), False
+    return (pc_fg, nearest_pc_colour(bg), bold, blink, reverse)
+
+
 # The three screens: keys that lead to each, a text it shows, whether the cursor shows.
 STEPS = [
     ("title panel", b"", "Press any key to continue", True),
     ("main screen", b"x", "VERSION 6.1", False),
     ("add form", b"a", "VERSION 6.1", True),
 ]
-TERMS = ["xterm-256color", "xterm", "screen", "linux", "vt220"]
+# Frames on the main screen with the cursor hidden, after which a cursor that cannot be hidden
+# must be at rest: keys, and a text the frame shows, no longer shows (with "!"), or None.
+REST_STEPS = [("the bar moved down", b"\x1b[B", None), ("sort menu", b"f", "Select field"),
+              ("its bar moved down", b"\x1b[B", None),
+              ("the main menu again, its bar on A", b"\x1b", "!Select field")]
 LOCALES = [("C.UTF-8", "utf-8"), ("C", "ascii"), (LATIN1, "latin-1")]
+UTF8 = LOCALES[:1]
+# Each TERM with the locales it is shown in: ansi and pcansi draw lines in a PC font of their
+# own (SGR 11 or 12 with code page 437 bytes), which pyte lacks, so they are compared in UTF-8.
+TERMS = [(term, LOCALES) for term in [
+    "xterm-256color", "xterm", "screen", "linux", "vt220",
+    "vt100", "xterm-mono", "xterm-color",                          # no civis
+    "cons25",                                                      # am without xenl, no civis
+    "xterm-direct", "xterm-direct256", "vte-direct", "kitty-direct", "konsole-direct",
+    "tmux-direct"]] + [("ansi", UTF8), ("pcansi", UTF8)]           # all three
 
 
 def locale_missing(name):
@@ -217,55 +318,107 @@ def locale_missing(name):
 MISSING_LOCALES = [name for name, _ in LOCALES if locale_missing(name)]
 
 
-def run_screens(term, locale, codeset, directory):
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term, "LC_ALL": locale,
+class Entry:
+    """What the test needs to know of a terminfo entry."""
+
+    def __init__(self, term):
+        self.term = term
+        self.colours = int(capability(term, "colors") or 0) if capability(term, "setaf") else 0
+        acsc = capability(term, "acsc").decode("latin-1") if capability(term, "smacs") else ""
+        self.acs = acsc[0::2]
+        self.direct = self.colours >= 1 << 24
+        self.wraps_at_once = flag(term, "am") and not flag(term, "xenl")
+        self.inserts = any(capability(term, c) for c in ("ich1", "ich")) or (
+            capability(term, "smir") and capability(term, "rmir"))
+        self.shown = capability(term, "cnorm")
+        self.hidden = capability(term, "civis")
+        self.rest = capability(term, "cup", 24, 0)
+
+
+def run_screens(entry, locale, codeset, directory):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": entry.term, "LC_ALL": locale,
            "HOME": directory}
-    orbeck = Orbeck(directory, env, encoding=codeset)
-    shown = capability(term, "cnorm")
-    hidden = capability(term, "civis")
-    screens = []
+    orbeck = Orbeck(directory, env, encoding=codeset, wraps_at_once=entry.wraps_at_once)
+    label = f"{entry.term} {locale}"
+
+    def at_rest():
+        # Where civis is missing the cursor shows, in the bottom-left corner, on a blank.
+        cursor = orbeck.screen.cursor
+        return (orbeck.raw.endswith(entry.rest) and (cursor.y, cursor.x) == (24, 0) and
+                orbeck.screen.buffer[24][0].data == " ")
+
     for name, keys, marker, visible in STEPS:
+        mark = len(orbeck.raw)
         orbeck.send(keys)
-        end = shown if visible else hidden
-        orbeck.wait(name, lambda: marker in orbeck.text() and orbeck.raw.endswith(end) and
-                    orbeck.screen.cursor.hidden != visible)
-        screens.append((name, orbeck))
+        if visible or entry.hidden:
+            end = entry.shown if visible else entry.hidden
+            orbeck.wait(name, lambda: marker in orbeck.text() and orbeck.raw.endswith(end) and
+                        orbeck.screen.cursor.hidden != visible)
+        else:
+            orbeck.wait(name + " with the cursor at rest",
+                        lambda: marker in orbeck.text() and len(orbeck.raw) > mark and at_rest())
         yield name, orbeck
+        if name == "main screen" and not entry.hidden:
+            for step, step_keys, text in REST_STEPS:
+                mark = len(orbeck.raw)
+                orbeck.send(step_keys)
+                shows = lambda: text is None or (
+                    text[1:] not in orbeck.text() if text[0] == "!" else text in orbeck.text())
+                try:
+                    orbeck.wait(step, lambda: len(orbeck.raw) > mark and shows() and at_rest())
+                except TimeoutError as error:
+                    cursor = orbeck.screen.cursor
+                    fail(f"{label}: {step}: the cursor at {cursor.y + 1};{cursor.x + 1}: {error}")
     # SIGTERM ends it from the form: the terminal is restored and the last screen printed.
+    last = list(orbeck.screen.display)
     orbeck.signal(signal.SIGTERM)
     orbeck.finish()
+    if entry.wraps_at_once:
+        # The last screen, printed on the normal screen, has every row of the form in order, one
+        # line each (a row of 80 followed by a line end would leave a blank line after each).
+        lines = [line.rstrip() for line in orbeck.screen.scrolled + orbeck.screen.display]
+        rows = [row.rstrip() for row in last]
+        if not any(lines[i:i + len(rows)] == rows for i in range(len(lines))):
+            fail(f"{label}: the last screen is not whole:\n" + "\n".join(lines))
     if codeset == "ascii" and any(b >= 0x80 for b in orbeck.raw):
-        fail(f"{term} {locale}: bytes outside ASCII were sent")
+        fail(f"{label}: bytes outside ASCII were sent")
     if codeset == "latin-1" and any(0x80 <= b < 0xa0 for b in orbeck.raw):
-        fail(f"{term} {locale}: C1 control bytes were sent")
+        fail(f"{label}: C1 control bytes were sent")
 
 
 def emulator_table(directory):
     reference = {}
-    for name, orbeck in run_screens("xterm-256color", "C.UTF-8", "utf-8", directory):
+    for name, orbeck in run_screens(Entry("xterm-256color"), "C.UTF-8", "utf-8", directory):
         reference[name] = [[(c.data, attrs(c)) for c in row] for row in cells(orbeck.screen)]
     title = "".join(c for c, _ in reference["title panel"][0])
     if "╔" not in "".join(c for row in reference["main screen"] for c, _ in row):
         fail("the reference main screen has no double-line frame")
     print("TERM            locale            title, main screen, add form")
-    for term in TERMS:
-        colours = int(capability(term, "colors") or 0) if capability(term, "setaf") else 0
-        acsc = capability(term, "acsc").decode() if capability(term, "smacs") else ""
-        acs = acsc[0::2]
-        for locale, codeset in LOCALES:
+    for term, locales in TERMS:
+        entry = Entry(term)
+        for locale, codeset in locales:
             if locale in MISSING_LOCALES:
                 continue
             mismatch = None
             try:
-                for name, orbeck in run_screens(term, locale, codeset, directory):
+                for name, orbeck in run_screens(entry, locale, codeset, directory):
                     def matches():
                         for y, row in enumerate(cells(orbeck.screen)):
                             for x, cell in enumerate(row):
+                                # Where the terminal wraps at once and cannot insert, the
+                                # bottom-right cell is left as the clear left it.
+                                if (y, x) == (24, 79) and entry.wraps_at_once and \
+                                        not entry.inserts:
+                                    continue
                                 ch, at = reference[name][y][x]
-                                want = (expected_glyph(ch, codeset, acs),
-                                        expected_attrs(at, colours))
-                                if (cell.data, attrs(cell)) != want:
-                                    return (name, y + 1, x + 1, (cell.data, attrs(cell)), want)
+                                got = (cell.data, attrs(cell))
+                                want = (expected_glyph(ch, codeset, entry.acs),
+                                        expected_attrs(at, entry.colours))
+                                if entry.direct:
+                                    got = (cell.data, pc_colours(attrs(cell), False))
+                                    want = (want[0], pc_colours(at, True))
+                                if got != want:
+                                    return (name, y + 1, x + 1, got, want)
                         return None
                     deadline = time.monotonic() + TIMEOUT
                     while (mismatch := matches()) and time.monotonic() < deadline:

@@ -6,14 +6,22 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
 
 namespace {
 
+// Key strings of a terminal's own entry beside the built-in table: ones the table reads
+// otherwise (cons25's F1 and F4), one it does not know (ansi's Insert), one that begins another.
+const std::vector<orbeck::TerminalKey> kTerminalKeys = {
+    {"\x1b[M", orbeck::key::F(1)}, {"\x1b[P", orbeck::key::F(4)}, {"\x1b[L", orbeck::key::kIns},
+    {"\x1bu", orbeck::key::F(2)},  {"\x1bu\r", orbeck::key::F(3)},
+};
+
 // Feeds the bytes in reads whose lengths (1 to 8) and quiet spells come from a small
 // generator seeded by the input, and returns every key, the held bytes flushed at the end.
 std::vector<int> Decode(std::string_view bytes, unsigned char erase, unsigned seed) {
-  orbeck::KeyDecoder decoder(erase);
+  orbeck::KeyDecoder decoder(erase, orbeck::KeyDecoder::kEscDelayMs, kTerminalKeys);
   std::vector<int> keys;
   auto takeKeys = [&] {
     while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
@@ -45,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned seed = data[1] | 1u;
   const std::string_view bytes = orbeck::fuzz::AsText(data + 2, size - 2);
 
-  orbeck::KeyDecoder whole(erase);
+  orbeck::KeyDecoder whole(erase, orbeck::KeyDecoder::kEscDelayMs, kTerminalKeys);
   whole.Add(bytes);
   whole.Idle(orbeck::KeyDecoder::kEscDelayMs);
   std::vector<int> keys;

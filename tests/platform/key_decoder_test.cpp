@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/key_codes.h"
 
 namespace orbeck {
 namespace {
@@ -152,6 +161,10 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
       "\x1bP1$r0m\x1b\\",              // DCS: a setting's report
       "\x1bP>|xterm(380)\x1b\\",        // DCS: the terminal's name and version
       "\x1b[<0;10;5M",                  // mouse report
+      "\x1b]l ORBECK - FRIENDS\x1b\\",    // window title report
+      "\x1b]LORBECK\x1b\\",               // icon label report
+      "\x1b]lKing's Road\x07",           // a title report ended by BEL
+      "\x1b]\x1b\\",                      // an empty string
   };
   for (const char* reply : replies) {
     EXPECT_EQ(Decode(std::string("a") + reply + "\x1b[C" + "b"),
@@ -182,6 +195,172 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
       {"\x1b]x", "-27 (Alt+]), 120 ('x')"},
       {"\x1b[1;5R", "-96 (Ctrl+F3)"},
   });
+}
+
+// Decodes bytes arriving in one read, then again one byte per read, with the keys given.
+std::vector<int> DecodeWith(const std::vector<TerminalKey>& keys, std::string_view bytes,
+                            unsigned char erase, bool byteByByte) {
+  KeyDecoder decoder(erase, KeyDecoder::kEscDelayMs, keys);
+  std::vector<int> codes;
+  if (byteByByte) {
+    for (char c : bytes) decoder.Add(std::string_view(&c, 1));
+  } else {
+    decoder.Add(bytes);
+  }
+  decoder.Idle(KeyDecoder::kEscDelayMs);
+  while (decoder.HasKey()) codes.push_back(decoder.TakeKey());
+  return codes;
+}
+
+TEST(KeyDecoder, TheTerminalsOwnKeysComeBeforeTheBuiltInTable) {
+  const std::vector<TerminalKey> keys = {
+      {"\x1b[L", key::kIns},     // ansi's Insert, unknown to the table
+      {"\x1b[P", key::F(4)},     // cons25's F4, the table's F1
+      {"\x1bu", key::F(1)},      // a key that begins another
+      {"\x1bu\r", key::F(2)},
+      {"\x1b[L", key::kDel},     // the same bytes again: the first stays
+      {"\x08", key::kLeft},      // a single control character keeps its PC meaning
+      {"\x01@\r", key::F(1)},    // and so does a string that does not begin with Esc
+  };
+  struct TerminalCase {
+    const char* bytes;
+    std::vector<int> codes;
+  };
+  const std::vector<TerminalCase> cases = {
+      {"a\x1b[Lb", {'a', key::kIns, 'b'}},
+      {"\x1b[P\x1b[Q", {key::F(4), key::F(2)}},
+      {"\x1bu\x1bu\r\x1bux", {key::F(1), key::F(2), key::F(1), 'x'}},
+      {"\x08\x01@\r", {key::kBackspace, 1, '@', key::kEnter}},
+      {"\x1b[A\x1b" "a", {key::kUp, -30}},
+  };
+  for (const TerminalCase& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      EXPECT_EQ(DecodeWith(keys, c.bytes, 8, byteByByte), c.codes)
+          << "input " << testing::PrintToString(std::string(c.bytes)) << " one byte a read: "
+          << byteByByte;
+    }
+  }
+}
+
+// A terminfo string value as infocmp prints it, back to its bytes.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '^' && i + 1 < text.size()) {
+      char next = text[++i];
+      out += next == '?' ? '\x7f' : static_cast<char>(next & 0x1f);
+    } else if (c == '\\' && i + 1 < text.size()) {
+      char next = text[++i];
+      if (next >= '0' && next <= '7') {
+        int value = 0;
+        std::size_t digits = 0;
+        for (; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits) {
+          value = value * 8 + (text[i++] - '0');
+        }
+        --i;
+        out += static_cast<char>(value == 0 ? 0x80 : value);  // \0 is terminfo's NUL
+      } else {
+        static const std::map<char, char> kNamed = {{'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'},
+                                                    {'l', '\n'},   {'r', '\r'},   {'t', '\t'},
+                                                    {'b', '\b'},   {'f', '\f'},   {'s', ' '}};
+        auto named = kNamed.find(next);
+        out += named != kNamed.end() ? named->second : next;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every entry of the system's terminfo database (ncurses-base, ncurses-term), read with
+// infocmp: each key the entry names, in a string that begins with Esc, is decoded as that key,
+// whatever the built-in table makes of the same bytes, whole and one byte per read.
+TEST(KeyDecoder, EveryTerminfoEntrysKeysAreThoseKeys) {
+  const std::vector<std::pair<std::string, int>> kCapabilities = {
+      {"kich1", key::kIns},  {"kdch1", key::kDel}, {"khome", key::kHome},
+      {"kend", key::kEnd},   {"kpp", key::kPgUp},  {"knp", key::kPgDn},
+      {"kcuu1", key::kUp},   {"kcud1", key::kDown}, {"kcub1", key::kLeft},
+      {"kcuf1", key::kRight}, {"kf1", key::F(1)},   {"kf2", key::F(2)},
+      {"kf3", key::F(3)},    {"kf4", key::F(4)},   {"kf5", key::F(5)},
+      {"kf6", key::F(6)},    {"kf7", key::F(7)},   {"kf8", key::F(8)},
+      {"kf9", key::F(9)},    {"kf10", key::F(10)},
+  };
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/share/terminfo/c/cons25") && !fs::exists("/usr/share/terminfo/63/cons25")) {
+    GTEST_SKIP() << "the terminfo entries of ncurses-term are not installed";
+  }
+  if (std::system("infocmp -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "infocmp (ncurses-bin) is not installed";
+  }
+  // An entry's other names are links to its file.
+  std::set<std::string> names;
+  for (const char* directory : {"/lib/terminfo", "/usr/share/terminfo"}) {
+    if (!fs::is_directory(directory)) continue;
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(directory)) {
+      if (file.is_regular_file() && !file.is_symlink()) {
+        names.insert(file.path().filename().string());
+      }
+    }
+  }
+  // infocmp writes each entry to a file of its own, eight at a time.
+  const fs::path scratch = fs::temp_directory_path() / ("orbeck-terminfo-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  {
+    std::FILE* list = std::fopen((scratch / "names").c_str(), "w");
+    ASSERT_NE(list, nullptr);
+    for (const std::string& name : names) std::fprintf(list, "%s\n", name.c_str());
+    std::fclose(list);
+  }
+  const std::string command = "cd '" + scratch.string() +
+                              "' && xargs -P 8 -n 64 sh -c 'for t; do infocmp -1 -q \"$t\" "
+                              "> \"entry.$t\" 2>/dev/null; done' _ < names";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, std::map<std::string, std::string>> entries;
+  for (const std::string& name : names) {
+    std::FILE* file = std::fopen((scratch / ("entry." + name)).c_str(), "r");
+    ASSERT_NE(file, nullptr) << name;
+    std::map<std::string, std::string>& entry = entries[name];
+    char line[8192];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      std::string_view text(line);
+      if (text.ends_with('\n')) text.remove_suffix(1);
+      const std::size_t equals = text.find('=');
+      if (!text.starts_with('\t') || !text.ends_with(',') || equals == std::string_view::npos) {
+        continue;
+      }
+      entry[std::string(text.substr(1, equals - 1))] =
+          Unescape(text.substr(equals + 1, text.size() - equals - 2));
+    }
+    std::fclose(file);
+  }
+  fs::remove_all(scratch);
+
+  int checked = 0;
+  for (const auto& [name, capabilities] : entries) {
+    std::vector<TerminalKey> keys;
+    for (const auto& [capability, code] : kCapabilities) {
+      auto found = capabilities.find(capability);
+      if (found != capabilities.end()) keys.push_back({found->second, code});
+    }
+    auto kbs = capabilities.find("kbs");
+    const unsigned char erase = kbs != capabilities.end() && kbs->second == "\b" ? 8 : 127;
+    std::set<std::string> seen;
+    for (const TerminalKey& key : keys) {
+      if (key.bytes.size() < 2 || key.bytes[0] != '\x1b') continue;
+      // Where two keys send the same bytes, the first in the table is the one.
+      if (!seen.insert(key.bytes).second) continue;
+      for (bool byteByByte : {false, true}) {
+        EXPECT_EQ(DecodeWith(keys, "a" + key.bytes + "b", erase, byteByByte),
+                  (std::vector<int>{'a', key.code, 'b'}))
+            << "TERM=" << name << ": " << testing::PrintToString(key.bytes) << " as "
+            << KeyName(key.code) << ", one byte a read: " << byteByByte;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10000) << "key strings in " << entries.size() << " entries";
 }
 
 TEST(KeyDecoder, ApplicationKeypad) {

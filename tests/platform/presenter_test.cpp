@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 
 // A presenter writing into a list of frames, with a clock the test moves.
 struct PresenterFixture {
-  explicit PresenterFixture(int colours = 256)
-      : presenter([this](std::string_view bytes) { frames.emplace_back(bytes); }, colours,
-                  [this] { return now; }) {
+  explicit PresenterFixture(int colours = 256) : PresenterFixture(AnsiControls(colours)) {}
+  explicit PresenterFixture(TerminalControls controls)
+      : presenter([this](std::string_view bytes) { frames.emplace_back(bytes); },
+                  std::move(controls), [this] { return now; }) {
     presenter.Resize(25, 80);
   }
   // The frames sent by one Present call: "" when nothing was written.
@@ -60,10 +61,14 @@ TEST(Presenter, SendsOnlyWhatChanged) {
 }
 
 // The characters a terminal shows after it is sent frames of ASCII cells: cursor moves and
-// characters land on the screen; renditions, cursor controls and bells change no cell. A
-// character past column 80 fails, since the presenter never relies on the margin.
+// characters land on the screen, ESC [ @ opens a blank cell at the cursor; renditions, cursor
+// controls and bells change no cell. A character past column 80 fails, since the presenter
+// never relies on the margin. A model that wraps at once moves to the next row as soon as a
+// row's last column is written, and fails where that would scroll the screen.
 class ScreenModel {
  public:
+  explicit ScreenModel(bool wrapsAtOnce = false) : wrapsAtOnce_(wrapsAtOnce) {}
+
   void Apply(std::string_view frame) {
     for (std::size_t i = 0; i < frame.size(); ++i) {
       if (frame[i] == '\a') continue;
@@ -71,24 +76,53 @@ class ScreenModel {
         ASSERT_TRUE(row_ >= 1 && row_ <= 25 && col_ >= 1 && col_ <= 80)
             << "a character at " << row_ << ";" << col_;
         rows_[row_ - 1][col_ - 1] = frame[i];
-        ++col_;
+        if (++col_ > 80 && wrapsAtOnce_) {
+          ASSERT_LT(row_, 25) << "the bottom-right cell scrolled the screen";
+          ++row_;
+          col_ = 1;
+        }
         continue;
       }
-      const std::size_t end = frame.find_first_of("HJmlhq", i + 2);
+      const std::size_t end = frame.find_first_of("HJmlhq@", i + 2);
       ASSERT_NE(end, std::string_view::npos);
       const std::string params(frame.substr(i + 2, end - i - 2));
       if (frame[end] == 'H') std::sscanf(params.c_str(), "%d;%d", &row_, &col_);
       if (frame[end] == 'J') rows_.fill(std::string(80, ' '));
+      if (frame[end] == '@') {
+        std::string& row = rows_[row_ - 1];
+        row.insert(static_cast<std::size_t>(col_ - 1), 1, ' ');
+        row.resize(80);
+      }
       i = end;
     }
   }
   const std::string& Row(int row) const { return rows_[row - 1]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
 
  private:
+  bool wrapsAtOnce_;
   std::array<std::string, 25> rows_;
   int row_ = 0;
   int col_ = 0;
 };
+
+// Changes random cells in random rows, in runs and alone, at the ends of rows and across every
+// boundary of the comparison in words.
+void ChangeRandomCells(VideoBuffer& buffer, std::mt19937& random) {
+  const int changes = std::uniform_int_distribution<>(0, 12)(random);
+  for (int i = 0; i < changes; ++i) {
+    const int row = std::uniform_int_distribution<>(1, 25)(random);
+    const int col = std::uniform_int_distribution<>(1, 80)(random);
+    const int run = std::uniform_int_distribution<>(1, 6)(random);
+    for (int c = col; c < col + run && c <= 80; ++c) {
+      buffer.at(row, c).ch = static_cast<std::uint8_t>('a' + random() % 26);
+      if (random() % 4 == 0) buffer.at(row, c).attr = static_cast<std::uint8_t>(random() % 128);
+    }
+  }
+  // The bottom-right cell, the one a terminal that wraps at once must not scroll with.
+  if (random() % 3 == 0) buffer.at(25, 80).ch = static_cast<std::uint8_t>('a' + random() % 26);
+}
 
 // Random cells changed in random rows, in runs and alone, at the ends of rows and across every
 // boundary of the comparison in words: after each frame the terminal shows the buffer.
@@ -98,21 +132,56 @@ TEST(Presenter, ChangedCellsLandWhereTheBufferHasThem) {
   VideoBuffer buffer;
   std::mt19937 random(12);
   for (int frame = 0; frame < 400; ++frame) {
-    const int changes = std::uniform_int_distribution<>(0, 12)(random);
-    for (int i = 0; i < changes; ++i) {
-      const int row = std::uniform_int_distribution<>(1, 25)(random);
-      const int col = std::uniform_int_distribution<>(1, 80)(random);
-      const int run = std::uniform_int_distribution<>(1, 6)(random);
-      for (int c = col; c < col + run && c <= 80; ++c) {
-        buffer.at(row, c).ch = static_cast<std::uint8_t>('a' + random() % 26);
-        if (random() % 4 == 0) buffer.at(row, c).attr = static_cast<std::uint8_t>(random() % 128);
-      }
-    }
+    ChangeRandomCells(buffer, random);
     screen.Apply(f.Present(buffer));
     for (int row = 1; row <= 25; ++row) {
       ASSERT_EQ(screen.Row(row), buffer.RowText(row)) << "row " << row << " of frame " << frame;
     }
   }
+}
+
+// A terminal that wraps at once: every cell lands and the screen never scrolls; the
+// bottom-right cell is pushed into place by an inserted one, or left as the clear left it
+// where the terminal cannot insert.
+TEST(Presenter, ATerminalThatWrapsAtOnceNeverScrolls) {
+  for (const char* insert : {"\x1b[@", ""}) {
+    TerminalControls controls = AnsiControls(256);
+    controls.wrapsAtOnce = true;
+    controls.insertOn = insert;
+    PresenterFixture f(controls);
+    ScreenModel screen(true);
+    VideoBuffer buffer;
+    for (Cell& cell : buffer.cells) cell.ch = '.';
+    std::mt19937 random(7);
+    for (int frame = 0; frame < 400; ++frame) {
+      if (frame % 100 == 0) f.presenter.Repaint();
+      ChangeRandomCells(buffer, random);
+      screen.Apply(f.Present(buffer));
+      for (int row = 1; row <= 25; ++row) {
+        std::string want = buffer.RowText(row);
+        if (row == 25 && *insert == '\0') want.back() = ' ';
+        ASSERT_EQ(screen.Row(row), want) << "row " << row << " of frame " << frame
+                                         << (*insert ? " with" : " without") << " insert";
+      }
+    }
+  }
+}
+
+TEST(Presenter, ACursorThatCannotBeHiddenRestsInTheBottomLeftCorner) {
+  TerminalControls controls = AnsiControls(256);
+  controls.cursorHidden.clear();
+  PresenterFixture f(controls);
+  VideoBuffer buffer;
+  buffer.cursor.visible = false;
+  EXPECT_TRUE(f.Present(buffer).ends_with("\x1b[25;1H"));
+  buffer.at(5, 10).ch = 'X';
+  buffer.at(1, 80).ch = 'Y';
+  EXPECT_EQ(f.Present(buffer), "\x1b[1;80HY\x1b[5;10HX\x1b[25;1H");
+  EXPECT_EQ(f.Present(buffer), "");
+  buffer.cursor = Cursor{10, 43, true, 6, 7};
+  EXPECT_EQ(f.Present(buffer), "\x1b[10;43H\x1b[3 q\x1b[?25h");
+  buffer.cursor.visible = false;
+  EXPECT_EQ(f.Present(buffer), "\x1b[25;1H");
 }
 
 // Moves and renditions are made once and then reused: a cell changed again, after other cells
@@ -147,6 +216,12 @@ TEST(Presenter, MapsPcColoursAndGlyphs) {
       {0x8c, 256, "\x1b[0;91;40;5m"},  // blinking light red
       {0x1e, 8, "\x1b[0;1;33;44m"},    // bright as bold on 8 colours
       {0x70, 8, "\x1b[0;30;47m"},
+      // Direct colour: the VGA palette's RGB; black and blue as the palette's own.
+      {0x1e, kDirectColours, "\x1b[0;38;2;255;255;85;44m"},
+      {0x0b, kDirectColours, "\x1b[0;38;2;85;255;255;40m"},
+      {0x4f, kDirectColours, "\x1b[0;38;2;255;255;255;48;2;170;0;0m"},
+      {0x76, kDirectColours, "\x1b[0;38;2;170;85;0;48;2;170;170;170m"},
+      {0x81, kDirectColours, "\x1b[0;34;40;5m"},
   };
   for (const Row& row : rows) {
     PresenterFixture f(row.colours);
@@ -287,6 +362,24 @@ TEST(Presenter, LineDrawingIsSwitchedOnlyWhereTheGlyphsChange) {
   buffer.at(2, 5).ch = 0xc4;  // ─ in a new colour, after which the set is not known
   presenter.Present(buffer, 0);
   EXPECT_EQ(frames.back(), "\x1b[2;1H<ON>lq<OFF>A<ON>x\x1b[0;1;33;44m<ON>q");
+}
+
+// A row as wide as a terminal that wraps at once has moved it to the next line: no line end
+// after it, or every row would be followed by a blank one.
+TEST(Presenter, LastScreenOnATerminalThatWrapsAtOnce) {
+  TerminalControls controls = AnsiControls(256);
+  controls.wrapsAtOnce = true;
+  PresenterFixture f(controls);
+  VideoBuffer buffer;
+  for (Cell& cell : buffer.cells) cell = Cell{'x', 7};
+  std::string screen = f.presenter.LastScreen(buffer);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 0);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'x'), 25 * 80);
+  EXPECT_EQ(screen.substr(0, 10 + 80 + 4 + 10),
+            "\x1b[0;37;40m" + std::string(80, 'x') + "\x1b[0m\x1b[0;37;40m");
+  f.presenter.Resize(25, 100);
+  screen = f.presenter.LastScreen(buffer);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
 }
 
 TEST(Presenter, LastScreenIsCutToTheTerminalAndOwedBellsComeFirst) {

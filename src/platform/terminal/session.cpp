@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/posix_io.h"
@@ -71,7 +73,12 @@ TerminalSize TerminalSession::Size() const {
 }
 
 void TerminalSession::Write(std::string_view bytes) {
-  if (WriteAll(STDOUT_FILENO, bytes) != 0) throw PlatformFailure("Cannot write to the terminal");
+  const int error = WriteAll(STDOUT_FILENO, bytes);
+  if (error == EIO) {
+    hungUp_ = true;
+    throw TerminationSignal(SIGHUP, strsignal(SIGHUP));
+  }
+  if (error != 0) throw PlatformFailure("Cannot write to the terminal");
 }
 
 std::string TerminalSession::Wait(int timeoutMs) {
@@ -86,11 +93,20 @@ std::string TerminalSession::Wait(int timeoutMs) {
   char bytes[4096];
   ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
-  if (n <= 0) throw PlatformFailure("The terminal was closed");
+  // A terminal that has hung up reads as its end; the SIGHUP that comes with it may arrive
+  // later, or not at all where ORBECK does not lead the terminal's session.
+  if (n == 0 || (n < 0 && errno == EIO)) {
+    hungUp_ = true;
+    return {};
+  }
+  if (n < 0) throw PlatformFailure("Cannot read the keyboard");
   return std::string(bytes, static_cast<std::size_t>(n));
 }
 
-int TerminalSession::terminationSignal() const { return signals_->terminationSignal(); }
+int TerminalSession::terminationSignal() const {
+  if (int signal = signals_->terminationSignal()) return signal;
+  return hungUp_ ? SIGHUP : 0;
+}
 
 bool TerminalSession::TakeResize() { return signals_->TakeResize(); }
 

@@ -34,14 +34,15 @@ class TerminalSession {
   unsigned char eraseChar() const { return saved_.c_cc[VERASE]; }
   TerminalSize Size() const;
 
-  // Writes all the bytes; a terminal that cannot be written to is a PlatformFailure.
+  // Writes all the bytes; a terminal that has hung up is a TerminationSignal (SIGHUP), one
+  // that cannot be written to otherwise a PlatformFailure.
   void Write(std::string_view bytes);
-  // Waits up to timeoutMs (negative: without limit) for keyboard bytes or a signal, and
-  // returns the bytes read: empty after a timeout or a signal. A closed terminal is a
-  // PlatformFailure.
+  // Waits up to timeoutMs (negative: without limit) for keyboard bytes, a signal or a hangup,
+  // and returns the bytes read: empty after a timeout, a signal or a hangup.
   std::string Wait(int timeoutMs);
 
-  // The SIGTERM, SIGHUP, SIGINT or SIGQUIT received, else 0.
+  // The SIGTERM, SIGHUP, SIGINT or SIGQUIT received, else 0. A hangup (the window closed, the
+  // line dropped) counts as SIGHUP.
   int terminationSignal() const;
   // True once after each change of the terminal's size.
   bool TakeResize();
@@ -58,6 +59,7 @@ class TerminalSession {
   Terminfo terminfo_;
   termios saved_{};
   std::string end_;
+  bool hungUp_ = false;
   std::unique_ptr<SignalWatch> signals_;
 };
 

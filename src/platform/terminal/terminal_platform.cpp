@@ -48,7 +48,7 @@ TerminalPlatform::TerminalPlatform()
     : session_(std::make_unique<TerminalSession>()),
       presenter_([this](std::string_view bytes) { session_->Write(bytes); },
                  session_->terminfo().Controls(UserLocaleCodeset())),
-      decoder_(session_->eraseChar(), EscDelayFromEnvironment()),
+      decoder_(session_->eraseChar(), EscDelayFromEnvironment(), session_->terminfo().Keys()),
       lastInput_(Clock::now()) {
   console().SetMonochrome(session_->terminfo().Colours() < 8);
   TerminalSize size = session_->Size();
@@ -64,8 +64,8 @@ TerminalPlatform::~TerminalPlatform() {
   // A beep not yet rung (the fatal error screen's) is heard before ORBECK ends.
   try {
     session_->Write(presenter_.TakeBells(console().beepCount()));
-  } catch (const PlatformFailure&) {
-    // The terminal has gone; there is no one to hear it.
+  } catch (const std::runtime_error&) {
+    // The terminal has gone (a failed write, a hangup); there is no one to hear it.
   }
   session_.reset();
   std::fwrite(screen.data(), 1, screen.size(), stdout);

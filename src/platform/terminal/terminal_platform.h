@@ -25,7 +25,8 @@ class TerminalPlatform : public Platform {
   TerminalPlatform();
   ~TerminalPlatform() override;
 
-  // A SIGTERM, SIGHUP, SIGINT or SIGQUIT while waiting ends the wait with a TerminationSignal.
+  // A SIGTERM, SIGHUP, SIGINT or SIGQUIT, or a hangup, while waiting ends the wait with a
+  // TerminationSignal.
   int ReadKey() override;
   std::optional<int> PollKey() override;
   void Pause(int seconds) override;

@@ -9,6 +9,7 @@
 
 #include "platform/codeset.h"
 #include "platform/failure.h"
+#include "platform/key_codes.h"
 
 namespace orbeck {
 namespace {
@@ -37,6 +38,21 @@ const char* Capability(const char* name) {
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
   return value;
 }
+
+// The terminfo names of the keys ORBECK reads, and their PC codes.
+struct KeyCapability {
+  const char* name;
+  int code;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kich1", key::kIns},   {"kdch1", key::kDel},   {"khome", key::kHome},
+    {"kend", key::kEnd},    {"kpp", key::kPgUp},    {"knp", key::kPgDn},
+    {"kcuu1", key::kUp},    {"kcud1", key::kDown},  {"kcub1", key::kLeft},
+    {"kcuf1", key::kRight}, {"kf1", key::F(1)},     {"kf2", key::F(2)},
+    {"kf3", key::F(3)},     {"kf4", key::F(4)},     {"kf5", key::F(5)},
+    {"kf6", key::F(6)},     {"kf7", key::F(7)},     {"kf8", key::F(8)},
+    {"kf9", key::F(9)},     {"kf10", key::F(10)},
+};
 
 constexpr const char* kExample = "for example TERM=xterm-256color";
 
@@ -90,9 +106,22 @@ std::string Terminfo::String(const char* name, int p1, int p2) const {
 
 int Terminfo::Number(const char* name) const { return tigetnum(const_cast<char*>(name)); }
 
+bool Terminfo::Flag(const char* name) const { return tigetflag(const_cast<char*>(name)) > 0; }
+
 int Terminfo::Colours() const {
   if (!Capability("setaf") || !Capability("setab")) return 0;
-  return std::max(Number("colors"), 0);
+  const int colours = std::max(Number("colors"), 0);
+  // RGB is a flag, a number (bits per colour) or a string, as the entry chooses.
+  const bool rgb = Flag("RGB") || Number("RGB") > 0 || Capability("RGB");
+  return rgb ? std::max(colours, kDirectColours) : colours;
+}
+
+std::vector<TerminalKey> Terminfo::Keys() const {
+  std::vector<TerminalKey> keys;
+  for (const KeyCapability& key : kKeyCapabilities) {
+    if (const char* bytes = Capability(key.name)) keys.push_back({bytes, key.code});
+  }
+  return keys;
 }
 
 std::string Terminfo::Start() const {
@@ -122,6 +151,15 @@ TerminalControls Terminfo::Controls(std::string_view codeset) const {
   controls.ringBell = String("bel");
   controls.cursorHidden = String("civis");
   controls.cursorShown = String("cnorm");
+  controls.wrapsAtOnce = Flag("am") && !Flag("xenl");
+  if (Capability("ich1")) {
+    controls.insertOn = String("ich1");
+  } else if (Capability("ich")) {
+    controls.insertOn = String("ich", 1);
+  } else if (Capability("smir") && Capability("rmir")) {
+    controls.insertOn = String("smir");
+    controls.insertOff = String("rmir");
+  }
   if (Capability("Ss")) controls.cursorStyle = [this](int style) { return String("Ss", style); };
   if (IsUtf8Codeset(codeset)) {
     controls.glyphs = Utf8Glyphs();

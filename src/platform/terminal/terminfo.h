@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/key_decoder.h"
 #include "platform/presenter.h"
 
 namespace orbeck {
@@ -26,10 +28,16 @@ class Terminfo {
   std::string String(const char* name, int p1, int p2) const;
   // A numeric capability, or -1 when the entry lacks it.
   int Number(const char* name) const;
+  bool Flag(const char* name) const;
 
   // The number of colours the presenter can use: 0 when the terminal has none, or cannot set
-  // them (no setaf and setab).
+  // them (no setaf and setab); kDirectColours or more when setaf and setab take RGB values
+  // (colors of 2^24, or the RGB capability).
   int Colours() const;
+
+  // The keys the entry names (Ins, Del, Home, End, PgUp, PgDn, the arrows, F1-F10) with the
+  // bytes the terminal sends for them in keypad mode.
+  std::vector<TerminalKey> Keys() const;
 
   // What starts and ends a session: the alternate screen, the line-drawing set enabled, the
   // keypad mode the key decoder reads (application keypad, application cursor keys), and the
