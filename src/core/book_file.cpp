@@ -111,18 +111,9 @@ void BookRewrite::Append(const AddressRecord& record) {
   replacement_.Write(std::string_view(record.bytes.data(), record.bytes.size()));
 }
 
-void BookRewrite::AppendInOrder(std::span<const AddressRecord* const> records) {
-  // Records that lie one after another in memory go out as one piece.
-  std::vector<std::string_view> pieces;
-  for (const AddressRecord* record : records) {
-    const char* bytes = record->bytes.data();
-    if (!pieces.empty() && pieces.back().data() + pieces.back().size() == bytes) {
-      pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + kRecordSize);
-    } else {
-      pieces.emplace_back(bytes, kRecordSize);
-    }
-  }
-  replacement_.WriteGathered(pieces);
+void BookRewrite::AppendBlock(std::span<const AddressRecord> records) {
+  replacement_.Write(
+      std::string_view(reinterpret_cast<const char*>(records.data()), records.size_bytes()));
 }
 
 void BookRewrite::Commit(BookFile& book) {

@@ -1,11 +1,8 @@
 #include "platform/posix_io.h"
 
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
 
 namespace orbeck {
 namespace {
@@ -37,34 +34,6 @@ int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset) {
     if (n > 0) offset += n;
     return n;
   });
-}
-
-int WriteAllGathered(int fd, std::span<const std::string_view> pieces) {
-  std::array<iovec, IOV_MAX> vectors;
-  std::size_t next = 0;     // the first piece not written whole
-  std::size_t written = 0;  // the bytes of that piece already written
-  for (;;) {
-    std::size_t count = 0;
-    for (std::size_t i = next; i < pieces.size() && count < vectors.size(); ++i) {
-      const std::string_view piece = pieces[i].substr(i == next ? written : 0);
-      if (!piece.empty()) vectors[count++] = {const_cast<char*>(piece.data()), piece.size()};
-    }
-    if (count == 0) return 0;
-    ssize_t n = ::writev(fd, vectors.data(), static_cast<int>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    for (auto left = static_cast<std::size_t>(n); left > 0;) {
-      const std::size_t rest = pieces[next].size() - written;
-      if (left < rest) {
-        written += left;
-        break;
-      }
-      left -= rest;
-      ++next;
-      written = 0;
-    }
-  }
 }
 
 }  // namespace orbeck

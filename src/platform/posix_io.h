@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace orbeck {
@@ -17,8 +16,5 @@ inline constexpr std::size_t kReadAlignment = 64;
 int WriteAll(int fd, std::string_view bytes);
 // At a file offset, leaving the file position alone.
 int WriteAllAt(int fd, std::string_view bytes, std::int64_t offset);
-// All of the pieces one after another, straight from where each lies: gathered into as few
-// writes as the system takes (IOV_MAX pieces a call), a partial write resumed where it stopped.
-int WriteAllGathered(int fd, std::span<const std::string_view> pieces);
 
 }  // namespace orbeck

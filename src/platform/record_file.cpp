@@ -210,12 +210,6 @@ void ReplacementFile::Write(std::string_view bytes) {
   }
 }
 
-void ReplacementFile::WriteGathered(std::span<const std::string_view> pieces) {
-  WriteOrFail(fd_.get(), pending_);
-  pending_.clear();
-  if (int error = WriteAllGathered(fd_.get(), pieces)) FailWithError(error);
-}
-
 UniqueFd ReplacementFile::Commit() {
   WriteOrFail(fd_.get(), pending_);
   pending_.clear();

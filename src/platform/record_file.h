@@ -71,9 +71,6 @@ class ReplacementFile {
   // True when the new file holds its locks (it does from its creation).
   bool TryLock();
   void Write(std::string_view bytes);
-  // Writes the pieces after what was written, in their order, straight from where they lie:
-  // without a copy, in few system calls.
-  void WriteGathered(std::span<const std::string_view> pieces);
   // Flushes the new file to disk, renames it over the target and returns it, still open.
   UniqueFd Commit();
 

@@ -52,6 +52,28 @@ std::unique_ptr<AddressRecord[], FreeRecords> UnfilledRecords(std::size_t count)
       ::operator new(count * sizeof(AddressRecord), std::align_val_t{alignof(AddressRecord)})));
 }
 
+// Moves the records where order puts them (order[i] points at the record that goes to place i),
+// in place, each record once: a cycle of places is followed from its first, whose record waits
+// aside until the last place of the cycle takes it.
+void PutInOrder(std::span<AddressRecord> records, const std::vector<const AddressRecord*>& order) {
+  std::vector<bool> placed(records.size());
+  for (std::size_t first = 0; first < records.size(); ++first) {
+    if (placed[first]) continue;
+    const AddressRecord aside = records[first];
+    std::size_t at = first;
+    for (;;) {
+      placed[at] = true;
+      const auto from = static_cast<std::size_t>(order[at] - records.data());
+      if (from == first) {
+        records[at] = aside;
+        break;
+      }
+      records[at] = records[from];
+      at = from;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SortMenuTexts() {
@@ -110,16 +132,15 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   console.PrintAt(18, 40, "Sorting in memory... Please wait!");
   try {
     // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
-    const auto size = static_cast<std::size_t>(count);
-    const auto records = UnfilledRecords(size);
-    program.book.ReadBlock(1, std::span(records.get(), size));
+    const auto memory = UnfilledRecords(static_cast<std::size_t>(count));
+    const std::span<AddressRecord> records(memory.get(), static_cast<std::size_t>(count));
+    program.book.ReadBlock(1, records);
     platform.ShowProgress();
-    const std::vector<const AddressRecord*> order =
-        SortedOrder(std::span(records.get(), size), SortKeyField(sortKey));
+    PutInOrder(records, SortedOrder(records, SortKeyField(sortKey)));
     platform.ShowProgress();
-    // The sorted book goes to a new file that takes the book's place.
+    // The sorted records go out in one write, to a new file that takes the book's place.
     BookRewrite rewrite(program.bookFileName);
-    rewrite.AppendInOrder(order);
+    rewrite.AppendBlock(records);
     rewrite.Commit(program.book);
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.

@@ -181,6 +181,22 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), PersonRecord("Eve", "Zed"));
 }
 
+TEST_F(SortBookTest, WritesEveryRecordInTheInsertionSortsOrder) {
+  // Many records, equal keys among them: the records move in long cycles of places.
+  const std::vector<AddressRecord> records = VariedRecords(600);
+  for (int sortKey : {2, 4, 8, 12}) {
+    OpenBook(records);
+    HeadlessPlatform platform;
+    SortBook(program_, platform, sortKey);
+    std::vector<AddressRecord> expected;
+    for (int index : InsertionSortOrder(records, SortKeyField(sortKey))) {
+      expected.push_back(records[static_cast<std::size_t>(index)]);
+    }
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(expected)) << "sort key " << sortKey;
+    program_.book.Close();
+  }
+}
+
 TEST_F(SortBookTest, ReplacesTheFileFoundInAnotherCaseThroughItsLinkWithItsPermissions) {
   std::vector<AddressRecord> records = {PersonRecord("B", "x"), PersonRecord("A", "x")};
   std::filesystem::create_directory("books");
