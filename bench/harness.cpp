@@ -64,11 +64,6 @@ double TimedMs(const std::function<void()>& work) {
       .count();
 }
 
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
@@ -77,7 +72,7 @@ double MedianMs(int runs, const std::function<void()>& prepare, const std::funct
     prepare();
     times.push_back(TimedMs(work));
   }
-  return Median(times);
+  return SpreadOf(times).median;
 }
 
 Spread SpreadOf(std::vector<double> times) {
@@ -323,7 +318,7 @@ std::map<std::string, double> KeyToFrameMicroseconds(const std::string& binary,
     times[named.name].push_back(program.TimedPressUs(named.bytes));
   }
   std::map<std::string, double> medians;
-  for (auto& [name, each] : times) medians[name] = Median(each);
+  for (auto& [name, each] : times) medians[name] = SpreadOf(each).median;
   return medians;
 }
 
