@@ -37,10 +37,17 @@ run: build
 	sh tools/prepare_run.sh run
 	cd run && ORBECK_PRINTER="$${ORBECK_PRINTER:-$(CURDIR)/run/printer.txt}" ../$(BUILD)/orbeck
 
+# The figures of the program as `make build` makes it ($(BUILD)/orbeck, configured as there),
+# and of the same library code in process, built alike beside it. BENCH_ONLY=TEXT runs only
+# the figures whose name holds TEXT.
 bench:
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
+	cmake -S . -B $(BUILD) -DORBECK_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j$(JOBS) --target orbeck
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=$$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' \
+	  $(BUILD)/CMakeCache.txt) -DORBECK_BUILD_TESTS=OFF -DORBECK_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j$(JOBS) --target orbeck_bench
-	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)-bench/results.json
+	$(BUILD)-bench/bench/orbeck_bench $(CURDIR)/$(BUILD)/orbeck $(CURDIR)/$(BUILD)-bench/results.json \
+	  "$(BENCH_ONLY)"
 
 # The targets work in a scratch directory of their own, so every path they are given is absolute.
 FUZZ_DIR = $(abspath $(BUILD)-fuzz)

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,67 +57,98 @@ WorkDir::~WorkDir() {
 
 namespace {
 
-double TimedMs(const Step& step) {
-  step.prepare();
+double TimedMs(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
-  step.work();
+  work();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 }  // namespace
 
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
   std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(TimedMs({prepare, work}));
-  return Median(times);
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    times.push_back(TimedMs(work));
+  }
+  return SpreadOf(times).median;
 }
 
-Timing MedianPairMs(int runs, const Step& value, const Step& floor) {
+Spread SpreadOf(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times.front(), times.back()};
+}
+
+SpreadPair AlternateMs(int runs, const SelfTimedStep& value, const SelfTimedStep& floor) {
   std::vector<double> values;
   std::vector<double> floors;
   for (int i = 0; i < runs; ++i) {
-    values.push_back(TimedMs(value));
-    floors.push_back(TimedMs(floor));
+    value.prepare();
+    values.push_back(value.run());
+    floor.prepare();
+    floors.push_back(floor.run());
   }
-  return {Median(values), Median(floors)};
+  return {SpreadOf(values), SpreadOf(floors)};
 }
 
-void Report(const std::vector<Row>& rows, const std::string& jsonPath) {
-  std::printf("%-58s %11s %11s %7s %6s  %s\n", "figure", "value", "floor", "ratio", "limit",
-              "holds");
-  for (const Row& row : rows) {
-    if (row.floor == 0) {
-      std::printf("%-58s %8.2f %-2s %8.2f %-2s %7s %5.0f %-2s %s\n", row.figure.c_str(), row.value,
-                  row.unit.c_str(), row.floor, row.unit.c_str(), "-", row.limit, row.unit.c_str(),
-                  row.holds() ? "yes" : "NO");
-      continue;
+namespace {
+
+// "12.34 ms", or with the spread of the runs "12.34 ms (11.90-13.02)".
+std::string Figure(double value, const std::string& unit, const Spread* spread) {
+  char text[64];
+  if (spread == nullptr) {
+    std::snprintf(text, sizeof text, "%8.2f %-2s", value, unit.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "%8.2f %-2s (%.2f-%.2f)", value, unit.c_str(), spread->min,
+                  spread->max);
+  }
+  return text;
+}
+
+}  // namespace
+
+void Report(const std::vector<Section>& sections, const std::string& jsonPath) {
+  std::vector<const Row*> figures;
+  for (const Section& section : sections) {
+    std::printf("\n%s\n%-58s %-26s %-26s %7s %6s  %s\n", section.title.c_str(), "figure",
+                "   value (spread)", "   floor (spread)", "ratio", "limit", "holds");
+    for (const Row& row : section.rows) {
+      figures.push_back(&row);
+      const std::string value =
+          Figure(row.value, row.unit, row.spread ? &row.spread->value : nullptr);
+      const std::string floor =
+          Figure(row.floor, row.unit, row.spread ? &row.spread->floor : nullptr);
+      if (row.floor == 0) {
+        std::printf("%-58s %-26s %-26s %7s %5.0f %-2s %s\n", row.figure.c_str(), value.c_str(),
+                    floor.c_str(), "-", row.limit, row.unit.c_str(), row.holds() ? "yes" : "NO");
+      } else {
+        std::printf("%-58s %-26s %-26s %6.2fx %5.2fx  %s\n", row.figure.c_str(), value.c_str(),
+                    floor.c_str(), row.ratio(), row.limit, row.holds() ? "yes" : "NO");
+      }
     }
-    std::printf("%-58s %8.2f %-2s %8.2f %-2s %6.2fx %5.2fx  %s\n", row.figure.c_str(), row.value,
-                row.unit.c_str(), row.floor, row.unit.c_str(), row.ratio(), row.limit,
-                row.holds() ? "yes" : "NO");
   }
   std::filesystem::create_directories(std::filesystem::path(jsonPath).parent_path());
   std::ofstream json(jsonPath);
   json << "[\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const Row& row = *figures[i];
     json << "  {\"figure\": \"" << row.figure << "\", \"value\": " << row.value
          << ", \"floor\": " << row.floor << ", \"unit\": \"" << row.unit
-         << "\", \"ratio\": " << row.ratio() << ", \"limit\": " << row.limit
-         << ", \"holds\": " << (row.holds() ? "true" : "false") << "}"
-         << (i + 1 < rows.size() ? ",\n" : "\n");
+         << "\", \"ratio\": " << row.ratio() << ", \"limit\": " << row.limit;
+    if (row.spread) {
+      json << ", \"value_min\": " << row.spread->value.min << ", \"value_max\": "
+           << row.spread->value.max << ", \"floor_min\": " << row.spread->floor.min
+           << ", \"floor_max\": " << row.spread->floor.max;
+    }
+    json << ", \"holds\": " << (row.holds() ? "true" : "false") << "}"
+         << (i + 1 < figures.size() ? ",\n" : "\n");
   }
   json << "]\n";
   std::printf("\n%zu of %zu figures hold; JSON in %s\n",
-              static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(),
-                                                     [](const Row& r) { return r.holds(); })),
-              rows.size(), jsonPath.c_str());
+              static_cast<std::size_t>(std::count_if(figures.begin(), figures.end(),
+                                                     [](const Row* r) { return r->holds(); })),
+              figures.size(), jsonPath.c_str());
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -135,60 +167,11 @@ std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
-FileBytes::FileBytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  Check(fd >= 0, "open " + path);
-  struct stat info {};
-  ::fstat(fd, &info);
-  size_ = static_cast<std::size_t>(info.st_size);
-  lines_ = std::make_unique_for_overwrite<CacheLine[]>(size_ / sizeof(CacheLine) + 1);
-  std::size_t done = 0;
-  while (done < size_) {
-    ssize_t n = ::read(fd, lines_.get()->bytes + done, size_ - done);
-    Check(n > 0, "read " + path);
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
-void ReadIntoFreshMemory(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  Check(fd >= 0, "open " + path);
-  struct stat info {};
-  ::fstat(fd, &info);
-  auto size = static_cast<std::size_t>(info.st_size);
-  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  Check(memory != MAP_FAILED, "mmap");
-  Check(::read(fd, memory, size) == static_cast<ssize_t>(size), "read " + path);
-  ::munmap(memory, size);
-  ::close(fd);
-}
-
-void WriteReplacement(const std::string& target, std::string_view bytes) {
-  std::string temp = target + ".floor";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  Check(fd >= 0, "open " + temp);
-  WriteAll(fd, bytes);
-  Check(::fsync(fd) == 0, "fsync");
-  ::close(fd);
-  Check(::rename(temp.c_str(), target.c_str()) == 0, "rename");
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ::fsync(dir);
-  ::close(dir);
-}
-
 void WriteSynced(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + path);
   WriteAll(fd, bytes);
   Check(::fdatasync(fd) == 0, "fdatasync");
-  ::close(fd);
-}
-
-void WriteAppended(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  Check(fd >= 0, "open " + path);
-  WriteAll(fd, bytes);
   ::close(fd);
 }
 
@@ -250,87 +233,126 @@ void DrainFor(int master, int ms) {
   }
 }
 
-// The program on an 80 x 25 pseudo-terminal in the current directory, past its title panel.
-struct ProgramOnTerminal {
-  pid_t pid = -1;
-  int master = -1;
-
-  explicit ProgramOnTerminal(const std::string& binary) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid = ::forkpty(&master, nullptr, nullptr, &size);
-    Check(pid >= 0, "forkpty");
-    if (pid == 0) {
-      ::setenv("TERM", "xterm-256color", 1);
-      ::setenv("LC_ALL", "C.UTF-8", 1);
-      ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    DrainFor(master, 500);  // the title panel
-    Check(::write(master, " ", 1) == 1, "write");
-    DrainFor(master, 500);  // the main screen
-  }
-  ~ProgramOnTerminal() {
-    ::kill(pid, SIGTERM);
-    DrainFor(master, 200);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
-  }
-
-  // Whether the program sleeps (waits on its keyboard, as it does once a frame is out).
-  bool Sleeping() const {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t after = text.rfind(')');
-    return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'S';
-  }
-};
+// The longest a command may take before the figure is given up.
+constexpr std::chrono::seconds kCommandTimeout{60};
 
 }  // namespace
+
+TerminalProgram::TerminalProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<std::string> texts = {binary};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  Check(pid_ >= 0, "forkpty");
+  if (pid_ == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Press("");   // the title panel
+  Press(" ");  // the main screen
+}
+
+TerminalProgram::~TerminalProgram() {
+  ::kill(pid_, SIGTERM);
+  DrainFor(master_, 1000);  // until the program has closed its terminal
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  ::close(master_);
+}
+
+bool TerminalProgram::WaitsForKey() const {
+  // The program waits for a key in poll() with a timeout that is not 0: for ever on a screen,
+  // a while on a notice or the title panel. Between keys it calls nothing else that sleeps so.
+  std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+  long number = -1;
+  std::string fds;
+  std::string count;
+  std::string timeout;
+  if (!(file >> number >> fds >> count >> timeout)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return timeout != "0x0";
+#endif
+  // ppoll: its fourth argument points at the timeout, or is null for none.
+  return number == SYS_ppoll;
+}
+
+double TerminalProgram::TimedPressUs(std::string_view keys) {
+  const auto start = std::chrono::steady_clock::now();
+  Check(::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()), "write");
+  auto last = start;
+  // The first answer is awaited as well: until the program has sent something it may not have
+  // taken the keys yet, and would be found waiting for them.
+  bool answered = keys.empty();
+  char bytes[1 << 16];
+  for (;;) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, 1) > 0) {
+      Check(::read(master_, bytes, sizeof bytes) > 0, "the program ended; read");
+      last = std::chrono::steady_clock::now();
+      answered = true;
+      continue;
+    }
+    // Once it waits, whatever it sent before is in the terminal's queue.
+    if (answered && WaitsForKey() && ::poll(&ready, 1, 0) == 0) break;
+    if (std::chrono::steady_clock::now() - start > kCommandTimeout) {
+      throw std::runtime_error("the program did not come back to wait for a key");
+    }
+  }
+  return std::chrono::duration<double, std::micro>(last - start).count();
+}
 
 std::map<std::string, double> KeyToFrameMicroseconds(const std::string& binary,
                                                      const std::vector<NamedKey>& keys,
                                                      int presses) {
-  ProgramOnTerminal program(binary);
+  TerminalProgram program(binary, {});
   std::map<std::string, std::vector<double>> times;
-  char bytes[4096];
   for (int i = 0; i < presses; ++i) {
     const NamedKey& named = keys[static_cast<std::size_t>(i) % keys.size()];
-    const std::string& key = named.bytes;
-    auto start = std::chrono::steady_clock::now();
-    Check(::write(program.master, key.data(), key.size()) == static_cast<ssize_t>(key.size()),
-          "write");
-    // The frame is in once some of it has come and the program waits for a key again with
-    // nothing more on its way.
-    bool received = false;
-    for (;;) {
-      pollfd ready{program.master, POLLIN, 0};
-      if (::poll(&ready, 1, received ? 0 : 1000) > 0) {
-        Check(::read(program.master, bytes, sizeof bytes) > 0, "read");
-        received = true;
-      } else if (!received) {
-        throw std::runtime_error("no frame after a key");
-      } else if (program.Sleeping()) {
-        pollfd more{program.master, POLLIN, 0};
-        if (::poll(&more, 1, 0) == 0) break;
-      }
-    }
-    times[named.name].push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count());
+    times[named.name].push_back(program.TimedPressUs(named.bytes));
   }
   std::map<std::string, double> medians;
-  for (auto& [name, each] : times) medians[name] = Median(each);
+  for (auto& [name, each] : times) medians[name] = SpreadOf(each).median;
   return medians;
 }
 
+double ProcessMs(const std::vector<std::string>& args, const std::string& outputPath) {
+  std::vector<std::string> texts = args;
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "STDERR.OUT",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  errno = spawned;
+  Check(spawned == 0, "spawn " + args[0]);
+  int status = 0;
+  Check(::waitpid(pid, &status, 0) == pid, "waitpid");
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(args[0] + " " + args.at(1) + " failed: " + ReadWhole("STDERR.OUT"));
+  }
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
 double IdleCpuMicroseconds(const std::string& binary, double seconds) {
-  ProgramOnTerminal program(binary);
-  double before = CpuNanoseconds(program.pid);
-  DrainFor(program.master, static_cast<int>(seconds * 1000));
-  double after = CpuNanoseconds(program.pid);
+  TerminalProgram program(binary, {});
+  double before = CpuNanoseconds(program.pid());
+  DrainFor(program.master(), static_cast<int>(seconds * 1000));
+  double after = CpuNanoseconds(program.pid());
   return (after - before) / 1000;
 }
 

@@ -3,11 +3,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_io.h"
+#include <sys/types.h>
 
 namespace orbeck::bench {
 
@@ -29,21 +30,34 @@ class WorkDir {
 // The median wall time in milliseconds of runs calls of work, each after an untimed prepare.
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work);
 
-// Timed work and the untimed preparation before each run of it.
-struct Step {
-  std::function<void()> prepare;
-  std::function<void()> work;
-};
-
+// A figure and the floor it is held against.
 struct Timing {
   double value;
   double floor;
 };
 
-// The median wall times in milliseconds of value and of floor, run in turn runs times each:
-// both then see the machine (its caches, its disk, the other load on it) as it is over the
-// same stretch of time, which two series run one after the other do not.
-Timing MedianPairMs(int runs, const Step& value, const Step& floor);
+// The median of some runs' times and the least and the most of them.
+struct Spread {
+  double median;
+  double min;
+  double max;
+};
+Spread SpreadOf(std::vector<double> times);
+
+// A run that times itself (returning milliseconds: a part of it, as the answer to one key, or
+// all of it), and its untimed preparation.
+struct SelfTimedStep {
+  std::function<void()> prepare;
+  std::function<double()> run;
+};
+struct SpreadPair {
+  Spread value;
+  Spread floor;
+};
+// value and floor, run in turn runs times each: both then see the machine (its caches, its
+// disk, the other load on it) as it is over the same stretch of time, which two series run one
+// after the other do not.
+SpreadPair AlternateMs(int runs, const SelfTimedStep& value, const SelfTimedStep& floor);
 
 // One row of the table: a figure, the floor it is held against, and the limit of their ratio.
 // A floor of 0 (nothing at all, as idle CPU) has no ratio: the limit is then in the unit.
@@ -53,40 +67,26 @@ struct Row {
   double floor;
   std::string unit;
   double limit;
+  // The spread of the runs behind value and floor, when they are medians of timed runs.
+  std::optional<SpreadPair> spread = std::nullopt;
   double ratio() const { return floor == 0 ? 0 : value / floor; }
   bool holds() const { return floor == 0 ? value <= limit : ratio() <= limit; }
 };
 
-// Prints the table on standard output and writes the same rows as JSON to jsonPath.
-void Report(const std::vector<Row>& rows, const std::string& jsonPath);
+// A table of its own under a title.
+struct Section {
+  std::string title;
+  std::vector<Row> rows;
+};
+
+// Prints the tables on standard output and writes all their rows as JSON to jsonPath.
+void Report(const std::vector<Section>& sections, const std::string& jsonPath);
 
 // The whole of a file.
 std::string ReadWhole(const std::string& path);
 
-// The floors: what the same bytes cost moved by the system with nothing else done.
-//
-// A file read in one go into memory aligned as the program's own (kReadAlignment): read into a
-// large std::string it would take several times as long, which would be no floor.
-class FileBytes {
- public:
-  explicit FileBytes(const std::string& path);
-  std::string_view view() const { return {lines_.get()->bytes, size_}; }
-
- private:
-  struct alignas(kReadAlignment) CacheLine {
-    char bytes[kReadAlignment];
-  };
-  std::unique_ptr<CacheLine[]> lines_;
-  std::size_t size_;
-};
-// One read of the file into memory freshly mapped, as a buffer of its size would be.
-void ReadIntoFreshMemory(const std::string& path);
-// One write of a new file beside target, fsync, rename over target, fsync of the directory.
-void WriteReplacement(const std::string& target, std::string_view bytes);
 // One write of a new file (emptied when it exists), then fdatasync.
 void WriteSynced(const std::string& path, std::string_view bytes);
-// One write appended to a file.
-void WriteAppended(const std::string& path, std::string_view bytes);
 void WriteFile(const std::string& path, std::string_view bytes);
 
 // The peak resident memory in bytes of this program run again with args (a child process),
@@ -94,17 +94,40 @@ void WriteFile(const std::string& path, std::string_view bytes);
 long PeakResidentBytes(const std::vector<std::string>& args, const std::string& reportPath);
 void ReportPeakResidentBytes(const std::string& reportPath);
 
-// The processor time in microseconds that the program at binary (started with an 80 x 25
-// pseudo-terminal in the current directory, after one key) takes while it waits for the next
-// key for seconds.
+// A program (binary with args) on an 80 x 25 pseudo-terminal in the current directory, past its
+// title panel; ended with SIGTERM when destroyed.
+class TerminalProgram {
+ public:
+  TerminalProgram(const std::string& binary, const std::vector<std::string>& args);
+  ~TerminalProgram();
+  TerminalProgram(const TerminalProgram&) = delete;
+  TerminalProgram& operator=(const TerminalProgram&) = delete;
+
+  // Writes keys (the bytes a terminal sends for them) and waits, reading what the program
+  // sends, until the program has answered and waits for a key again.
+  void Press(std::string_view keys) { TimedPressUs(keys); }
+  // The same, timed: the microseconds from the write of keys to the last byte of the program's
+  // answer, the final frame, received.
+  double TimedPressUs(std::string_view keys);
+
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+ private:
+  bool WaitsForKey() const;
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+};
+
+// The processor time in microseconds that the program at binary, on a pseudo-terminal, takes
+// while it waits for the next key for seconds.
 double IdleCpuMicroseconds(const std::string& binary, double seconds);
 
-// The median time in microseconds from a key (the bytes a terminal sends for it) written to the
-// program at binary, started in the same way, to the frame that answers it fully received: some
-// of it has arrived and the program sleeps again, waiting for the next key, with nothing more
-// on its way. Measured over presses presses of keys, taken in turn: the median for each name,
-// over the presses of the keys that bear it. Keys measured in one run of the program, in turn,
-// see the machine as it is over the same stretch of time.
+// The median time in microseconds from a key written to the program at binary to the last byte
+// of the frame that answers it, over presses presses of keys taken in turn: the median for each
+// name, over the presses of the keys that bear it. Keys measured in one run of the program, in
+// turn, see the machine as it is over the same stretch of time.
 struct NamedKey {
   std::string name;
   std::string bytes;
@@ -112,5 +135,9 @@ struct NamedKey {
 std::map<std::string, double> KeyToFrameMicroseconds(const std::string& binary,
                                                      const std::vector<NamedKey>& keys,
                                                      int presses);
+
+// The milliseconds from the start of a process (args[0] the path of its program) to its end,
+// its standard output going to outputPath (emptied first). A process that fails is an error.
+double ProcessMs(const std::vector<std::string>& args, const std::string& outputPath);
 
 }  // namespace orbeck::bench

@@ -1,6 +1,8 @@
-// make bench: each bulk command of ORBECK timed against the floor of the same work measured in
-// the same run (the same bytes moved by one read and one write, with the same syncs), medians of
-// several runs, each figure in a working directory of its own. Speed is asserted here only.
+// make bench: each bulk command of ORBECK as a user runs it, on the program make build makes,
+// timed against the floor of the same work measured in turn with it (the same bytes moved by one
+// read and one write, with the same syncs: as_run.h); then the figures measured in process on
+// the library code (growth with the book, memory, start-up, keys and frames). Each figure in a
+// working directory of its own. Speed is asserted here only.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "core/main_screen.h"
 #include "core/program.h"
 #include "records/remove_deleted.h"
+#include "as_run.h"
 #include "harness.h"
 #include "presenting_platform.h"
 #include "output/exchange_commands.h"
@@ -33,6 +36,7 @@ namespace {
 
 constexpr int kFullBook = 32767;
 constexpr int kQuarterBook = 8192;
+// The in-process figures: medians of this many runs.
 constexpr int kRuns = 7;
 // The figures of a few milliseconds, whose runs the machine's noise spreads widest, take more
 // runs for their medians: they cost little.
@@ -54,9 +58,8 @@ Program ProgramOn(const std::string& name) {
 }
 
 // A command run on a freshly written book; work gets the open book and a platform holding keys.
-Timing TimeOnBook(const std::string& bytes, std::string_view keys,
-                  const std::function<void(Program&, HeadlessPlatform&)>& work,
-                  const std::function<void()>& floor) {
+double TimeOnBook(const std::string& bytes, std::string_view keys,
+                  const std::function<void(Program&, HeadlessPlatform&)>& work) {
   std::optional<Program> program;
   std::optional<HeadlessPlatform> platform;
   auto prepare = [&] {
@@ -66,67 +69,44 @@ Timing TimeOnBook(const std::string& bytes, std::string_view keys,
     platform.emplace();
     platform->AddKeys(keys);
   };
-  auto prepareFloor = [&] {
-    program.reset();
-    WriteFile(kBook, bytes);
-  };
-  return MedianPairMs(kRuns, {prepare, [&] { work(*program, *platform); }},
-                      {prepareFloor, floor});
+  return MedianMs(kRuns, prepare, [&] { work(*program, *platform); });
 }
 
-// Sorting ends with the replacement renamed over the book and the directory synced.
-Timing Sort(int count, int sortKey) {
+double Sort(int count, int sortKey) {
   WorkDir dir;
-  return TimeOnBook(
-      SampleBook(count), "",
-      [&](Program& program, HeadlessPlatform& platform) { SortBook(program, platform, sortKey); },
-      [] { WriteReplacement(kBook, FileBytes(kBook).view()); });
+  return TimeOnBook(SampleBook(count), "", [&](Program& program, HeadlessPlatform& platform) {
+    SortBook(program, platform, sortKey);
+  });
 }
 
-Timing RemoveDeleted(int count) {
+double RemoveDeleted(int count) {
   WorkDir dir;
-  const std::string book = HalfMarkedBook(count);
-  std::string kept;
-  for (std::size_t at = 0; at < book.size(); at += 2 * kRecordSize) kept.append(book, at, kRecordSize);
-  return TimeOnBook(
-      book, "", [](Program& program, HeadlessPlatform& platform) {
-        RemoveDeletedRecords(program, platform);
-        program.book.Flush();
-      },
-      [&] {
-        FileBytes{kBook};
-        WriteReplacement(kBook, kept);
-      });
+  return TimeOnBook(HalfMarkedBook(count), "", [](Program& program, HeadlessPlatform& platform) {
+    RemoveDeletedRecords(program, platform);
+    program.book.Flush();
+  });
 }
 
 // The export of every field to BOOK.ASC, replaced and synced.
-std::string ExportedText(const std::string& book) {
+void ExportText(const std::string& book) {
   WriteFile(kBook, book);
   Program program = ProgramOn(kBook);
   HeadlessPlatform platform;
   platform.AddKeys("book\r");
   ExportAscii(program, platform);
-  return ReadWhole("BOOK.ASC");
 }
 
-Timing Export(int count) {
+double Export(int count) {
   WorkDir dir;
-  const std::string book = SampleBook(count);
-  const std::string text = ExportedText(book);
-  return TimeOnBook(
-      book, "book\r", [](Program& program, HeadlessPlatform& platform) {
-        ExportAscii(program, platform);
-      },
-      [&] {
-        FileBytes{kBook};
-        WriteReplacement("BOOK.ASC", text);
-      });
+  return TimeOnBook(SampleBook(count), "book\r",
+                    [](Program& program, HeadlessPlatform& platform) {
+                      ExportAscii(program, platform);
+                    });
 }
 
-Timing Import(int count) {
+double Import(int count) {
   WorkDir dir;
-  const std::string book = SampleBook(count);
-  ExportedText(book);
+  ExportText(SampleBook(count));
   std::optional<Program> program;
   std::optional<HeadlessPlatform> platform;
   auto prepare = [&] {
@@ -136,107 +116,69 @@ Timing Import(int count) {
     platform.emplace();
     platform->AddKeys("book\r");
   };
-  auto import = [&] {
+  return MedianMs(kRuns, prepare, [&] {
     ImportAscii(*program, *platform);
     program->book.Flush();  // as the main loop does when the command ends
     if (program->totalRecords != count) throw std::runtime_error("import incomplete");
-  };
-  auto floor = [&] {
-    FileBytes{"BOOK.ASC"};
-    WriteSynced("FLOOR.ORK", book);
-  };
-  return MedianPairMs(kRuns, {prepare, import},
-                      {[] { std::filesystem::remove("FLOOR.ORK"); }, floor});
+  });
 }
 
-// The export and import of the command-line verbs in one format, on a book of count records;
-// the floors are the same bytes read and written by the system alone.
-Timing VerbExport(int count, const std::string& file) {
+// The export and import of the command-line verbs in one format, on a book of count records.
+double VerbExport(int count, const std::string& file) {
   WorkDir dir;
-  const std::string book = SampleBook(count);
-  WriteFile(kBook, book);
+  WriteFile(kBook, SampleBook(count));
   const ExchangeFormat format = *FormatOfFileName(file);
   std::optional<BookFile> open;
-  auto prepare = [&] {
+  return MedianMs(kRuns, [&] {
     open.reset();
     open.emplace();
     open->Open(kBook);
-  };
-  auto work = [&] {
+  }, [&] {
     ExportExchangeFile(*open, open->RecordCount(), file, format, ExchangeForm::twelveFields);
-  };
-  prepare();
-  work();  // once untimed, for the bytes the floor writes
-  const std::string text = ReadWhole(file);
-  auto floor = [&] {
-    FileBytes{kBook};
-    WriteReplacement(file, text);
-  };
-  return MedianPairMs(kRuns, {prepare, work}, {[&] { open.reset(); }, floor});
+  });
 }
 
-Timing VerbImport(int count, const std::string& file) {
+double VerbImport(int count, const std::string& file) {
   WorkDir dir;
-  const std::string book = SampleBook(count);
   {
-    WriteFile(kBook, book);
+    WriteFile(kBook, SampleBook(count));
     BookFile from;
     from.Open(kBook);
     ExportExchangeFile(from, count, file, *FormatOfFileName(file), ExchangeForm::twelveFields);
   }
   std::optional<BookFile> into;
-  auto prepare = [&] {
+  return MedianMs(kRuns, [&] {
     into.reset();
     std::filesystem::remove("INTO.ORK");
     into.emplace();
     into->Open("INTO.ORK");
-  };
-  auto import = [&] {
+  }, [&] {
     const int imported = ImportExchangeFile(file, *FormatOfFileName(file),
                                             ExchangeForm::twelveFields, *into, 0).imported;
     if (imported != count) throw std::runtime_error("import of " + file + " incomplete");
-  };
-  auto prepareFloor = [&] {
-    into.reset();
-    std::filesystem::remove("FLOOR.ORK");
-  };
-  auto floor = [&] {
-    FileBytes{file};
-    WriteSynced("FLOOR.ORK", book);
-  };
-  return MedianPairMs(kRuns, {prepare, import}, {prepareFloor, floor});
+  });
 }
 
-Timing SearchMissing(int count) {
+double SearchMissing(int count) {
   WorkDir dir;
-  return TimeOnBook(
-      SampleBook(count), "Nobody\rNowhere\r",
-      [](Program& program, HeadlessPlatform& platform) { LocateRecord(program, platform); },
-      [] { ReadIntoFreshMemory(kBook); });
+  return TimeOnBook(SampleBook(count), "Nobody\rNowhere\r",
+                    [](Program& program, HeadlessPlatform& platform) {
+                      LocateRecord(program, platform);
+                    });
 }
 
-// A listing or labels of every record, through the printer path to a file. The floor is one
-// write of the same bytes; with withBookRead, one read of the book as well, which the printing
-// cannot do without.
-Timing PrintAll(int count, void (*print)(const Program&, Platform&, std::string_view),
-                bool withBookRead = false) {
+// A listing or labels of every record, through the printer path to a file.
+double PrintAll(int count, void (*print)(const Program&, Platform&, std::string_view)) {
   WorkDir dir;
   const std::string printerFile = dir.path() + "/PRINTER.OUT";
   ::setenv("ORBECK_PRINTER", printerFile.c_str(), 1);
   WriteFile(kBook, SampleBook(count));
   Program program = ProgramOn(kBook);
   FilePrintingPlatform platform;
-  auto empty = [&] { std::filesystem::remove(printerFile); };
-  auto printAll = [&] { print(program, platform, ""); };
-  empty();
-  printAll();  // once untimed, for the bytes the floor writes
-  const std::string printed = ReadWhole(printerFile);
-  const Timing timing = MedianPairMs(kShortRuns, {empty, printAll}, {empty, [&] {
-                                       if (withBookRead) FileBytes{kBook};
-                                       WriteAppended(printerFile, printed);
-                                     }});
+  const double ms = MedianMs(kShortRuns, [&] { std::filesystem::remove(printerFile); },
+                             [&] { print(program, platform, ""); });
   ::unsetenv("ORBECK_PRINTER");
-  return timing;
+  return ms;
 }
 
 // Opening the book and drawing the first main screen, as start-up does.
@@ -309,8 +251,7 @@ double BytesPerTypedCharacter() {
 // that answered a key on.
 double MostFramesPer50Ms() {
   WorkDir dir;
-  const std::string book = SampleBook(kFullBook);
-  ExportedText(book);
+  ExportText(SampleBook(kFullBook));
   Program program = ProgramOn("INTO.ORK");
   PresentingPlatform platform;
   platform.AddKeys("book\r");
@@ -331,13 +272,14 @@ double MostFramesPer50Ms() {
   return static_cast<double>(most);
 }
 
-// The real program, built beside this benchmark, with the largest book as its ADDRESS.ORK in
-// the current directory.
+// The program as make build makes it: the one the figures of a real run start.
+std::string orbeckBinary;
+
+// The real program, with the largest book as its ADDRESS.ORK in the current directory.
 std::string RealProgramOnFullBook() {
   WriteFile("ORBECK.CFG", "408\r\nCOM1:\r\nADDRESS\r\nYES\r\n");
   WriteFile("ADDRESS.ORK", SampleBook(kFullBook));
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  return (self.parent_path().parent_path() / "orbeck").string();
+  return orbeckBinary;
 }
 
 // The processor time of the real program waiting on its main screen for two seconds.
@@ -378,23 +320,88 @@ std::string onlyFigures;
 
 bool Wanted(const std::string& figure) { return figure.find(onlyFigures) != std::string::npos; }
 
-void AddTimed(std::vector<Row>& rows, const std::string& figure, double limit,
-              const std::function<Timing(int)>& measure) {
+// How the time of a command grows with the book: the in-process time on the largest book
+// against four times that on a quarter of it. The smaller book is timed before and after the
+// larger, so that a machine growing busier or quieter meanwhile does not pass for growth.
+void AddGrowth(std::vector<Row>& rows, const std::string& command,
+               const std::function<double(int)>& measure) {
+  const std::string figure = "growth 8,192 -> 32,767 records: " + command;
   if (!Wanted(figure)) return;
-  // The smaller book is timed before and after the larger, so that a machine growing busier
-  // or quieter meanwhile does not pass for growth.
-  const Timing before = measure(kQuarterBook);
-  const Timing full = measure(kFullBook);
-  const Timing after = measure(kQuarterBook);
-  const double quarter = (before.value + after.value) / 2;
-  rows.push_back({figure, full.value, full.floor, "ms", limit});
-  rows.push_back({"  growth 8,192 -> 32,767 records", full.value, quarter * 4, "ms", 4.6 / 4});
+  const double before = measure(kQuarterBook);
+  const double full = measure(kFullBook);
+  const double after = measure(kQuarterBook);
+  rows.push_back({figure, full, (before + after) / 2 * 4, "ms", 4.6 / 4});
   std::fflush(stdout);
+}
+
+std::vector<Row> InProcessRows() {
+  std::vector<Row> rows;
+  AddGrowth(rows, "sort by last name", [](int n) { return Sort(n, 2); });
+  AddGrowth(rows, "sort by category", [](int n) { return Sort(n, 4); });
+  AddGrowth(rows, "remove deleted", RemoveDeleted);
+  AddGrowth(rows, "export (M)", Export);
+  AddGrowth(rows, "import (N)", Import);
+  for (const char* file : {"BOOK.ASC", "book.csv", "book.vcf"}) {
+    const std::string name(file);
+    AddGrowth(rows, "export " + name, [&](int n) { return VerbExport(n, name); });
+    AddGrowth(rows, "import " + name, [&](int n) { return VerbImport(n, name); });
+  }
+  AddGrowth(rows, "search", SearchMissing);
+  AddGrowth(rows, "listing", [](int n) { return PrintAll(n, orbeck::PrintListing); });
+  AddGrowth(rows, "labels", [](int n) { return PrintAll(n, orbeck::PrintLabels); });
+  if (Wanted("peak resident memory")) {
+    WorkDir dir;
+    const std::string book = SampleBook(kFullBook);
+    ExportText(book);
+    std::filesystem::remove("INTO.ORK");
+    const double size = static_cast<double>(book.size()) / (1 << 20);
+    for (auto [child, doing] : {std::pair{"sort", "sorting"}, std::pair{"import", "importing"}}) {
+      const long peak = PeakResidentBytes({"--child", child, dir.path()}, "PEAK");
+      rows.push_back({std::string("peak resident memory while ") + doing,
+                      static_cast<double>(peak) / (1 << 20), size, "MB", 2.5});
+    }
+  }
+  if (Wanted("start-up")) {
+    rows.push_back({"start-up with the largest book (one-record book as floor)",
+                    StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});
+  }
+  // The bar moves down and up in turn: held on one key it would stop at the last item and
+  // every further press would only beep.
+  constexpr int kPresses = 200;
+  std::vector<int> barMoves;
+  for (int i = 0; i < kPresses; ++i) barMoves.push_back(i % 2 ? orbeck::key::kUp : orbeck::key::kDown);
+  if (Wanted("next record")) {
+    rows.push_back({"200 x next record, presented (200 bar moves as floor)",
+                    KeysMs(std::vector<int>(kPresses, 'G')), KeysMs(barMoves), "ms", 1.25});
+    const Timing onTerminal = NextRecordOnTerminalUs();
+    rows.push_back({"next record on a terminal, real program (bar move as floor)",
+                    onTerminal.value, onTerminal.floor, "us", 1.25});
+  }
+  // The terminal's share is held against what it was before the bulk paths changed. The bar
+  // move and next record floors are these same measurements (BytesPerKey, the same sample
+  // book) made on the program as it stood before the presenter took terminal controls and
+  // tracked the line-drawing switch: 96 and 271 bytes, as now.
+  if (Wanted("terminal bytes")) {
+    rows.push_back({"terminal bytes per typed character (1 before)", BytesPerTypedCharacter(),
+                    1, "B", 1});
+    rows.push_back({"terminal bytes per bar move (96 before)", BytesPerKey(orbeck::key::kDown),
+                    96, "B", 1});
+    rows.push_back({"terminal bytes per next record (271 before)", BytesPerKey('G'), 271, "B", 1});
+  }
+  if (Wanted("frames")) {
+    rows.push_back({"frames in any 50 ms of an import (one as floor)", MostFramesPer50Ms(), 1, "", 1});
+  }
+  if (Wanted("idle")) {
+    rows.push_back({"idle CPU over 2 s on the main screen (none as floor)", IdleCpu(), 0, "us", 1000});
+  }
+  return rows;
 }
 
 }  // namespace
 }  // namespace orbeck::bench
 
+// orbeck_bench ORBECK JSON [FIGURE]: the figures of the program at ORBECK (as make build makes
+// it) and of the library code this benchmark is built with; only those whose name holds FIGURE.
 int main(int argc, char** argv) {
   using namespace orbeck::bench;
   if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
@@ -402,71 +409,24 @@ int main(int argc, char** argv) {
     WriteFile(argv[3], SampleBook(std::stoi(argv[2])));  // for bench/peers.sh
     return 0;
   }
-  const std::string json = argc > 1 ? argv[1] : "build-bench/results.json";
-  if (argc > 2) onlyFigures = argv[2];
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: orbeck_bench ORBECK JSON [FIGURE]\n");
+    return 2;
+  }
+  orbeckBinary = std::filesystem::absolute(argv[1]).string();
+  const std::string json = argv[2];
+  if (argc > 3) onlyFigures = argv[3];
+  const std::string floorBinary =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orbeck_floor").string();
   try {
-    std::vector<Row> rows;
-    AddTimed(rows, "sort by last name, end to end", 1.5, [](int n) { return Sort(n, 2); });
-    AddTimed(rows, "sort by category", 1.5, [](int n) { return Sort(n, 4); });
-    AddTimed(rows, "remove deleted, every other record marked", 1.5, RemoveDeleted);
-    AddTimed(rows, "export, all fields", 2, Export);
-    AddTimed(rows, "import of that file into an empty book", 2, Import);
-    for (const char* file : {"BOOK.ASC", "book.csv", "book.vcf"}) {
-      const std::string name(file);
-      AddTimed(rows, "orbeck export BOOK " + name, 2,
-               [&](int n) { return VerbExport(n, name); });
-      AddTimed(rows, "orbeck import BOOK " + name + " into an empty book", 2,
-               [&](int n) { return VerbImport(n, name); });
-    }
-    AddTimed(rows, "search for a name that is not there", 2, SearchMissing);
-    AddTimed(rows, "listing of every record to a printer file", 3,
-             [](int n) { return PrintAll(n, orbeck::PrintListing); });
-    AddTimed(rows, "labels of every record to a printer file", 3,
-             [](int n) { return PrintAll(n, orbeck::PrintLabels); });
-    AddTimed(rows, "labels, the book's read in the floor too (own row)", 2,
-             [](int n) { return PrintAll(n, orbeck::PrintLabels, true); });
-    if (Wanted("peak resident memory")) {
-      WorkDir dir;
-      const std::string book = SampleBook(kFullBook);
-      ExportedText(book);
-      std::filesystem::remove("INTO.ORK");
-      const double size = static_cast<double>(book.size()) / (1 << 20);
-      for (auto [child, doing] : {std::pair{"sort", "sorting"}, std::pair{"import", "importing"}}) {
-        const long peak = PeakResidentBytes({"--child", child, dir.path()}, "PEAK");
-        rows.push_back({std::string("peak resident memory while ") + doing,
-                        static_cast<double>(peak) / (1 << 20), size, "MB", 2.5});
-      }
-    }
-    if (Wanted("start-up")) rows.push_back({"start-up with the largest book (one-record book as floor)",
-                    StartUpMs(kFullBook) * 1000, StartUpMs(1) * 1000, "us", 1.1});
-    // The bar moves down and up in turn: held on one key it would stop at the last item and
-    // every further press would only beep.
-    constexpr int kPresses = 200;
-    std::vector<int> barMoves;
-    for (int i = 0; i < kPresses; ++i) barMoves.push_back(i % 2 ? orbeck::key::kUp : orbeck::key::kDown);
-    if (Wanted("next record")) rows.push_back({"200 x next record, presented (200 bar moves as floor)",
-                    KeysMs(std::vector<int>(kPresses, 'G')), KeysMs(barMoves), "ms", 1.25});
-    if (Wanted("next record")) {
-      const Timing onTerminal = NextRecordOnTerminalUs();
-      rows.push_back({"next record on a terminal, real program (bar move as floor)",
-                      onTerminal.value, onTerminal.floor, "us", 1.25});
-    }
-    // The terminal's share is held against what it was before the bulk paths changed. The bar
-    // move and next record floors are these same measurements (BytesPerKey, the same sample
-    // book) made on the program as it stood before the presenter took terminal controls and
-    // tracked the line-drawing switch: 96 and 271 bytes, as now.
-    if (Wanted("terminal bytes")) {
-      rows.push_back({"terminal bytes per typed character (1 before)", BytesPerTypedCharacter(),
-                      1, "B", 1});
-      rows.push_back({"terminal bytes per bar move (96 before)", BytesPerKey(orbeck::key::kDown),
-                      96, "B", 1});
-      rows.push_back({"terminal bytes per next record (271 before)", BytesPerKey('G'), 271, "B", 1});
-    }
-    if (Wanted("frames")) rows.push_back({"frames in any 50 ms of an import (one as floor)",
-                                          MostFramesPer50Ms(), 1, "", 1});
-    if (Wanted("idle")) rows.push_back({"idle CPU over 2 s on the main screen (none as floor)",
-                                        IdleCpu(), 0, "us", 1000});
-    Report(rows, json);
+    std::printf("%s, as run: %s\n", orbeckBinary.c_str(), "the last key written to its terminal "
+                "to the last byte of the command's final frame; a verb, a whole process");
+    std::fflush(stdout);
+    std::vector<Section> sections;
+    sections.push_back({"The largest book (32,767 records) as a user runs it", 
+                        CommandsAsRun(orbeckBinary, floorBinary, Wanted)});
+    sections.push_back({"In process, the library code as this benchmark is built", InProcessRows()});
+    Report(sections, json);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "orbeck_bench: %s\n", failure.what());
     return 1;

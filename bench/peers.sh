@@ -4,10 +4,12 @@
 # ignores quotes, so the comparison is rough), and its import and export against abook's
 # conversion between its own format and CSV. Every output is on the disk when its time ends: the
 # peers' outputs are synced, as ORBECK syncs its own. A peer that is not installed is skipped.
-# Run after `make bench`: bench/peers.sh [BUILD-DIRECTORY]   (medians of 5, milliseconds)
+# Run after `make bench`, on the program make build makes and the sample book of make bench:
+# bench/peers.sh [BUILD-DIRECTORY]   (medians of 5, milliseconds)
 set -eu
-BUILD=$(cd "${1:-build-bench}" && pwd)
+BUILD=$(cd "${1:-build}" && pwd)
 ORBECK="$BUILD/orbeck"
+BENCH="$BUILD-bench/bench/orbeck_bench"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -25,7 +27,7 @@ median_ms() {
 row() { printf '%-58s %9s ms %9s ms  %s\n' "$1" "$2" "$3" "$(awk -v a="$2" -v b="$3" \
   'BEGIN { if (a < b) printf "faster (%.2fx)", b / a; else printf "SLOWER (%.2fx)", a / b }')"; }
 
-"$BUILD/bench/orbeck_bench" --sample-book 32767 BOOK.ORK
+"$BENCH" --sample-book 32767 BOOK.ORK
 printf '408\r\nCOM1:\r\nBOOK\r\nYES\r\n' >ORBECK.CFG
 "$ORBECK" export BOOK BOOK.ASC >/dev/null
 printf '%-58s %12s %12s\n' "figure" "orbeck" "peer"

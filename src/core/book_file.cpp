@@ -111,6 +111,11 @@ void BookRewrite::Append(const AddressRecord& record) {
   replacement_.Write(std::string_view(record.bytes.data(), record.bytes.size()));
 }
 
+void BookRewrite::AppendBlock(std::span<const AddressRecord> records) {
+  replacement_.Write(
+      std::string_view(reinterpret_cast<const char*>(records.data()), records.size_bytes()));
+}
+
 void BookRewrite::Commit(BookFile& book) {
   book.CheckUnchanged();
   if (!replacement_.TryLock()) throw BookUnavailable(name_ + " cannot be locked");

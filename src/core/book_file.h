@@ -123,6 +123,8 @@ class BookRewrite {
  public:
   explicit BookRewrite(const std::string& bookFileName);
   void Append(const AddressRecord& record);
+  // Appends records that lie side by side, written straight from where they lie.
+  void AppendBlock(std::span<const AddressRecord> records);
   // Puts the new file in the book's place and makes it the open book. Throws BookChanged, and
   // leaves the book as it is, when book.CheckUnchanged does.
   void Commit(BookFile& book);

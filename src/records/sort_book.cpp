@@ -1,11 +1,14 @@
 #include "records/sort_book.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <numeric>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "core/main_screen.h"
 #include "core/program.h"
@@ -36,15 +39,39 @@ constexpr std::array<SortMenuRow, 12> kSortMenu = {{
     {" Sort by COMMENT #2 ", Field::comment2},
 }};
 
-// Writes the records in the given order to a new file that then takes the book's place.
-void ReplaceBook(Program& program, Platform& platform,
-                 const std::vector<const AddressRecord*>& order) {
-  BookRewrite rewrite(program.bookFileName);
-  for (const AddressRecord* record : order) {
-    rewrite.Append(*record);
-    platform.ShowProgress();
+struct FreeRecords {
+  void operator()(AddressRecord* records) const {
+    ::operator delete(records, std::align_val_t{alignof(AddressRecord)});
   }
-  rewrite.Commit(program.book);
+};
+
+// Room for count records, not filled: the read that follows fills it, and filling a book's
+// worth of memory first would cost as much again as the read.
+std::unique_ptr<AddressRecord[], FreeRecords> UnfilledRecords(std::size_t count) {
+  return std::unique_ptr<AddressRecord[], FreeRecords>(static_cast<AddressRecord*>(
+      ::operator new(count * sizeof(AddressRecord), std::align_val_t{alignof(AddressRecord)})));
+}
+
+// Moves the records where order puts them (order[i] points at the record that goes to place i),
+// in place, each record once: a cycle of places is followed from its first, whose record waits
+// aside until the last place of the cycle takes it.
+void PutInOrder(std::span<AddressRecord> records, const std::vector<const AddressRecord*>& order) {
+  std::vector<bool> placed(records.size());
+  for (std::size_t first = 0; first < records.size(); ++first) {
+    if (placed[first]) continue;
+    const AddressRecord aside = records[first];
+    std::size_t at = first;
+    for (;;) {
+      placed[at] = true;
+      const auto from = static_cast<std::size_t>(order[at] - records.data());
+      if (from == first) {
+        records[at] = aside;
+        break;
+      }
+      records[at] = records[from];
+      at = from;
+    }
+  }
 }
 
 }  // namespace
@@ -60,49 +87,42 @@ const std::vector<std::string>& SortMenuTexts() {
 
 Field SortKeyField(int sortKey) { return kSortMenu.at(static_cast<std::size_t>(sortKey - 1)).key; }
 
-// The widest field, in 64-bit words.
-constexpr std::size_t kMaxKeyWords = [] {
-  int widest = 0;
-  for (const FieldInfo& info : kFields) widest = std::max(widest, info.width);
-  return static_cast<std::size_t>(widest + 7) / 8;
-}();
-
-std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
-                                              Field key) {
+std::vector<const AddressRecord*> SortedOrder(std::span<const AddressRecord> records, Field key) {
+  if (records.empty()) return {};
   const FieldInfo& info = InfoOf(key);
   const auto width = static_cast<std::size_t>(info.width);
-  // Each key is read as big-endian 64-bit words, zero-padded: comparing the words as numbers
-  // compares the bytes as unsigned values, as memcmp does. The words lie in the entry that is
-  // sorted, so a comparison touches no scattered 256-byte record.
-  const std::size_t words = (width + 7) / 8;
-  struct Entry {
-    std::array<std::uint64_t, kMaxKeyWords> key;
-    std::uint32_t index;
-  };
-  std::vector<Entry> entries(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::array<unsigned char, kMaxKeyWords * 8> padded{};
-    std::memcpy(padded.data(), records[i].bytes.data() + info.offset, width);
-    Entry& entry = entries[i];
-    for (std::size_t w = 0; w < words; ++w) {
-      std::uint64_t word = 0;
-      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | padded[w * 8 + b];
-      entry.key[w] = word;
-    }
-    entry.index = static_cast<std::uint32_t>(i);
+  const std::size_t count = records.size();
+  // A radix sort, the key's last byte first: each pass orders the records by one byte of the
+  // key, read as an unsigned value, keeping the order of the records whose bytes are equal. After
+  // the pass on the first byte the records are in the order of their whole keys compared as
+  // memcmp compares them, and records with equal keys in their previous order, the order an
+  // insertion sort that stops at an equal key gives. The keys are copied out side by side, so
+  // that a pass touches no scattered 256-byte record, and the bytes at every position of the key
+  // are counted in that same walk.
+  const auto keys = std::make_unique_for_overwrite<unsigned char[]>(count * width);
+  std::vector<std::array<std::uint32_t, 256>> counts(width);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* field = reinterpret_cast<const unsigned char*>(records[i].bytes.data() + info.offset);
+    std::memcpy(&keys[i * width], field, width);
+    for (std::size_t at = 0; at < width; ++at) ++counts[at][field[at]];
   }
-  // stable_sort keeps equal keys in their order, the order an insertion sort that stops at an
-  // equal key gives.
-  std::stable_sort(entries.begin(), entries.end(), [words](const Entry& a, const Entry& b) {
-    for (std::size_t w = 0; w < words; ++w) {
-      if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
-    }
-    return false;
-  });
-  std::vector<const AddressRecord*> order;
-  order.reserve(records.size());
-  for (const Entry& entry : entries) order.push_back(&records[entry.index]);
-  return order;
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<std::uint32_t> next(count);
+  for (std::size_t at = width; at-- > 0;) {
+    std::array<std::uint32_t, 256>& places = counts[at];
+    // A position that holds the same byte in every key changes no order.
+    if (places[keys[at]] == count) continue;
+    // Each byte value's count becomes the place of the first record that has it.
+    std::uint32_t place = 0;
+    for (std::uint32_t& n : places) place += std::exchange(n, place);
+    for (std::uint32_t index : order) next[places[keys[index * width + at]]++] = index;
+    order.swap(next);
+  }
+  std::vector<const AddressRecord*> sorted;
+  sorted.reserve(count);
+  for (std::uint32_t index : order) sorted.push_back(&records[index]);
+  return sorted;
 }
 
 void SortBook(Program& program, Platform& platform, int sortKey) {
@@ -116,10 +136,16 @@ void SortBook(Program& program, Platform& platform, int sortKey) {
   try {
     RewriteBook(platform, "The book cannot be sorted:", [&] {
       // The whole book in one read: at most 8 MB, and the sort needs it all in memory anyway.
-      std::vector<AddressRecord> records(static_cast<std::size_t>(count));
+      const auto memory = UnfilledRecords(static_cast<std::size_t>(count));
+      const std::span<AddressRecord> records(memory.get(), static_cast<std::size_t>(count));
       program.book.ReadBlock(1, records);
       platform.ShowProgress();
-      ReplaceBook(program, platform, SortedOrder(records, SortKeyField(sortKey)));
+      PutInOrder(records, SortedOrder(records, SortKeyField(sortKey)));
+      platform.ShowProgress();
+      // The sorted records go out in one write, to a new file that takes the book's place.
+      BookRewrite rewrite(program.bookFileName);
+      rewrite.AppendBlock(records);
+      rewrite.Commit(program.book);
     });
   } catch (const std::bad_alloc&) {
     // Nothing has been written: the book is as it was.

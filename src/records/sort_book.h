@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,7 @@ Field SortKeyField(int sortKey);
 
 // The records in sorted order: ascending by the key field's bytes at full width, compared as
 // unsigned values, records with equal keys in their previous order.
-std::vector<const AddressRecord*> SortedOrder(const std::vector<AddressRecord>& records,
-                                              Field key);
+std::vector<const AddressRecord*> SortedOrder(std::span<const AddressRecord> records, Field key);
 
 // Rewrites the open book in the order of the key field of sort menu item sortKey (1-12). The
 // sorted book replaces the old one whole, so a failure part way leaves the old book as it was.

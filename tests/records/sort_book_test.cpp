@@ -18,7 +18,7 @@
 
 // Allocations of this many bytes or more fail while a test arms it, so that the sort's
 // handling of a lack of memory can be shown without using up the machine's memory. Every form
-// of plain new and delete is replaced, so that each block is freed by its own family.
+// of plain and aligned new and delete is replaced, so that each block is freed by its own family.
 namespace {
 std::size_t failAllocationsFrom = std::numeric_limits<std::size_t>::max();
 
@@ -37,6 +37,15 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Al
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+// The aligned forms, which the book's records are allocated with.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (size >= failAllocationsFrom) throw std::bad_alloc();
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 
 namespace orbeck {
 namespace {
@@ -158,6 +167,22 @@ TEST_F(SortBookTest, RewritesTheBookInKeyOrderAndKeepsItOpenAndLocked) {
   EXPECT_FALSE(other.TryLock());
   program_.book.Write(5, PersonRecord("Eve", "Zed"));
   EXPECT_EQ(RecordsOf(ReadFile("WORK.ORK")).back(), PersonRecord("Eve", "Zed"));
+}
+
+TEST_F(SortBookTest, WritesEveryRecordInTheInsertionSortsOrder) {
+  // Many records, equal keys among them: the records move in long cycles of places.
+  const std::vector<AddressRecord> records = VariedRecords(600);
+  for (int sortKey : {2, 4, 8, 12}) {
+    OpenBook(records);
+    HeadlessPlatform platform;
+    SortBook(program_, platform, sortKey);
+    std::vector<AddressRecord> expected;
+    for (int index : InsertionSortOrder(records, SortKeyField(sortKey))) {
+      expected.push_back(records[static_cast<std::size_t>(index)]);
+    }
+    EXPECT_EQ(ReadFile("WORK.ORK"), BookBytes(expected)) << "sort key " << sortKey;
+    program_.book.Close();
+  }
 }
 
 TEST_F(SortBookTest, ReplacesTheFileFoundInAnotherCaseThroughItsLinkWithItsPermissions) {

@@ -1,0 +1,185 @@
+#include "as_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "floor.h"
+#include "sample_books.h"
+
+namespace orbeck::bench {
+namespace {
+
+constexpr int kFullBook = 32767;
+// Medians of this many runs of each command and of its floor, taken in turn.
+constexpr int kRuns = 15;
+
+constexpr const char* kDown = "\x1b[B";
+
+using Kind = FloorStep::Kind;
+
+std::size_t SizeOf(const std::string& path) {
+  return static_cast<std::size_t>(std::filesystem::file_size(path));
+}
+
+// The working directory of the figures: the configuration naming BOOK, its books and the
+// exchange files the imports read.
+struct Books {
+  std::string book = SampleBook(kFullBook);
+  std::string halfMarked = HalfMarkedBook(kFullBook);
+  std::string printer = std::filesystem::absolute("PRINTER.OUT").string();
+
+  explicit Books(const std::string& orbeck) {
+    // The book BOOK, every field exported.
+    WriteFile("ORBECK.CFG", "408\r\nCOM1:\r\nBOOK\r\nYES\r\n");
+    WriteFile("BOOK.ORK", book);
+    for (const char* file : {"IN.ASC", "IN.CSV", "IN.VCF"}) {
+      ProcessMs({orbeck, "export", "BOOK", file}, "STDOUT.OUT");
+    }
+    ::setenv("ORBECK_PRINTER", printer.c_str(), 1);
+  }
+
+  // What every run of a command and of its floor starts from: the book as it was, on the disk
+  // (so that no run's sync writes back the previous run's book), an empty book to import into,
+  // no output of an earlier run.
+  void Reset(bool marked) {
+    WriteSynced("BOOK.ORK", marked ? halfMarked : book);
+    WriteSynced("INTO.ORK", "");
+    for (const char* file : {"BOOK.ASC", "OUT.ASC", "OUT.CSV", "OUT.VCF", "PRINTER.OUT",
+                             "LIST.OUT", "FLOOR.ORK"}) {
+      std::filesystem::remove(file);
+    }
+  }
+};
+
+// A command on the screen: the program started on book, presses (each answered before the
+// next) bring it to the last key, which is timed. The floor's steps are made once the command
+// has run once, with the sizes of what it wrote.
+struct ScreenCommand {
+  std::string figure;
+  double limit;
+  std::string book;
+  std::vector<std::string> presses;
+  std::string lastKey;
+  bool marked;  // on the book with every other record marked for deletion
+  std::function<std::vector<FloorStep>()> floor;
+};
+
+double RunOnScreen(const std::string& orbeck, const ScreenCommand& command) {
+  TerminalProgram program(orbeck, {command.book});
+  for (const std::string& keys : command.presses) program.Press(keys);
+  return program.TimedPressUs(command.lastKey) / 1000;
+}
+
+Row Measure(const std::string& figure, double limit, const SelfTimedStep& value,
+            const std::function<SelfTimedStep()>& floor) {
+  // Once untimed: the floor's sizes are those of what this run wrote, and caches are warm.
+  value.prepare();
+  value.run();
+  const SpreadPair times = AlternateMs(kRuns, value, floor());
+  return {figure, times.value.median, times.floor.median, "ms", limit, times};
+}
+
+double FloorMs(const std::vector<FloorStep>& steps) {
+  const auto start = std::chrono::steady_clock::now();
+  RunFloor(steps);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// A verb, a process of its own, against the floor in a process of its own.
+struct VerbCommand {
+  std::string figure;
+  double limit;
+  std::vector<std::string> args;
+  std::function<std::vector<FloorStep>()> floor;
+};
+
+}  // namespace
+
+std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& floorBinary,
+                               const std::function<bool(const std::string&)>& wanted) {
+  WorkDir dir;
+  Books books(orbeck);
+  const std::size_t bookSize = books.book.size();
+  auto fromBook = [](Kind kind, std::string path, std::size_t size) {
+    return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}, {kind, std::move(path), size}};
+  };
+  const std::vector<ScreenCommand> screen = {
+      {"sort by last name (F, Enter)", 1.5, "BOOK", {"f", kDown}, "\r", false,
+       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+      {"sort by category (F, Enter)", 1.5, "BOOK", {"f", kDown, kDown, kDown}, "\r", false,
+       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+      {"remove deleted, every other record marked (P)", 1.5, "BOOK", {}, "p", true,
+       [&] { return fromBook(Kind::replace, "BOOK.ORK", SizeOf("BOOK.ORK")); }},
+      {"export all fields (M, BOOK.ASC)", 1.5, "BOOK", {"m", "book"}, "\r", false,
+       [&] { return fromBook(Kind::replace, "BOOK.ASC", SizeOf("BOOK.ASC")); }},
+      {"import of that file into an empty book (N)", 2, "INTO", {"n", "in"}, "\r", false,
+       [&] {
+         return std::vector<FloorStep>{{Kind::read, "IN.ASC"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+       }},
+      {"search for a name that is not there (E)", 2, "BOOK", {"e", "Nobody\r", "Nowhere"}, "\r",
+       false, [] { return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}}; }},
+      {"listing of every record to a printer file (I)", 1.5, "BOOK", {"i", kDown}, "\r", false,
+       [&] { return fromBook(Kind::append, books.printer, SizeOf(books.printer)); }},
+      {"labels of every record to a printer file (J)", 1.5, "BOOK", {"j", kDown}, "\r", false,
+       [&] { return fromBook(Kind::append, books.printer, SizeOf(books.printer)); }},
+  };
+  const std::vector<VerbCommand> verbs = {
+      {"orbeck export BOOK OUT.ASC", 1.5, {"export", "BOOK", "OUT.ASC"},
+       [&] { return fromBook(Kind::replace, "OUT.ASC", SizeOf("OUT.ASC")); }},
+      {"orbeck import INTO IN.ASC (an empty book)", 2, {"import", "INTO", "IN.ASC"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::read, "IN.ASC"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+       }},
+      {"orbeck export BOOK OUT.CSV", 2, {"export", "BOOK", "OUT.CSV"},
+       [&] { return fromBook(Kind::replace, "OUT.CSV", SizeOf("OUT.CSV")); }},
+      {"orbeck import INTO IN.CSV (an empty book)", 2, {"import", "INTO", "IN.CSV"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::read, "IN.CSV"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+       }},
+      {"orbeck export BOOK OUT.VCF", 2, {"export", "BOOK", "OUT.VCF"},
+       [&] { return fromBook(Kind::replace, "OUT.VCF", SizeOf("OUT.VCF")); }},
+      {"orbeck import INTO IN.VCF (an empty book)", 2, {"import", "INTO", "IN.VCF"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::read, "IN.VCF"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+       }},
+      {"orbeck list BOOK >LIST.OUT", 1.5, {"list", "BOOK"},
+       [&] { return fromBook(Kind::write, "LIST.OUT", SizeOf("LIST.OUT")); }},
+  };
+
+  std::vector<Row> rows;
+  for (const ScreenCommand& command : screen) {
+    if (!wanted(command.figure)) continue;
+    auto reset = [&] { books.Reset(command.marked); };
+    auto floor = [&] {
+      return SelfTimedStep{reset, [steps = command.floor()] { return FloorMs(steps); }};
+    };
+    rows.push_back(Measure(command.figure, command.limit,
+                           {reset, [&] { return RunOnScreen(orbeck, command); }}, floor));
+    std::fflush(stdout);
+  }
+  for (const VerbCommand& command : verbs) {
+    if (!wanted(command.figure)) continue;
+    std::vector<std::string> args = {orbeck};
+    args.insert(args.end(), command.args.begin(), command.args.end());
+    auto reset = [&] { books.Reset(false); };
+    auto floor = [&] {
+      std::vector<std::string> floorArgs = {floorBinary};
+      for (std::string& arg : FloorArguments(command.floor())) floorArgs.push_back(std::move(arg));
+      return SelfTimedStep{reset, [floorArgs] { return ProcessMs(floorArgs, "FLOOR.OUT"); }};
+    };
+    rows.push_back(Measure(command.figure, command.limit,
+                           {reset, [args] { return ProcessMs(args, "LIST.OUT"); }}, floor));
+    std::fflush(stdout);
+  }
+  return rows;
+}
+
+}  // namespace orbeck::bench

@@ -1,0 +1,119 @@
+#include "floor.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace orbeck::bench {
+namespace {
+
+constexpr std::array<std::string_view, 5> kKindNames = {"read", "replace", "synced", "append",
+                                                        "write"};
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::size_t FileSize(const std::string& path) {
+  struct stat info {};
+  Check(::stat(path.c_str(), &info) == 0, "stat " + path);
+  return static_cast<std::size_t>(info.st_size);
+}
+
+// One write of size bytes: a floor that took several would be no floor.
+void WriteOnce(int fd, const char* bytes, std::size_t size, const std::string& path) {
+  Check(::write(fd, bytes, size) == static_cast<ssize_t>(size), "write " + path);
+}
+
+void Run(const FloorStep& step, char* buffer) {
+  using Kind = FloorStep::Kind;
+  const std::string& path = step.path;
+  if (step.kind == Kind::read) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open " + path);
+    struct stat info {};
+    Check(::fstat(fd, &info) == 0, "fstat " + path);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    Check(::read(fd, buffer, size) == static_cast<ssize_t>(size), "read " + path);
+    ::close(fd);
+    return;
+  }
+  if (step.kind == Kind::replace) {
+    const std::string temp = path + ".floor";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Check(fd >= 0, "open " + temp);
+    WriteOnce(fd, buffer, step.size, temp);
+    Check(::fsync(fd) == 0, "fsync " + temp);
+    ::close(fd);
+    Check(::rename(temp.c_str(), path.c_str()) == 0, "rename " + temp);
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(dirFd >= 0 && ::fsync(dirFd) == 0, "fsync " + dir);
+    ::close(dirFd);
+    return;
+  }
+  const int flags = step.kind == Kind::append ? O_APPEND : O_TRUNC;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open " + path);
+  WriteOnce(fd, buffer, step.size, path);
+  if (step.kind == Kind::synced) Check(::fdatasync(fd) == 0, "fdatasync " + path);
+  ::close(fd);
+}
+
+}  // namespace
+
+void RunFloor(const std::vector<FloorStep>& steps) {
+  std::size_t largest = 1;
+  for (const FloorStep& step : steps) {
+    largest = std::max(largest, step.kind == FloorStep::Kind::read ? FileSize(step.path) : step.size);
+  }
+  // Fresh memory, as the buffer of a program that reads a file of that size is.
+  void* buffer = ::mmap(nullptr, largest, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  Check(buffer != MAP_FAILED, "mmap");
+  try {
+    for (const FloorStep& step : steps) Run(step, static_cast<char*>(buffer));
+  } catch (...) {
+    ::munmap(buffer, largest);
+    throw;
+  }
+  ::munmap(buffer, largest);
+}
+
+std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {
+  std::vector<std::string> arguments;
+  for (const FloorStep& step : steps) {
+    arguments.emplace_back(kKindNames[static_cast<std::size_t>(step.kind)]);
+    arguments.push_back(step.path);
+    if (step.kind != FloorStep::Kind::read) arguments.push_back(std::to_string(step.size));
+  }
+  return arguments;
+}
+
+std::vector<FloorStep> ParseFloorArguments(const std::vector<std::string>& arguments) {
+  std::vector<FloorStep> steps;
+  for (std::size_t at = 0; at < arguments.size();) {
+    const auto kind = std::find(kKindNames.begin(), kKindNames.end(), arguments[at]);
+    if (kind == kKindNames.end() || at + 1 >= arguments.size()) {
+      throw std::runtime_error("bad floor step at " + arguments[at]);
+    }
+    FloorStep step{static_cast<FloorStep::Kind>(kind - kKindNames.begin()), arguments[at + 1]};
+    at += 2;
+    if (step.kind != FloorStep::Kind::read) {
+      if (at >= arguments.size()) throw std::runtime_error("no size for " + step.path);
+      step.size = std::stoul(arguments[at++]);
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace orbeck::bench
