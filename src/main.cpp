@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
       return 2;
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
-      orbeck::VerbStreams streams{std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
+      orbeck::VerbStreams streams{std::cin, std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
                                   orbeck::UserLocaleCodeset()};
       try {
         return orbeck::RunVerb(line.verb, line.verbArgs, streams);

@@ -1,17 +1,21 @@
 #include "app/exchange_verbs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "core/book_file.h"
 #include "core/configuration.h"
 #include "core/program.h"
 #include "exchange/asc_format.h"
+#include "exchange/card_folder.h"
 #include "exchange/csv_format.h"
 #include "exchange/exchange_file.h"
 #include "exchange/field_text.h"
 #include "platform/codeset.h"
+#include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/text_reader.h"
 
 namespace orbeck {
 namespace {
@@ -79,13 +83,13 @@ int Finish(VerbStreams& streams) {
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
 // Reads ORBECK.CFG and opens the book the arguments name (as the screen program's command
-// line does), without creating it. Empty when it cannot; the reason is on err.
-std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWords,
-                                        VerbStreams& streams) {
+// line does), creating it only when create is true. Empty when it cannot; the reason is on err.
+std::optional<Program> OpenBook(const std::vector<std::string>& bookWords, VerbStreams& streams,
+                                bool create = false) {
   Program program;
   try {
     ReadConfiguration(program, CommandLineText(bookWords));
-    program.book.Open(program.bookFileName, false);
+    program.book.Open(program.bookFileName, create);
     CountRecords(program);
   } catch (const ConfigurationError& error) {
     Failed(streams, error.what());
@@ -153,13 +157,21 @@ std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbS
                                      ListRequest& request) {
   request.csv = !streams.outIsTerminal;
   std::vector<std::string> filterTexts;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (IsHelp(arg)) {
+    if (!optionsEnded && IsHelp(arg)) {
       streams.out << kListHelp;
       return Finish(streams);
     }
-    if (arg == "--csv") {
+    if (optionsEnded) {
+      if (!request.bookWords.empty()) {
+        return Usage(streams, "list", "more than one BOOK: '" + arg + "'");
+      }
+      request.bookWords.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--csv") {
       request.csv = true;
     } else if (arg == "--field") {
       if (i + 1 == args.size()) return Usage(streams, "list", "--field needs NAME=TEXT");
@@ -229,15 +241,19 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
 int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ListRequest request;
   if (auto status = ReadListArguments(args, streams, request)) return *status;
-  std::optional<Program> program = OpenExistingBook(request.bookWords, streams);
+  std::optional<Program> program = OpenBook(request.bookWords, streams);
   if (!program) return 1;
   return WriteList(*program, request, streams);
 }
 
 namespace {
 
+// Where an export goes or an import comes from.
+enum class ExchangePlace { file, folder, standardStream };
+
 struct ExchangeJob {
   std::string file;
+  ExchangePlace place = ExchangePlace::file;
   ExchangeFormat format = ExchangeFormat::asc;
   std::optional<Program> program;
   ExchangeForm form = ExchangeForm::twelveFields;
@@ -252,34 +268,68 @@ std::optional<ExchangeForm> FormOf(const Program& program, ExchangeFormat format
   return form;
 }
 
-// BOOK FILE, or --help; then the book opened and the field set of the file read. The status
-// to end with when the verb goes no further.
-std::optional<int> StartExchange(std::string_view verb, std::string_view help,
+// The format --format names: asc, csv or vcf, in any letter case.
+std::optional<ExchangeFormat> FormatNamed(const std::string& name) {
+  return name.find('.') == std::string::npos ? FormatOfFileName("." + name) : std::nullopt;
+}
+
+// BOOK FILE with the options (--format, and --create when the verb takes it), or --help; then
+// the book opened and the field set of the file read. The status to end with when the verb
+// goes no further.
+std::optional<int> StartExchange(std::string_view verb, std::string_view help, bool takesCreate,
                                  const std::vector<std::string>& args, VerbStreams& streams,
                                  ExchangeJob& job) {
   std::vector<std::string> operands;
+  std::optional<std::string> formatName;
+  bool create = false;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!optionsEnded && IsHelp(arg)) {
       streams.out << help;
       return Finish(streams);
     }
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return Usage(streams, verb, "unknown option '" + arg + "'");
-    } else {
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--format") {
+      if (i + 1 == args.size()) return Usage(streams, verb, "--format needs asc, csv or vcf");
+      formatName = args[++i];
+    } else if (arg.starts_with("--format=")) {
+      formatName = arg.substr(9);
+    } else if (takesCreate && arg == "--create") {
+      create = true;
+    } else {
+      return Usage(streams, verb, "unknown option '" + arg + "'");
     }
   }
   if (operands.size() != 2) return Usage(streams, verb, "BOOK and FILE are needed");
-  std::optional<ExchangeFormat> format = FormatOfFileName(operands[1]);
-  if (!format) {
-    return Usage(streams, verb, "'" + operands[1] + "': the file's extension must be .asc, .csv or .vcf");
-  }
   job.file = operands[1];
+  std::optional<ExchangeFormat> format;
+  if (formatName) {
+    format = FormatNamed(*formatName);
+    if (!format) {
+      return Usage(streams, verb, "--format '" + *formatName + "': not asc, csv or vcf");
+    }
+  }
+  if (job.file == "-") {
+    job.place = ExchangePlace::standardStream;
+    if (!format) return Usage(streams, verb, "FILE '-' needs --format asc, csv or vcf");
+  } else if (job.file.ends_with('/') || IsDirectory(job.file)) {
+    job.place = ExchangePlace::folder;
+    if (format.value_or(ExchangeFormat::vcf) != ExchangeFormat::vcf) {
+      return Usage(streams, verb, "'" + job.file + "': a folder holds vCards (--format vcf)");
+    }
+    format = ExchangeFormat::vcf;
+  } else if (!format) {
+    format = FormatOfFileName(job.file);
+    if (!format) {
+      return Usage(streams, verb, "'" + job.file + "': the file's extension must be .asc, .csv or .vcf");
+    }
+  }
   job.format = *format;
-  job.program = OpenExistingBook({operands[0]}, streams);
+  job.program = OpenBook({operands[0]}, streams, create);
   if (!job.program) return 1;
   std::optional<ExchangeForm> form = FormOf(*job.program, job.format, streams);
   if (!form) return 1;
@@ -291,10 +341,23 @@ std::optional<int> StartExchange(std::string_view verb, std::string_view help,
 
 int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ExchangeJob job;
-  if (auto status = StartExchange("export", kExportHelp, args, streams, job)) return *status;
+  if (auto status = StartExchange("export", kExportHelp, false, args, streams, job)) return *status;
   Program& program = *job.program;
   try {
-    ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
+    switch (job.place) {
+      case ExchangePlace::file:
+        ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
+        break;
+      case ExchangePlace::folder:
+        ExportCardFolder(program.book, program.totalRecords, job.file);
+        break;
+      case ExchangePlace::standardStream:
+        WriteExchange(program.book, program.totalRecords, job.format, job.form,
+                      [&streams](std::string_view bytes) {
+                        streams.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                      });
+        break;
+    }
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
@@ -303,22 +366,41 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
 
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ExchangeJob job;
-  if (auto status = StartExchange("import", kImportHelp, args, streams, job)) return *status;
+  if (auto status = StartExchange("import", kImportHelp, true, args, streams, job)) return *status;
   Program& program = *job.program;
   ImportResult result;
+  std::string source = job.file;  // that the messages name
   try {
-    result = ImportExchangeFile(job.file, job.format, job.form, program.book,
-                                program.totalRecords);
+    switch (job.place) {
+      case ExchangePlace::file:
+        result = ImportExchangeFile(job.file, job.format, job.form, program.book,
+                                    program.totalRecords);
+        break;
+      case ExchangePlace::folder:
+        result = ImportCardFolder(job.file, program.book, program.totalRecords);
+        source.clear();  // each message names its file
+        break;
+      case ExchangePlace::standardStream: {
+        std::string contents((std::istreambuf_iterator<char>(streams.in)),
+                             std::istreambuf_iterator<char>());
+        if (streams.in.bad()) return Failed(streams, "standard input: read failed");
+        TextReader input(std::move(contents));
+        result = ImportExchange(input, job.format, job.form, program.book, program.totalRecords);
+        source = "standard input";
+        break;
+      }
+    }
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
   for (std::size_t i = 0; i < result.messages.size(); ++i) {
     // The failure of an unreadable file names the file itself.
-    const bool named = i + 1 == result.messages.size() && result.stop == ImportStop::unreadableFile;
-    streams.err << "orbeck: " << (named ? "" : job.file + ": ") << result.messages[i] << "\n";
+    const bool named = source.empty() || (i + 1 == result.messages.size() &&
+                                          result.stop == ImportStop::unreadableFile);
+    streams.err << "orbeck: " << (named ? "" : source + ": ") << result.messages[i] << "\n";
   }
-  streams.err << "orbeck: " << result.imported << " records imported into "
-              << program.bookFileName << "\n";
+  streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
+              << " imported into " << program.bookFileName << "\n";
   if (result.stop != ImportStop::none) return 1;
   return Finish(streams);
 }

@@ -29,10 +29,11 @@ class ExchangeVerbsTest : public test::InTempDir {
   int Run(std::string_view verb, const std::vector<std::string>& args, bool terminal = false) {
     out_.str("");
     err_.str("");
-    VerbStreams streams{out_, err_, terminal, "UTF-8"};
+    VerbStreams streams{in_, out_, err_, terminal, "UTF-8"};
     return RunVerb(verb, args, streams);
   }
 
+  std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

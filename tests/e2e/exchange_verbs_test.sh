@@ -57,11 +57,11 @@ check 1 "line 2: a quoted item runs to the end" import WORK bad.asc
 printf 'Colour,Size\nred,9\n' >unknown.csv
 check 1 "no column of the header names a field" import WORK unknown.csv
 
-# A book open in a running ORBECK (its lock held) is refused and left alone.
+# A book another program holds with flock is refused as such and left alone.
 before=$(md5sum WORK.ORK)
 if command -v flock >/dev/null; then
   flock -n WORK.ORK "$BIN" import WORK in.csv >flock.out 2>&1 && fail "a locked book was imported into"
-  grep -q "open in another ORBECK" flock.out || fail "no lock message: $(cat flock.out)"
+  grep -q "locked by another program" flock.out || fail "no lock message: $(cat flock.out)"
   [ "$before" = "$(md5sum WORK.ORK)" ] || fail "the locked book changed"
 fi
 
