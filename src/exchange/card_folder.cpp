@@ -92,6 +92,17 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
     return FormatOfFileName(name) != ExchangeFormat::vcf;
   });
   std::sort(names.begin(), names.end());
+  // The records of the book by the UID of their cards: a card made elsewhere and imported
+  // before comes back on every import, and its record is taken once.
+  const ExchangeText text;
+  std::unordered_set<std::string> held;
+  WalkBook(book, totalRecords, [&](int, const AddressRecord& record) {
+    held.insert(VCardUidOf(record, text));
+    return true;
+  });
+  auto leaveOut = [&](const VCardRecordReader& card, const AddressRecord& record) {
+    return card.CardKeepsItsUid() || held.contains(VCardUidOf(record, text));
+  };
   BookAppender appender(book, totalRecords + 1);
   for (const std::string& name : names) {
     const std::string path = PathIn(dir, name);
@@ -100,7 +111,7 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
       TextReader file = TextReader::Open(path);
       result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf, ExchangeForm::twelveFields,
                                                appender, totalRecords + 1 + result.imported,
-                                               true, {}, log);
+                                               leaveOut, {}, log);
     } catch (const PlatformFailure& failure) {
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }

@@ -18,7 +18,7 @@ namespace {
 // The lines are gathered and handed to the file this many bytes at a time.
 constexpr std::size_t kExportWriteSize = 1 << 16;
 
-// Appends the records reader reads, each that take(reader) lets through, numbered from
+// Appends the records reader reads, each that take(reader, record) lets through, numbered from
 // firstNumber on; returns how many.
 template <typename Reader, typename Take>
 int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppender& appender,
@@ -40,7 +40,7 @@ int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppen
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }
     if (!more) break;
-    if (!take(reader)) continue;
+    if (!take(reader, record)) continue;
     appender.Append(record);
     ++imported;
     if (progress) progress(imported);
@@ -101,10 +101,11 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
 }
 
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber, bool leaveOutOwnCards,
+                          BookAppender& appender, int firstNumber,
+                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log) {
   const ExchangeText text;
-  auto every = [](const auto&) { return true; };
+  auto every = [](const auto&, const AddressRecord&) { return true; };
   file.SkipByteOrderMark();
   switch (format) {
     case ExchangeFormat::asc: {
@@ -124,8 +125,8 @@ int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm 
     case ExchangeFormat::vcf: {
       VCardRecordReader reader;
       return Append(file, reader, text, appender, firstNumber, progress, log,
-                    [leaveOutOwnCards](const VCardRecordReader& cards) {
-                      return !leaveOutOwnCards || !cards.CardKeepsItsUid();
+                    [&leaveOut](const VCardRecordReader& cards, const AddressRecord& record) {
+                      return !leaveOut || !leaveOut(cards, record);
                     });
     }
   }
@@ -138,7 +139,7 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeFor
   ImportLog log;
   ImportResult result;
   BookAppender appender(book, totalRecords + 1);
-  result.imported = AppendExchangeRecords(file, format, form, appender, totalRecords + 1, false,
+  result.imported = AppendExchangeRecords(file, format, form, appender, totalRecords + 1, {},
                                           progress, log);
   appender.Flush();
   result.stop = log.stop();

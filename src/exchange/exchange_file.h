@@ -13,6 +13,7 @@ namespace orbeck {
 class BookAppender;
 class BookFile;
 class TextReader;
+class VCardRecordReader;
 
 // The three exchange file formats: the ASCII exchange file (.ASC, code page 437, the field
 // set of ORBECK.CFG), CSV with a header (.csv, UTF-8) and vCard 3.0 (.vcf, UTF-8).
@@ -54,11 +55,12 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeFor
                             const std::function<void(int)>& progress = {});
 
 // The records of an open text appended through appender, numbered from firstNumber on, as
-// ImportExchange appends them, with what the file held noted on log; returns how many. With
-// leaveOutOwnCards, the cards of a vCard text that come back from ORBECK unchanged
-// (VCardRecordReader::CardKeepsItsUid) are read and left out.
+// ImportExchange appends them, with what the file held noted on log; returns how many. The
+// cards of a vCard text for which leaveOut(reader, record), when given, holds are read and
+// left out.
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber, bool leaveOutOwnCards,
+                          BookAppender& appender, int firstNumber,
+                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log);
 
 }  // namespace orbeck

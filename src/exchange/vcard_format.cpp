@@ -356,6 +356,12 @@ void Unescape(std::string_view value, std::string& out) {
 
 bool IsVCardWriterUid(std::string_view uid) { return HashOfUid(uid).has_value(); }
 
+std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text) {
+  VCardWriter writer(text);
+  std::string card;
+  return std::string(writer.Append(card, record));
+}
+
 std::string_view VCardWriter::Append(std::string& out, const AddressRecord& record) {
   // Each content line is written straight into body_, then folded where it must be; each value
   // is hashed as it is written. A field is written without its trailing blanks, zero bytes and
@@ -477,7 +483,7 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
   if (!ReadCard(file, log)) return false;
-  keepsUid_ = KeepsItsUid();  // before StoreCard, which takes the note apart
+  CheckUid();  // before StoreCard, which takes the note apart
   StoreCard(text, file.codeset(), record, log);
   return true;
 }
@@ -597,26 +603,27 @@ void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
   }
 }
 
-bool VCardRecordReader::KeepsItsUid() const {
+void VCardRecordReader::CheckUid() {
   const Card& card = card_;
-  const std::optional<std::uint64_t> uidHash = HashOfUid(card.uid);
-  if (!uidHash || !card.hasName) return false;
-  // The phones as VCardWriter writes them: at most one HOME and one WORK, no other.
+  keepsUid_ = false;
+  // The phones as VCardWriter writes them: at most one HOME and one WORK, no other. A card
+  // without N, or with other phones, is none that VCardWriter writes.
   const Phone* home = nullptr;
   const Phone* work = nullptr;
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     const Phone& phone = card.phones[i];
     const Phone*& slot = phone.work ? work : home;
-    if (!phone.typed || slot != nullptr) return false;
+    if (!phone.typed || slot != nullptr) return;
     slot = &phone;
   }
+  if (!card.hasName) return;
   ContentHash hash;
   for (std::size_t i : {0, 1, 2}) hash.AddValue(card.name[i]);
   for (std::size_t i : {2, 3, 4, 5}) hash.AddValue(card.address[i]);
   for (const Phone* phone : {home, work}) hash.AddValue(phone ? std::string_view(phone->value) : "");
   hash.AddValue(card.categories);
   hash.AddValue(card.note);
-  return hash.value() == *uidHash;
+  keepsUid_ = HashOfUid(card.uid) == hash.value();
 }
 
 void VCardRecordReader::Card::Clear() {

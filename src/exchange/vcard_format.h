@@ -41,6 +41,9 @@ class VCardWriter {
 // Whether uid is of the form VCardWriter gives its cards.
 bool IsVCardWriterUid(std::string_view uid);
 
+// The UID of the record's card written first by a VCardWriter.
+std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text);
+
 // Reads the cards of a vCard file (2.1, 3.0 or 4.0), one record per card, taking back what
 // VCardWriter writes: N (or, without it, FN split at its last blank), the first ADR, TEL (a
 // HOME one into phone 1 and a WORK one into phone 2, any other into a phone field left free),
@@ -66,8 +69,8 @@ class VCardRecordReader {
   // left out is noted on log.
   void StoreCard(const ExchangeText& text, TextCodeset codeset, AddressRecord& record,
                  ImportLog& log);
-  // Whether card_ holds a UID that VCardWriter would give what it holds.
-  bool KeepsItsUid() const;
+  // Sets keepsUid_ from card_.
+  void CheckUid();
 
   // The next logical line, folded lines joined, and the line of the file it starts on. The line
   // is valid until the next read from file.
