@@ -21,7 +21,7 @@ namespace orbeck {
 namespace {
 
 constexpr std::string_view kListHelp =
-    "Usage: orbeck list [BOOK] [--csv] [--field NAME=TEXT]...\n"
+    "Usage: orbeck list [--csv] [--field NAME=TEXT]... [--] [BOOK]\n"
     "Writes the records of the address book BOOK.ORK (the one ORBECK.CFG names when BOOK is\n"
     "left out) to standard output, each with its record number first: aligned columns on a\n"
     "terminal, CSV with a header line when the output is not a terminal or with --csv.\n"
@@ -30,35 +30,52 @@ constexpr std::string_view kListHelp =
     "                     phones match on their digits, whatever the punctuation. NAME is a\n"
     "                     column name (\"First Name\", lastname, City, \"Home Phone\", ZIP ...).\n"
     "                     Records must match every --field given.\n"
+    "  --                 what follows is BOOK, even when it starts with '-'\n"
     "  -h, --help         show this help and exit\n"
     "A book open in a running ORBECK is refused. Exit status 0 on success, 1 on a failure,\n"
     "2 on bad usage.\n";
 
 constexpr std::string_view kExportHelp =
-    "Usage: orbeck export BOOK FILE\n"
+    "Usage: orbeck export [--format F] [--] BOOK FILE\n"
     "Writes every record of the address book BOOK.ORK to FILE in the format its extension\n"
-    "names, in any letter case:\n"
+    "names, in any letter case, or --format names:\n"
     "  .asc  the ASCII exchange file of \"M - Export to ASCII file\": code page 437 (IBM 437),\n"
     "        the field set ORBECK.CFG asks for\n"
     "  .csv  CSV (RFC 4180) in UTF-8, a header line naming the twelve fields\n"
     "  .vcf  vCard 3.0 in UTF-8, one card per record\n"
     "FILE is written beside its place, flushed and renamed over it: an old FILE stays whole\n"
-    "until the new one is complete. The book must exist; a book open in a running ORBECK is\n"
-    "refused.\n"
+    "until the new one is complete. FILE - is standard output (--format is needed).\n"
+    "FILE ending in / or naming a folder is a folder of vCards, as a CardDAV sync tool keeps\n"
+    "it: one file UID.vcf per record. A file that holds its card already is left alone (its\n"
+    "bytes and time stamps too); the files of ORBECK's cards that no record gives any more\n"
+    "are removed; other files are left alone. A card's UID comes from what the card holds\n"
+    "alone: sorting the book or removing a record changes no other card's UID.\n"
+    "The book must exist; a book open in a running ORBECK is refused.\n"
+    "  --format F  asc, csv or vcf, whatever FILE's extension\n"
+    "  --          what follows is BOOK and FILE, even when they start with '-'\n"
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
 const std::string kImportHelp =
-    "Usage: orbeck import BOOK FILE\n"
+    "Usage: orbeck import [--format F] [--create] [--] BOOK FILE\n"
     "Appends the records of FILE to the address book BOOK.ORK, in the format its extension\n"
-    "names (.asc, .csv or .vcf, as for export): one record per line of an .asc or .csv file\n"
-    "(the first line of a .csv file names its columns, in any order) or per card of a .vcf\n"
-    "file. A file in UTF-8 is converted to code page 437; any other is read as code page 437.\n"
-    "Problems are reported on standard error with their line numbers.\n"
+    "names (.asc, .csv or .vcf, as for export) or --format names: one record per line of an\n"
+    ".asc or .csv file (the first line of a .csv file names its columns, in any order) or\n"
+    "per card of a .vcf file. A file in UTF-8 is converted to code page 437; any other is\n"
+    "read as code page 437. Problems are reported on standard error with their line numbers.\n"
+    "FILE - is standard input (--format is needed). FILE ending in / or naming a folder is\n"
+    "a folder of vCards: the cards of every .vcf file in it, in the order of their names,\n"
+    "except ORBECK's own cards that come back unchanged and records the book holds already.\n"
+    "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
+    "deleted elsewhere is not deleted from the book.\n"
     "The import stops when the book holds " + std::to_string(kMaxRecords) +
     " records, or at a damaged record (a quote or a\n"
     "card that the file ends inside), and exits with status 1: the records before it stay in\n"
-    "the book. The book must exist; a book open in a running ORBECK is refused.\n"
+    "the book. The book must exist unless --create is given; a book open in a running ORBECK\n"
+    "is refused.\n"
+    "  --format F  asc, csv or vcf, whatever FILE's extension\n"
+    "  --create    create BOOK.ORK when it does not exist\n"
+    "  --          what follows is BOOK and FILE, even when they start with '-'\n"
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 

@@ -30,7 +30,8 @@ FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std:
 
 // Appends to the open book after its record totalRecords the cards of every .vcf file in dir
 // (any letter case), in the order of the files' names, except the cards that come back from
-// ORBECK unchanged (VCardRecordReader::CardKeepsItsUid). What a file held is reported in the
+// ORBECK unchanged (VCardRecordReader::CardKeepsItsUid) and those whose record the book holds
+// already (the card of another program, imported before). What a file held is reported in the
 // messages, each starting with the file's path; a file that cannot be read, holds no card or
 // ends inside one is reported and the import goes on with the next file (stop tells the first
 // such problem). A full book stops the import. The book is flushed at the end. A folder that
