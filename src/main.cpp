@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
       orbeck::EndOnTerminationSignals();
-      orbeck::VerbStreams streams{std::cout, std::cerr, orbeck::StandardOutputIsTerminal(),
-                                  orbeck::UserLocaleCodeset()};
+      orbeck::VerbStreams streams{std::cin, std::cout, std::cerr,
+                                  orbeck::StandardOutputIsTerminal(), orbeck::UserLocaleCodeset()};
       try {
         return orbeck::RunVerb(line.verb, line.verbArgs, streams);
       } catch (const std::exception& failure) {

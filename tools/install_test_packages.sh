@@ -7,11 +7,11 @@ set -uo pipefail
 
 # The build; the tests' peers and tools: a terminal multiplexer and emulator (tmux, pyte,
 # ncurses-term), address books and a CardDAV server with its sync client (abook, khard,
-# radicale, vdirsyncer, python3-requests), a private print scheduler (cups), the man page's
-# renderer (groff-base, man-db), readelf (binutils), strace, and the locale definitions.
+# radicale, vdirsyncer, python3-requests, curl), a private print scheduler (cups), the man
+# page's renderer (groff-base, man-db), readelf (binutils), strace, and the locale definitions.
 packages=(g++ cmake make libncurses-dev libgtest-dev
           tmux python3 python3-pyte ncurses-term
-          abook khard radicale vdirsyncer python3-requests
+          abook khard radicale vdirsyncer python3-requests curl
           cups cups-client cups-bsd groff-base man-db binutils strace locales)
 latin1=en_US.ISO-8859-1
 

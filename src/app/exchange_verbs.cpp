@@ -1,23 +1,27 @@
 #include "app/exchange_verbs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "core/book_file.h"
 #include "core/configuration.h"
 #include "core/program.h"
 #include "exchange/asc_format.h"
+#include "exchange/card_folder.h"
 #include "exchange/csv_format.h"
 #include "exchange/exchange_file.h"
 #include "exchange/field_text.h"
 #include "platform/codeset.h"
+#include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/text_reader.h"
 
 namespace orbeck {
 namespace {
 
 constexpr std::string_view kListHelp =
-    "Usage: orbeck list [BOOK] [--csv] [--field NAME=TEXT]...\n"
+    "Usage: orbeck list [--csv] [--field NAME=TEXT]... [--] [BOOK]\n"
     "Writes the records of the address book BOOK.ORK (the one ORBECK.CFG names when BOOK is\n"
     "left out) to standard output, each with its record number first: aligned columns on a\n"
     "terminal, CSV with a header line when the output is not a terminal or with --csv.\n"
@@ -26,35 +30,52 @@ constexpr std::string_view kListHelp =
     "                     phones match on their digits, whatever the punctuation. NAME is a\n"
     "                     column name (\"First Name\", lastname, City, \"Home Phone\", ZIP ...).\n"
     "                     Records must match every --field given.\n"
+    "  --                 what follows is BOOK, even when it starts with '-'\n"
     "  -h, --help         show this help and exit\n"
     "A book open in a running ORBECK is refused. Exit status 0 on success, 1 on a failure,\n"
     "2 on bad usage.\n";
 
 constexpr std::string_view kExportHelp =
-    "Usage: orbeck export BOOK FILE\n"
+    "Usage: orbeck export [--format F] [--] BOOK FILE\n"
     "Writes every record of the address book BOOK.ORK to FILE in the format its extension\n"
-    "names, in any letter case:\n"
+    "names, in any letter case, or --format names:\n"
     "  .asc  the ASCII exchange file of \"M - Export to ASCII file\": code page 437 (IBM 437),\n"
     "        the field set ORBECK.CFG asks for\n"
     "  .csv  CSV (RFC 4180) in UTF-8, a header line naming the twelve fields\n"
     "  .vcf  vCard 3.0 in UTF-8, one card per record\n"
     "FILE is written beside its place, flushed and renamed over it: an old FILE stays whole\n"
-    "until the new one is complete. The book must exist; a book open in a running ORBECK is\n"
-    "refused.\n"
+    "until the new one is complete. FILE - is standard output (--format is needed).\n"
+    "FILE ending in / or naming a folder is a folder of vCards, as a CardDAV sync tool keeps\n"
+    "it: one file UID.vcf per record. A file that holds its card already is left alone (its\n"
+    "bytes and time stamps too); the files of ORBECK's cards that no record gives any more\n"
+    "are removed; other files are left alone. A card's UID comes from what the card holds\n"
+    "alone: sorting the book or removing a record changes no other card's UID.\n"
+    "The book must exist; a book open in a running ORBECK is refused.\n"
+    "  --format F  asc, csv or vcf, whatever FILE's extension\n"
+    "  --          what follows is BOOK and FILE, even when they start with '-'\n"
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
 const std::string kImportHelp =
-    "Usage: orbeck import BOOK FILE\n"
+    "Usage: orbeck import [--format F] [--create] [--] BOOK FILE\n"
     "Appends the records of FILE to the address book BOOK.ORK, in the format its extension\n"
-    "names (.asc, .csv or .vcf, as for export): one record per line of an .asc or .csv file\n"
-    "(the first line of a .csv file names its columns, in any order) or per card of a .vcf\n"
-    "file. A file in UTF-8 is converted to code page 437; any other is read as code page 437.\n"
-    "Problems are reported on standard error with their line numbers.\n"
+    "names (.asc, .csv or .vcf, as for export) or --format names: one record per line of an\n"
+    ".asc or .csv file (the first line of a .csv file names its columns, in any order) or\n"
+    "per card of a .vcf file. A file in UTF-8 is converted to code page 437; any other is\n"
+    "read as code page 437. Problems are reported on standard error with their line numbers.\n"
+    "FILE - is standard input (--format is needed). FILE ending in / or naming a folder is\n"
+    "a folder of vCards: the cards of every .vcf file in it, in the order of their names,\n"
+    "except ORBECK's own cards that come back unchanged and records the book holds already.\n"
+    "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
+    "deleted elsewhere is not deleted from the book.\n"
     "The import stops when the book holds " + std::to_string(kMaxRecords) +
     " records, or at a damaged record (a quote or a\n"
     "card that the file ends inside), and exits with status 1: the records before it stay in\n"
-    "the book. The book must exist; a book open in a running ORBECK is refused.\n"
+    "the book. The book must exist unless --create is given; a book open in a running ORBECK\n"
+    "is refused.\n"
+    "  --format F  asc, csv or vcf, whatever FILE's extension\n"
+    "  --create    create BOOK.ORK when it does not exist\n"
+    "  --          what follows is BOOK and FILE, even when they start with '-'\n"
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
@@ -79,13 +100,13 @@ int Finish(VerbStreams& streams) {
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
 // Reads ORBECK.CFG and opens the book the arguments name (as the screen program's command
-// line does), without creating it. Empty when it cannot; the reason is on err.
-std::optional<Program> OpenExistingBook(const std::vector<std::string>& bookWords,
-                                        VerbStreams& streams) {
+// line does), creating it only when create is true. Empty when it cannot; the reason is on err.
+std::optional<Program> OpenBook(const std::vector<std::string>& bookWords, VerbStreams& streams,
+                                bool create = false) {
   Program program;
   try {
     ReadConfiguration(program, CommandLineText(bookWords));
-    program.book.Open(program.bookFileName, false);
+    program.book.Open(program.bookFileName, create);
     CountRecords(program);
   } catch (const ConfigurationError& error) {
     Failed(streams, error.what());
@@ -153,13 +174,21 @@ std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbS
                                      ListRequest& request) {
   request.csv = !streams.outIsTerminal;
   std::vector<std::string> filterTexts;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (IsHelp(arg)) {
+    if (!optionsEnded && IsHelp(arg)) {
       streams.out << kListHelp;
       return Finish(streams);
     }
-    if (arg == "--csv") {
+    if (optionsEnded) {
+      if (!request.bookWords.empty()) {
+        return Usage(streams, "list", "more than one BOOK: '" + arg + "'");
+      }
+      request.bookWords.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--csv") {
       request.csv = true;
     } else if (arg == "--field") {
       if (i + 1 == args.size()) return Usage(streams, "list", "--field needs NAME=TEXT");
@@ -229,15 +258,19 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
 int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ListRequest request;
   if (auto status = ReadListArguments(args, streams, request)) return *status;
-  std::optional<Program> program = OpenExistingBook(request.bookWords, streams);
+  std::optional<Program> program = OpenBook(request.bookWords, streams);
   if (!program) return 1;
   return WriteList(*program, request, streams);
 }
 
 namespace {
 
+// Where an export goes or an import comes from.
+enum class ExchangePlace { file, folder, standardStream };
+
 struct ExchangeJob {
   std::string file;
+  ExchangePlace place = ExchangePlace::file;
   ExchangeFormat format = ExchangeFormat::asc;
   std::optional<Program> program;
   ExchangeForm form = ExchangeForm::twelveFields;
@@ -252,34 +285,68 @@ std::optional<ExchangeForm> FormOf(const Program& program, ExchangeFormat format
   return form;
 }
 
-// BOOK FILE, or --help; then the book opened and the field set of the file read. The status
-// to end with when the verb goes no further.
-std::optional<int> StartExchange(std::string_view verb, std::string_view help,
+// The format --format names: asc, csv or vcf, in any letter case.
+std::optional<ExchangeFormat> FormatNamed(const std::string& name) {
+  return name.find('.') == std::string::npos ? FormatOfFileName("." + name) : std::nullopt;
+}
+
+// BOOK FILE with the options (--format, and --create when the verb takes it), or --help; then
+// the book opened and the field set of the file read. The status to end with when the verb
+// goes no further.
+std::optional<int> StartExchange(std::string_view verb, std::string_view help, bool takesCreate,
                                  const std::vector<std::string>& args, VerbStreams& streams,
                                  ExchangeJob& job) {
   std::vector<std::string> operands;
+  std::optional<std::string> formatName;
+  bool create = false;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!optionsEnded && IsHelp(arg)) {
       streams.out << help;
       return Finish(streams);
     }
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return Usage(streams, verb, "unknown option '" + arg + "'");
-    } else {
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--format") {
+      if (i + 1 == args.size()) return Usage(streams, verb, "--format needs asc, csv or vcf");
+      formatName = args[++i];
+    } else if (arg.starts_with("--format=")) {
+      formatName = arg.substr(9);
+    } else if (takesCreate && arg == "--create") {
+      create = true;
+    } else {
+      return Usage(streams, verb, "unknown option '" + arg + "'");
     }
   }
   if (operands.size() != 2) return Usage(streams, verb, "BOOK and FILE are needed");
-  std::optional<ExchangeFormat> format = FormatOfFileName(operands[1]);
-  if (!format) {
-    return Usage(streams, verb, "'" + operands[1] + "': the file's extension must be .asc, .csv or .vcf");
-  }
   job.file = operands[1];
+  std::optional<ExchangeFormat> format;
+  if (formatName) {
+    format = FormatNamed(*formatName);
+    if (!format) {
+      return Usage(streams, verb, "--format '" + *formatName + "': not asc, csv or vcf");
+    }
+  }
+  if (job.file == "-") {
+    job.place = ExchangePlace::standardStream;
+    if (!format) return Usage(streams, verb, "FILE '-' needs --format asc, csv or vcf");
+  } else if (job.file.ends_with('/') || IsDirectory(job.file)) {
+    job.place = ExchangePlace::folder;
+    if (format.value_or(ExchangeFormat::vcf) != ExchangeFormat::vcf) {
+      return Usage(streams, verb, "'" + job.file + "': a folder holds vCards (--format vcf)");
+    }
+    format = ExchangeFormat::vcf;
+  } else if (!format) {
+    format = FormatOfFileName(job.file);
+    if (!format) {
+      return Usage(streams, verb, "'" + job.file + "': the file's extension must be .asc, .csv or .vcf");
+    }
+  }
   job.format = *format;
-  job.program = OpenExistingBook({operands[0]}, streams);
+  job.program = OpenBook({operands[0]}, streams, create);
   if (!job.program) return 1;
   std::optional<ExchangeForm> form = FormOf(*job.program, job.format, streams);
   if (!form) return 1;
@@ -291,10 +358,23 @@ std::optional<int> StartExchange(std::string_view verb, std::string_view help,
 
 int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ExchangeJob job;
-  if (auto status = StartExchange("export", kExportHelp, args, streams, job)) return *status;
+  if (auto status = StartExchange("export", kExportHelp, false, args, streams, job)) return *status;
   Program& program = *job.program;
   try {
-    ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
+    switch (job.place) {
+      case ExchangePlace::file:
+        ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
+        break;
+      case ExchangePlace::folder:
+        ExportCardFolder(program.book, program.totalRecords, job.file);
+        break;
+      case ExchangePlace::standardStream:
+        WriteExchange(program.book, program.totalRecords, job.format, job.form,
+                      [&streams](std::string_view bytes) {
+                        streams.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                      });
+        break;
+    }
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
@@ -303,22 +383,41 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
 
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ExchangeJob job;
-  if (auto status = StartExchange("import", kImportHelp, args, streams, job)) return *status;
+  if (auto status = StartExchange("import", kImportHelp, true, args, streams, job)) return *status;
   Program& program = *job.program;
   ImportResult result;
+  std::string source = job.file;  // that the messages name
   try {
-    result = ImportExchangeFile(job.file, job.format, job.form, program.book,
-                                program.totalRecords);
+    switch (job.place) {
+      case ExchangePlace::file:
+        result = ImportExchangeFile(job.file, job.format, job.form, program.book,
+                                    program.totalRecords);
+        break;
+      case ExchangePlace::folder:
+        result = ImportCardFolder(job.file, program.book, program.totalRecords);
+        source.clear();  // each message names its file
+        break;
+      case ExchangePlace::standardStream: {
+        std::string contents((std::istreambuf_iterator<char>(streams.in)),
+                             std::istreambuf_iterator<char>());
+        if (streams.in.bad()) return Failed(streams, "standard input: read failed");
+        TextReader input(std::move(contents));
+        result = ImportExchange(input, job.format, job.form, program.book, program.totalRecords);
+        source = "standard input";
+        break;
+      }
+    }
   } catch (const PlatformFailure& failure) {
     return Failed(streams, failure.what());
   }
   for (std::size_t i = 0; i < result.messages.size(); ++i) {
     // The failure of an unreadable file names the file itself.
-    const bool named = i + 1 == result.messages.size() && result.stop == ImportStop::unreadableFile;
-    streams.err << "orbeck: " << (named ? "" : job.file + ": ") << result.messages[i] << "\n";
+    const bool named = source.empty() || (i + 1 == result.messages.size() &&
+                                          result.stop == ImportStop::unreadableFile);
+    streams.err << "orbeck: " << (named ? "" : source + ": ") << result.messages[i] << "\n";
   }
-  streams.err << "orbeck: " << result.imported << " records imported into "
-              << program.bookFileName << "\n";
+  streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
+              << " imported into " << program.bookFileName << "\n";
   if (result.stop != ImportStop::none) return 1;
   return Finish(streams);
 }

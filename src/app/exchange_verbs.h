@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace orbeck {
 // err; text is written in codeset (the locale's, as iconv names it), converted from the
 // book's code page 437. None of them needs a terminal.
 struct VerbStreams {
+  std::istream& in;  // what import reads from FILE "-"
   std::ostream& out;
   std::ostream& err;
   bool outIsTerminal;
@@ -24,11 +26,11 @@ inline constexpr std::array<std::string_view, 3> kVerbNames = {"list", "export",
 // Runs the verb (one of kVerbNames).
 int RunVerb(std::string_view verb, const std::vector<std::string>& args, VerbStreams& streams);
 
-// orbeck list [BOOK] [--csv] [--field NAME=TEXT ...]
+// orbeck list [--csv] [--field NAME=TEXT ...] [--] [BOOK]
 int ListVerb(const std::vector<std::string>& args, VerbStreams& streams);
-// orbeck export BOOK FILE
+// orbeck export [--format F] [--] BOOK FILE (FILE a file, a folder DIR/ or - for stdout)
 int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams);
-// orbeck import BOOK FILE
+// orbeck import [--format F] [--create] [--] BOOK FILE
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams);
 
 }  // namespace orbeck

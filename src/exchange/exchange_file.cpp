@@ -18,14 +18,15 @@ namespace {
 // The lines are gathered and handed to the file this many bytes at a time.
 constexpr std::size_t kExportWriteSize = 1 << 16;
 
-template <typename Reader>
-ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, BookFile& book,
-                    int totalRecords, const std::function<void(int)>& progress, ImportLog& log) {
-  ImportResult result;
-  BookAppender appender(book, totalRecords + 1);
+// Appends the records reader reads, each that take(reader, record) lets through, numbered from
+// firstNumber on; returns how many.
+template <typename Reader, typename Take>
+int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppender& appender,
+           int firstNumber, const std::function<void(int)>& progress, ImportLog& log, Take take) {
+  int imported = 0;
   AddressRecord record;
   while (!log.stopped()) {
-    if (totalRecords + result.imported >= kMaxRecords) {
+    if (firstNumber + imported > kMaxRecords) {
       if (!file.AtEnd()) {
         log.Stop(ImportStop::bookFull,
                  "the book is full: " + std::to_string(kMaxRecords) + " records", file.line());
@@ -39,12 +40,12 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }
     if (!more) break;
+    if (!take(reader, record)) continue;
     appender.Append(record);
-    ++result.imported;
-    if (progress) progress(result.imported);
+    ++imported;
+    if (progress) progress(imported);
   }
-  appender.Flush();
-  return result;
+  return imported;
 }
 
 }  // namespace
@@ -61,82 +62,106 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
   return std::nullopt;
 }
 
-void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
-                        ExchangeFormat format, ExchangeForm form,
-                        const std::function<void(int)>& progress) {
+void WriteExchange(const BookFile& book, int totalRecords, ExchangeFormat format,
+                   ExchangeForm form, const std::function<void(std::string_view)>& write,
+                   const std::function<void(int)>& progress) {
   const ExchangeText text;
-  ReplacementFile file(ResolveReplaceTarget(fileName));
+  VCardWriter cards(text);
   std::string bytes;
   if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
-  std::vector<std::uint64_t> uidHashes;
-  WalkBookBlocks(book, totalRecords, [&](int first, std::span<const AddressRecord> block) {
-    if (format == ExchangeFormat::vcf) VCardUidHashes(block, first, uidHashes);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      const int number = first + static_cast<int>(i);
-      if (progress) progress(number);
-      switch (format) {
-        case ExchangeFormat::asc:
-          AppendExchangeLine(bytes, block[i], form);
-          break;
-        case ExchangeFormat::csv:
-          AppendCsvRecord(bytes, block[i], text);
-          break;
-        case ExchangeFormat::vcf:
-          AppendVCard(bytes, block[i], number, uidHashes[i], text);
-          break;
-      }
-      if (bytes.size() >= kExportWriteSize) {
-        file.Write(bytes);
-        bytes.clear();
-      }
+  WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {
+    if (progress) progress(number);
+    switch (format) {
+      case ExchangeFormat::asc:
+        AppendExchangeLine(bytes, record, form);
+        break;
+      case ExchangeFormat::csv:
+        AppendCsvRecord(bytes, record, text);
+        break;
+      case ExchangeFormat::vcf:
+        cards.Append(bytes, record);
+        break;
+    }
+    if (bytes.size() >= kExportWriteSize) {
+      write(bytes);
+      bytes.clear();
     }
     return true;
   });
-  file.Write(bytes);
+  write(bytes);
+}
+
+void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
+                        ExchangeFormat format, ExchangeForm form,
+                        const std::function<void(int)>& progress) {
+  ReplacementFile file(ResolveReplaceTarget(fileName));
+  WriteExchange(book, totalRecords, format, form,
+                [&file](std::string_view bytes) { file.Write(bytes); }, progress);
   file.Commit();
+}
+
+int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
+                          BookAppender& appender, int firstNumber,
+                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
+                          const std::function<void(int)>& progress, ImportLog& log) {
+  const ExchangeText text;
+  auto every = [](const auto&, const AddressRecord&) { return true; };
+  file.SkipByteOrderMark();
+  switch (format) {
+    case ExchangeFormat::asc: {
+      AscRecordReader reader(form);
+      return Append(file, reader, text, appender, firstNumber, progress, log, every);
+    }
+    case ExchangeFormat::csv: {
+      CsvRecordReader reader;
+      bool header = false;
+      try {
+        header = reader.ReadHeader(file, log);
+      } catch (const PlatformFailure& failure) {
+        log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+      }
+      return header ? Append(file, reader, text, appender, firstNumber, progress, log, every) : 0;
+    }
+    case ExchangeFormat::vcf: {
+      VCardRecordReader reader;
+      return Append(file, reader, text, appender, firstNumber, progress, log,
+                    [&leaveOut](const VCardRecordReader& cards, const AddressRecord& record) {
+                      return !leaveOut || !leaveOut(cards, record);
+                    });
+    }
+  }
+  return 0;
+}
+
+ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeForm form,
+                            BookFile& book, int totalRecords,
+                            const std::function<void(int)>& progress) {
+  ImportLog log;
+  ImportResult result;
+  BookAppender appender(book, totalRecords + 1);
+  result.imported = AppendExchangeRecords(file, format, form, appender, totalRecords + 1, {},
+                                          progress, log);
+  appender.Flush();
+  result.stop = log.stop();
+  result.messages = log.Messages();
+  return result;
 }
 
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
                                 ExchangeForm form, BookFile& book, int totalRecords,
                                 const std::function<void(int)>& progress) {
-  ImportLog log;
-  ImportResult result;
-  const ExchangeText text;
   std::optional<TextReader> file;
   try {
     file.emplace(TextReader::Open(fileName));
-    file->SkipByteOrderMark();
   } catch (const PlatformFailure& failure) {
+    ImportLog log;
     log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+    ImportResult result;
+    result.stop = log.stop();
+    result.messages = log.Messages();
+    return result;
   }
-  if (!log.stopped()) {
-    switch (format) {
-      case ExchangeFormat::asc: {
-        AscRecordReader reader(form);
-        result = Import(*file, reader, text, book, totalRecords, progress, log);
-        break;
-      }
-      case ExchangeFormat::csv: {
-        CsvRecordReader reader;
-        bool header = false;
-        try {
-          header = reader.ReadHeader(*file, log);
-        } catch (const PlatformFailure& failure) {
-          log.Stop(ImportStop::unreadableFile, failure.what(), 0);
-        }
-        if (header) result = Import(*file, reader, text, book, totalRecords, progress, log);
-        break;
-      }
-      case ExchangeFormat::vcf: {
-        VCardRecordReader reader;
-        result = Import(*file, reader, text, book, totalRecords, progress, log);
-        break;
-      }
-    }
-  }
-  result.stop = log.stop();
-  result.messages = log.Messages();
-  return result;
+  return ImportExchange(*file, format, form, book, totalRecords, progress);
 }
 
 }  // namespace orbeck

@@ -10,7 +10,10 @@
 
 namespace orbeck {
 
+class BookAppender;
 class BookFile;
+class TextReader;
+class VCardRecordReader;
 
 // The three exchange file formats: the ASCII exchange file (.ASC, code page 437, the field
 // set of ORBECK.CFG), CSV with a header (.csv, UTF-8) and vCard 3.0 (.vcf, UTF-8).
@@ -19,11 +22,16 @@ enum class ExchangeFormat { asc, csv, vcf };
 // The format a file name's extension names, in any letter case; nothing for another one.
 std::optional<ExchangeFormat> FormatOfFileName(std::string_view name);
 
-// Writes records 1 to totalRecords of the book to fileName in the format (form is the field
-// set of an .ASC file; a CSV file starts with its header). The file is written beside its
+// Writes records 1 to totalRecords of the book in the format (form is the field set of an
+// .ASC file; a CSV file starts with its header), handing the bytes to write a large piece at a
+// time. progress, when given, is called with each record's number as it is written.
+void WriteExchange(const BookFile& book, int totalRecords, ExchangeFormat format,
+                   ExchangeForm form, const std::function<void(std::string_view)>& write,
+                   const std::function<void(int)>& progress = {});
+
+// Writes the book as WriteExchange does to fileName. The file is written beside its
 // target, flushed and renamed over it: an old file of that name stays whole until the new one
-// is complete. progress, when given, is called with each record's number as it is written.
-// Fails (PlatformFailure) when the file cannot be written.
+// is complete. Fails (PlatformFailure) when the file cannot be written.
 void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
                         ExchangeFormat format, ExchangeForm form,
                         const std::function<void(int)>& progress = {});
@@ -40,5 +48,19 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
                                 ExchangeForm form, BookFile& book, int totalRecords,
                                 const std::function<void(int)>& progress = {});
+
+// The same for a text already open, such as standard input read whole.
+ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeForm form,
+                            BookFile& book, int totalRecords,
+                            const std::function<void(int)>& progress = {});
+
+// The records of an open text appended through appender, numbered from firstNumber on, as
+// ImportExchange appends them, with what the file held noted on log; returns how many. The
+// cards of a vCard text for which leaveOut(reader, record), when given, holds are read and
+// left out.
+int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
+                          BookAppender& appender, int firstNumber,
+                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
+                          const std::function<void(int)>& progress, ImportLog& log);
 
 }  // namespace orbeck

@@ -86,15 +86,73 @@ void EndLine(std::string& out, std::size_t start) {
   out += "\r\n";
 }
 
-// Appends "orbeck-<number>-<hash as 16 hex digits>": nothing in it to escape or fold.
-// It is put together in place and appended in one go.
-void AppendUid(std::string& out, int number, std::uint64_t hash) {
-  constexpr std::string_view kPrefix = "orbeck-";
-  char uid[48];
-  char* end = std::to_chars(std::copy(kPrefix.begin(), kPrefix.end(), uid), uid + sizeof uid, number).ptr;
-  *end++ = '-';
-  for (int shift = 60; shift >= 0; shift -= 4) *end++ = "0123456789abcdef"[(hash >> shift) & 0xF];
-  out.append(uid, end);
+// The hash a card's UID is made of: FNV-1a over the values of what the card holds of a record
+// (N's family, given and additional names, ADR's street, city, region and code, the HOME and
+// the WORK phone, CATEGORIES, NOTE), escapes resolved, each value ended by a byte that UTF-8
+// text never holds. The writer hashes each value as it writes it, the reader as it read it.
+class ContentHash {
+ public:
+  void Add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211u; }
+  void AddValue(std::string_view value) {
+    for (char c : value) Add(c);
+    EndValue();
+  }
+  // A value as the writer wrote it: the escapes \\ \, \; and \n, which it alone writes, resolved.
+  void AddWritten(std::string_view written) {
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == '\\' && i + 1 < written.size()) {
+        ++i;
+        Add(written[i] == 'n' ? '\n' : written[i]);
+      } else {
+        Add(written[i]);
+      }
+    }
+    EndValue();
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  void EndValue() { Add('\xFF'); }
+  std::uint64_t hash_ = 14695981039346656037u;
+};
+
+constexpr std::string_view kUidPrefix = "orbeck-";
+constexpr std::size_t kUidHashDigits = 16;
+
+// Appends "orbeck-<hash as 16 hex digits>", and "-<occurrence>" from the second card of the
+// same hash on: nothing in it to escape or fold.
+void AppendUid(std::string& out, std::uint64_t hash, int occurrence) {
+  out += kUidPrefix;
+  for (int shift = 60; shift >= 0; shift -= 4) out += "0123456789abcdef"[(hash >> shift) & 0xF];
+  if (occurrence > 1) {
+    char digits[16];
+    out += '-';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, occurrence).ptr);
+  }
+}
+
+// The hash of a UID of ORBECK's form ("orbeck-", 16 lower-case hex digits, maybe "-" and an
+// occurrence); nothing for any other UID.
+std::optional<std::uint64_t> HashOfUid(std::string_view uid) {
+  if (!uid.starts_with(kUidPrefix)) return std::nullopt;
+  uid.remove_prefix(kUidPrefix.size());
+  const std::string_view digits = uid.substr(0, kUidHashDigits);
+  std::string_view rest = uid.substr(digits.size());
+  auto isDecimal = [](char c) { return c >= '0' && c <= '9'; };
+  if (!rest.empty() && (rest.size() < 2 || rest[0] != '-' ||
+                        !std::all_of(rest.begin() + 1, rest.end(), isDecimal))) {
+    return std::nullopt;
+  }
+  std::uint64_t hash = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+  const bool lowerHex = std::all_of(digits.begin(), digits.end(), [&](char c) {
+    return isDecimal(c) || (c >= 'a' && c <= 'f');
+  });
+  if (digits.size() != kUidHashDigits || !lowerHex || error != std::errc() ||
+      end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return hash;
 }
 
 // A content line as its name (upper case, group removed) and its value, a view into the line.
@@ -296,76 +354,54 @@ void Unescape(std::string_view value, std::string& out) {
 
 }  // namespace
 
-// FNV-1a, byte by byte, of each record's 256 bytes and then of its number's four bytes, low
-// byte first. Each step's multiplication waits on the one before, so records are hashed four
-// side by side: the processor runs their chains at once.
-void VCardUidHashes(std::span<const AddressRecord> records, int firstNumber,
-                    std::vector<std::uint64_t>& hashes) {
-  constexpr std::size_t kSideBySide = 4;
-  hashes.resize(records.size());
-  for (std::size_t at = 0; at < records.size(); at += kSideBySide) {
-    std::array<const AddressRecord*, kSideBySide> record;
-    std::array<std::uint64_t, kSideBySide> number;
-    std::array<std::uint64_t, kSideBySide> hash;
-    for (std::size_t k = 0; k < kSideBySide; ++k) {
-      // Past the last record the last is hashed again, and its hash dropped.
-      const std::size_t index = std::min(at + k, records.size() - 1);
-      record[k] = &records[index];
-      number[k] = static_cast<std::uint32_t>(firstNumber + static_cast<int>(index));
-      hash[k] = 14695981039346656037u;
-    }
-    auto mix = [&hash](std::size_t k, unsigned char byte) {
-      hash[k] = (hash[k] ^ byte) * 1099511628211u;
-    };
-    for (std::size_t b = 0; b < kRecordSize; ++b) {
-      for (std::size_t k = 0; k < kSideBySide; ++k) {
-        mix(k, static_cast<unsigned char>(record[k]->bytes[b]));
-      }
-    }
-    for (int shift = 0; shift < 32; shift += 8) {
-      for (std::size_t k = 0; k < kSideBySide; ++k) {
-        mix(k, static_cast<unsigned char>(number[k] >> shift));
-      }
-    }
-    std::copy_n(hash.begin(), std::min(kSideBySide, records.size() - at), hashes.begin() + at);
-  }
+bool IsVCardWriterUid(std::string_view uid) { return HashOfUid(uid).has_value(); }
+
+std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text) {
+  VCardWriter writer(text);
+  std::string card;
+  return std::string(writer.Append(card, record));
 }
 
-void AppendVCard(std::string& out, const AddressRecord& record, int number, std::uint64_t uidHash,
-                 const ExchangeText& text) {
-  // Each content line is written straight into out, then folded where it must be. A field is
-  // written without its trailing blanks, zero bytes and Ctrl-Z.
+std::string_view VCardWriter::Append(std::string& out, const AddressRecord& record) {
+  // Each content line is written straight into body_, then folded where it must be; each value
+  // is hashed as it is written. A field is written without its trailing blanks, zero bytes and
+  // Ctrl-Z.
+  std::string& body = body_;
+  body.clear();
+  ContentHash hash;
   auto shown = [&](Field field) { return WithoutShownTrailingBlanks(record.Raw(field)); };
   auto blank = [&](Field field) { return shown(field).empty(); };
-  auto value = [&](Field field) { AppendTextValue(out, shown(field), text); };
-  std::size_t start = out.size();
-  auto begin = [&out, &start](std::string_view name) {
-    start = out.size();
-    out += name;
+  auto text = [&](std::string_view value) {
+    const std::size_t from = body.size();
+    AppendTextValue(body, value, text_);
+    return std::string_view(body).substr(from);
   };
-  auto end = [&out, &start] { EndLine(out, start); };
-  out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
-  AppendUid(out, number, uidHash);
-  out += "\r\n";
+  auto hashed = [&](std::string_view value) { hash.AddWritten(text(value)); };
+  std::size_t start = 0;
+  auto begin = [&body, &start](std::string_view name) {
+    start = body.size();
+    body += name;
+  };
+  auto end = [&body, &start] { EndLine(body, start); };
 
   begin("N:");
-  value(Field::lastName);
-  out += ';';
-  value(Field::firstName);
-  out += ';';
-  value(Field::middleInitial);
-  out += ";;";
+  hashed(shown(Field::lastName));
+  body += ';';
+  hashed(shown(Field::firstName));
+  body += ';';
+  hashed(shown(Field::middleInitial));
+  body += ";;";
   end();
 
   // FN: first name, middle initial and a dot, last name, a blank between those there are.
   begin("FN:");
-  const std::size_t formatted = out.size();
-  value(Field::firstName);
+  const std::size_t formatted = body.size();
+  text(shown(Field::firstName));
   for (auto [field, after] : {std::pair{Field::middleInitial, "."}, std::pair{Field::lastName, ""}}) {
     if (blank(field)) continue;
-    if (out.size() > formatted) out += ' ';
-    value(field);
-    out += after;
+    if (body.size() > formatted) body += ' ';
+    text(shown(field));
+    body += after;
   }
   end();
 
@@ -373,35 +409,54 @@ void AppendVCard(std::string& out, const AddressRecord& record, int number, std:
   if (!blank(Field::address) || !blank(Field::city) || !blank(Field::state) || !zip.empty()) {
     begin("ADR;TYPE=HOME:;;");
     for (Field field : {Field::address, Field::city, Field::state}) {
-      value(field);
-      out += ';';
+      hashed(shown(field));
+      body += ';';
     }
-    AppendTextValue(out, zip, text);
-    out += ';';
+    hashed(zip);
+    body += ';';
     end();
+  } else {
+    for (int i = 0; i < 4; ++i) hash.AddValue({});
   }
   for (auto [field, name] : {std::pair{Field::phone1, "TEL;TYPE=HOME:"},
                              std::pair{Field::phone2, "TEL;TYPE=WORK:"}}) {
-    if (blank(field)) continue;
+    if (blank(field)) {
+      hash.AddValue({});
+      continue;
+    }
     begin(name);
-    AppendTextValue(out, FormatPhone(ShownText(record.Raw(field))), text);
+    hashed(FormatPhone(ShownText(record.Raw(field))));
     end();
   }
   if (!blank(Field::category)) {
     begin("CATEGORIES:");
-    value(Field::category);
+    hashed(shown(Field::category));
     end();
+  } else {
+    hash.AddValue({});
   }
   if (!blank(Field::comment1) || !blank(Field::comment2)) {
     begin("NOTE:");
-    value(Field::comment1);
+    const std::size_t note = body.size();
+    text(shown(Field::comment1));
     if (!blank(Field::comment2)) {
-      out += "\\n";
-      value(Field::comment2);
+      body += "\\n";
+      text(shown(Field::comment2));
     }
+    hash.AddWritten(std::string_view(body).substr(note));
     end();
+  } else {
+    hash.AddValue({});
   }
-  out += "END:VCARD\r\n";
+  body += "END:VCARD\r\n";
+
+  uid_.clear();
+  AppendUid(uid_, hash.value(), ++written_[hash.value()]);
+  out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
+  out += uid_;
+  out += "\r\n";
+  out += body;
+  return uid_;
 }
 
 bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long& lineNumber) {
@@ -428,6 +483,7 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
   if (!ReadCard(file, log)) return false;
+  CheckUid();  // before StoreCard, which takes the note apart
   StoreCard(text, file.codeset(), record, log);
   return true;
 }
@@ -479,6 +535,8 @@ bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
       Unescape(parsed.value, card.categories);
     } else if (name == "NOTE") {
       Unescape(parsed.value, card.note);
+    } else if (name == "UID") {
+      card.uid.assign(parsed.value);
     }
   }
 
@@ -545,6 +603,29 @@ void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
   }
 }
 
+void VCardRecordReader::CheckUid() {
+  const Card& card = card_;
+  keepsUid_ = false;
+  // The phones as VCardWriter writes them: at most one HOME and one WORK, no other. A card
+  // without N, or with other phones, is none that VCardWriter writes.
+  const Phone* home = nullptr;
+  const Phone* work = nullptr;
+  for (std::size_t i = 0; i < card.phoneCount; ++i) {
+    const Phone& phone = card.phones[i];
+    const Phone*& slot = phone.work ? work : home;
+    if (!phone.typed || slot != nullptr) return;
+    slot = &phone;
+  }
+  if (!card.hasName) return;
+  ContentHash hash;
+  for (std::size_t i : {0, 1, 2}) hash.AddValue(card.name[i]);
+  for (std::size_t i : {2, 3, 4, 5}) hash.AddValue(card.address[i]);
+  for (const Phone* phone : {home, work}) hash.AddValue(phone ? std::string_view(phone->value) : "");
+  hash.AddValue(card.categories);
+  hash.AddValue(card.note);
+  keepsUid_ = HashOfUid(card.uid) == hash.value();
+}
+
 void VCardRecordReader::Card::Clear() {
   hasName = false;
   name.count = 0;
@@ -554,6 +635,7 @@ void VCardRecordReader::Card::Clear() {
   phoneCount = 0;
   categories.clear();
   note.clear();
+  uid.clear();
   line = 0;
 }
 

@@ -45,13 +45,30 @@ std::string ReplacementPrefix(const std::string& resolvedTarget) {
          ".orbeck-";
 }
 
+// A write lock on the whole file, however long it grows (l_start 0, l_len 0).
+struct flock WholeFileLock() {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+// Who holds the flock this process could not take: an ORBECK holds the fcntl lock beside it,
+// another program (the flock tool, a script) the flock alone. An ORBECK caught between taking
+// the one and the other is taken for another program.
+LockResult HolderOfFlock(int fd) {
+  struct flock whole = WholeFileLock();
+  if (::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type == F_UNLCK) {
+    return LockResult::heldByOtherProgram;
+  }
+  return LockResult::heldByOrbeck;
+}
+
 // Both kinds of lock: flock, which every ORBECK takes, and an open-file-description lock,
 // which programs that lock with fcntl or lockf see.
 LockResult LockFile(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return LockResult::heldByOrbeck;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however long it grows
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return HolderOfFlock(fd);
+  struct flock whole = WholeFileLock();
   // A file system without these locks (EINVAL, ENOLCK) is left with flock alone.
   if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
     ::flock(fd, LOCK_UN);

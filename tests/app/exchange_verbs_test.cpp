@@ -29,10 +29,11 @@ class ExchangeVerbsTest : public test::InTempDir {
   int Run(std::string_view verb, const std::vector<std::string>& args, bool terminal = false) {
     out_.str("");
     err_.str("");
-    VerbStreams streams{out_, err_, terminal, "UTF-8"};
+    VerbStreams streams{in_, out_, err_, terminal, "UTF-8"};
     return RunVerb(verb, args, streams);
   }
 
+  std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -89,6 +90,14 @@ TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
       {"import", {"WORK", "missing.csv"}, 1, "File not found: missing.csv"},
       {"import", {"OTHER", "missing.csv"}, 1, "File not found: OTHER.ORK"},
       {"import", {"-x", "WORK", "a.csv"}, 2, "unknown option '-x'"},
+      {"export", {"WORK", "-", "--format", "txt"}, 2, "--format 'txt': not asc, csv or vcf"},
+      {"export", {"WORK", "out.csv", "--format=.csv"}, 2, "not asc, csv or vcf"},
+      {"export", {"WORK", "out.csv", "--format"}, 2, "--format needs asc, csv or vcf"},
+      {"export", {"WORK", "-"}, 2, "FILE '-' needs --format"},
+      {"export", {"WORK", "cards/", "--format", "csv"}, 2, "a folder holds vCards"},
+      {"export", {"--create", "WORK", "out.csv"}, 2, "unknown option '--create'"},
+      {"import", {"OTHER", "in.csv"}, 1, "File not found: OTHER.ORK"},
+      {"list", {"--", "WORK", "OTHER"}, 2, "more than one BOOK"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args[0];
@@ -96,6 +105,58 @@ TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
   }
   EXPECT_FALSE(std::filesystem::exists("OTHER.ORK"));
   EXPECT_FALSE(std::filesystem::exists("out.txt"));
+  EXPECT_FALSE(std::filesystem::exists("out.csv"));
+  EXPECT_FALSE(std::filesystem::exists("cards"));
+}
+
+// FILE "-" is standard output and input, in the format --format names (which also overrides
+// an extension): the same bytes as the file, and the same book after an import.
+TEST_F(ExchangeVerbsTest, PipesCarryEachFormatByteForByteAsTheFileForms) {
+  for (const char* format : {"asc", "csv", "vcf"}) {
+    SCOPED_TRACE(format);
+    const std::string file = std::string("out.") + format;
+    ASSERT_EQ(Run("export", {"WORK", file}), 0) << err_.str();
+    ASSERT_EQ(Run("export", {"--format", format, "WORK", "-"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), ReadFile(file));
+    ASSERT_EQ(Run("export", {"WORK", "other.txt", "--format=" + std::string(format)}), 0);
+    EXPECT_EQ(ReadFile("other.txt"), ReadFile(file));
+
+    WriteFile("FROMFILE.ORK", "");
+    WriteFile("FROMPIPE.ORK", "");
+    ASSERT_EQ(Run("import", {"FROMFILE", file}), 0) << err_.str();
+    in_.clear();
+    in_.str(ReadFile(file));
+    ASSERT_EQ(Run("import", {"FROMPIPE", "-", "--format", format}), 0) << err_.str();
+    EXPECT_EQ(err_.str(), "orbeck: 2 records imported into FROMPIPE.ORK\n");
+    EXPECT_EQ(ReadFile("FROMPIPE.ORK"), ReadFile("FROMFILE.ORK"));
+    EXPECT_EQ(ReadFile("FROMPIPE.ORK").size(), 2u * kRecordSize);
+  }
+}
+
+// A book is created only with --create: a mistyped name still fails and makes nothing.
+TEST_F(ExchangeVerbsTest, ImportCreatesAMissingBookOnlyWhenAsked) {
+  WriteFile("one.csv", "First Name,Last Name\nAnn,Lee\n");
+  EXPECT_EQ(Run("import", {"NEW", "one.csv"}), 1);
+  EXPECT_FALSE(std::filesystem::exists("NEW.ORK"));
+  EXPECT_EQ(Run("import", {"--create", "NEW", "one.csv"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "orbeck: 1 record imported into NEW.ORK\n");
+  EXPECT_EQ(ReadFile("NEW.ORK").size(), 1u * kRecordSize);
+  ASSERT_EQ(Run("list", {"--csv", "--", "NEW"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("1,,Ann,Lee"), std::string::npos) << out_.str();
+}
+
+// A path ending in "/", or an existing folder, is a folder of cards, one file a record.
+TEST_F(ExchangeVerbsTest, AFolderIsOneCardAFile) {
+  ASSERT_EQ(Run("export", {"WORK", "cards/"}), 0) << err_.str();
+  ASSERT_EQ(Run("export", {"WORK", "cards"}), 0) << err_.str();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+    ++files;
+    EXPECT_EQ(entry.path().extension(), ".vcf");
+  }
+  EXPECT_EQ(files, 2);
+  ASSERT_EQ(Run("import", {"WORK", "cards"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "orbeck: 0 records imported into WORK.ORK\n");
 }
 
 TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecordsBefore) {

@@ -50,6 +50,21 @@ cp out.vcf first.vcf
 check 0 "" export WORK out.vcf
 cmp -s out.vcf first.vcf || fail "a second export differs"
 
+# "-" is standard output and input through real pipes: the same bytes as the file, the same
+# book after an import, in each format; a bad --format is bad usage.
+for format in asc csv vcf; do
+  "$BIN" export WORK - --format "$format" | cmp -s - "out.$format" || fail "export to - as $format"
+  : >FILE.ORK
+  : >PIPE.ORK
+  "$BIN" import FILE "out.$format" 2>/dev/null
+  "$BIN" export WORK - --format "$format" | "$BIN" import PIPE - --format "$format" 2>/dev/null
+  cmp -s FILE.ORK PIPE.ORK || fail "import from - as $format"
+done
+check 2 "--format 'ods': not asc, csv or vcf" export WORK - --format ods
+printf 'First Name\nAnn\n' >one.csv
+check 1 "ONE.ORK" import ONE one.csv
+check 0 "1 record imported into ONE.ORK" import --create ONE one.csv
+
 # A damaged record stops the import with status 1; the records before it stay.
 printf '"a","b"\n"c","d\n' >bad.asc
 check 1 "line 2: a quoted item runs to the end" import WORK bad.asc
@@ -57,14 +72,14 @@ check 1 "line 2: a quoted item runs to the end" import WORK bad.asc
 printf 'Colour,Size\nred,9\n' >unknown.csv
 check 1 "no column of the header names a field" import WORK unknown.csv
 
-# A book open in a running ORBECK (its lock held) is refused and left alone.
+# A book another program holds with flock is refused as such and left alone.
 before=$(md5sum WORK.ORK)
 skipped=""
 if ! command -v flock >/dev/null; then
   skipped+=" the lock check needs flock (util-linux);"
 else
   flock -n WORK.ORK "$BIN" import WORK in.csv >flock.out 2>&1 && fail "a locked book was imported into"
-  grep -q "open in another ORBECK" flock.out || fail "no lock message: $(cat flock.out)"
+  grep -q "locked by another program" flock.out || fail "no lock message: $(cat flock.out)"
   [ "$before" = "$(md5sum WORK.ORK)" ] || fail "the locked book changed"
 fi
 

@@ -37,7 +37,7 @@ text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
 for section in NAME SYNOPSIS OPTIONS VERBS KEYS CONFIGURATION ENVIRONMENT FILES "EXIT STATUS"; do
   grep -qx "$section" <<<"$text" || fail "the man page has no $section section"
 done
-for words in "$sample" ORBECK_PRINTER ORBECK_COM1 "128+n" "orbeck import BOOK FILE"; do
+for words in "$sample" ORBECK_PRINTER ORBECK_COM1 "128+n" "orbeck import [--format F] [--create] [--] BOOK FILE"; do
   grep -qF -- "$words" <<<"$text" || fail "the man page does not mention $words"
 done
 echo "install: ok"

@@ -9,6 +9,7 @@
 
 #include "exchange/import_report.h"
 #include "platform/text_reader.h"
+#include "support/book_builder.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -37,22 +38,34 @@ AddressRecord EveryPathRecord() {
   return record;
 }
 
-// The UID's hash of one record, as the export computes it for many.
-std::uint64_t UidHash(const AddressRecord& record, int number) {
-  std::vector<std::uint64_t> hashes;
-  VCardUidHashes(std::span(&record, 1), number, hashes);
-  return hashes.at(0);
+// The card of each record, written one after the other by one writer, and their UIDs.
+struct Cards {
+  std::string text;
+  std::vector<std::string> uids;
+};
+
+Cards CardsOfRecords(const std::vector<AddressRecord>& records) {
+  const ExchangeText text;
+  VCardWriter writer(text);
+  Cards cards;
+  for (const AddressRecord& record : records) {
+    cards.uids.emplace_back(writer.Append(cards.text, record));
+  }
+  return cards;
 }
 
-TEST(AppendVCard, WritesEachFieldEscapedConvertedAndFolded) {
+// The UID is pinned too: a sync tool takes a card whose UID changes for a card deleted and a
+// new one made.
+TEST(VCardWriter, WritesEachFieldEscapedConvertedAndFolded) {
   const ExchangeText text;
+  VCardWriter writer(text);
   std::string out = "before\r\n";
-  AppendVCard(out, EveryPathRecord(), 7, UidHash(EveryPathRecord(), 7), text);
+  EXPECT_EQ(writer.Append(out, EveryPathRecord()), "orbeck-40491fe30d18e6a8");
   EXPECT_EQ(out,
       "before\r\n"
       "BEGIN:VCARD\r\n"
       "VERSION:3.0\r\n"
-      "UID:orbeck-7-cfdbff7a7e3f8e03\r\n"
+      "UID:orbeck-40491fe30d18e6a8\r\n"
       "N:N\xC3\xBA\xC3\xB1" "ez;Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4;Q;;\r\n"
       "FN:Jos\xC3\xA9 \xC3\x9C\xC3\xBC\xC3\xA4 Q. N\xC3\xBA\xC3\xB1" "ez\r\n"
       "ADR;TYPE=HOME:;;1 Main\\nSt;cccccccccccccccccccccccccccccc;FL;33101-1234;\r\n"
@@ -69,43 +82,112 @@ TEST(AppendVCard, WritesEachFieldEscapedConvertedAndFolded) {
       "END:VCARD\r\n");
 }
 
-// The UID is what lets another address book know a card again: the same record and number
-// give the same UID on every export, as every earlier export wrote it (FNV-1a of the record's
-// bytes and the number's four bytes, low first), and any change to either gives another.
-TEST(AppendVCard, UidComesFromTheRecordAndItsNumber) {
-  const ExchangeText text;
-  auto uid = [&text](const AddressRecord& record, int number) {
-    std::string card;
-    AppendVCard(card, record, number, UidHash(record, number), text);
-    const auto from = card.find("UID:") + 4;
-    return card.substr(from, card.find('\r', from) - from);
-  };
-  AddressRecord blank;
-  blank.bytes.fill(' ');
-  EXPECT_EQ(uid(blank, 1), "orbeck-1-0c00be6d21d42b64");
-  EXPECT_EQ(uid(blank, 1), uid(blank, 1));
-  EXPECT_NE(uid(blank, 1), "orbeck-1-" + uid(blank, 2).substr(9));
-  AddressRecord last = blank;
-  last.bytes.back() = 'x';
-  EXPECT_NE(uid(last, 1), uid(blank, 1));
-  EXPECT_EQ(uid(blank, 32767).substr(0, 13), "orbeck-32767-");
+AddressRecord Person(const std::string& first, const std::string& last,
+                     const std::string& phone = "") {
+  return test::FilledRecord({{Field::firstName, first}, {Field::lastName, last},
+                             {Field::phone1, phone}});
 }
 
-// Hashed side by side, as the export hashes a block of records, each record's hash is the one
-// it has alone, whatever the count (not a multiple of the records hashed at once).
-TEST(VCardUidHashes, ManyAtOnceAreEachRecordsOwn) {
-  std::vector<AddressRecord> records(7);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i].bytes.fill(static_cast<char>('a' + i));
-    records[i].bytes[i * 30] = '\xE9';
+// A card's UID comes from what the card holds alone: the same wherever the record stands in the
+// book and whatever stands beside it, another for any change to what the card holds, the same
+// for bytes the card does not carry (blanks and zero bytes at a field's end, the deletion mark).
+// Records that give the same card are told apart by their order among themselves.
+TEST(VCardWriter, UidComesFromWhatTheCardHoldsAlone) {
+  const AddressRecord ann = Person("Ann", "Lee", "3055550100");
+  const AddressRecord bo = Person("Bo", "Day");
+  const Cards forward = CardsOfRecords({ann, bo});
+  const Cards backward = CardsOfRecords({bo, ann});
+  EXPECT_EQ(forward.uids[0], backward.uids[1]);
+  EXPECT_EQ(forward.uids[1], backward.uids[0]);
+  EXPECT_NE(forward.uids[0], forward.uids[1]);
+  EXPECT_EQ(CardsOfRecords({ann}).uids[0], forward.uids[0]);
+  for (const FieldInfo& info : kFields) {
+    if (info.field == Field::deleteMark) continue;
+    AddressRecord edited = ann;
+    edited.Store(info.field, "1");
+    EXPECT_NE(CardsOfRecords({edited}).uids[0], forward.uids[0]) << info.name;
   }
-  std::vector<std::uint64_t> hashes;
-  VCardUidHashes(records, 40, hashes);
-  ASSERT_EQ(hashes.size(), records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(hashes[i], UidHash(records[i], 40 + static_cast<int>(i))) << "record " << i;
+  AddressRecord padded = test::MakeRecord({{Field::firstName, "Ann\0"s}, {Field::lastName, "Lee"},
+                                           {Field::phone1, "3055550100"}});
+  padded.Store(Field::deleteMark, "***");
+  EXPECT_EQ(CardsOfRecords({padded}).uids[0], forward.uids[0]);
+
+  const Cards same = CardsOfRecords({ann, bo, ann, ann});
+  EXPECT_EQ(same.uids[0], forward.uids[0]);
+  EXPECT_EQ(same.uids[2], forward.uids[0] + "-2");
+  EXPECT_EQ(same.uids[3], forward.uids[0] + "-3");
+  for (const std::string& uid : same.uids) EXPECT_TRUE(IsVCardWriterUid(uid)) << uid;
+}
+
+TEST(IsVCardWriterUid, TakesOnlyTheWritersForm) {
+  EXPECT_TRUE(IsVCardWriterUid("orbeck-0123456789abcdef"));
+  EXPECT_TRUE(IsVCardWriterUid("orbeck-0123456789abcdef-12"));
+  for (const char* uid : {"orbeck-0123456789ABCDEF", "orbeck-0123456789abcde",
+                          "orbeck-0123456789abcdef0", "orbeck-0123456789abcdef-",
+                          "orbeck-0123456789abcdef-x", "orbeck-7-0123456789abcdef",
+                          "0123456789abcdef", "x-orbeck-0123456789abcdef", ""}) {
+    EXPECT_FALSE(IsVCardWriterUid(uid)) << uid;
   }
-  EXPECT_EQ(UidHash(EveryPathRecord(), 7), 0xcfdbff7a7e3f8e03u);
+}
+
+// Whether the reader finds each card of the text one of ORBECK's, unchanged.
+std::vector<bool> KeptUids(const std::string& cards) {
+  const ExchangeText text;
+  TextReader file(cards);
+  VCardRecordReader reader;
+  ImportLog log;
+  AddressRecord record;
+  std::vector<bool> kept;
+  while (reader.Next(file, text, record, log)) kept.push_back(reader.CardKeepsItsUid());
+  return kept;
+}
+
+// The text with the first from in it replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A card the writer wrote keeps its UID, however another program writes it again (lines in
+// another order and folded elsewhere, types in lower case, properties the record lacks); any
+// change to what it holds of the record, or to its UID, makes it another card.
+TEST(VCardRecordReader, FindsTheCardsThatStillGiveTheirUid) {
+  const Cards written = CardsOfRecords({EveryPathRecord(), Person("Ann", "Lee", "3055550100"),
+                                        EveryPathRecord(), test::FilledRecord({})});
+  EXPECT_EQ(KeptUids(written.text), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(written.uids[2], written.uids[0] + "-2");
+  const Cards alone = CardsOfRecords({Person("Ann", "Lee", "3055550100")});
+  const std::string& ann = alone.text;
+  const std::string uid = "UID:" + alone.uids[0] + "\r\n";
+  const std::string rewritten =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:x\r\nEMAIL:a@b.c\r\nFN:A. Lee\r\n"
+      "tel;type=home,voice:(305)555-0100\r\nN:Lee;A\r\n nn;;Dr.;\r\n" + uid +
+      "ADR;TYPE=WORK:PO 1;;;;;;US\r\nEND:VCARD\r\n";
+  struct Case {
+    const char* name;
+    std::string card;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"as written", ann, true},
+      {"rewritten by another program", rewritten, true},
+      {"a name changed", Replaced(ann, "N:Lee;Ann", "N:Lee;Anne"), false},
+      {"the phone changed", Replaced(ann, "555-0100", "555-0101"), false},
+      {"a phone added", Replaced(ann, "END:", "TEL;TYPE=CELL:1\r\nEND:"), false},
+      {"a second home phone", Replaced(ann, "END:", "TEL;TYPE=HOME:1\r\nEND:"), false},
+      {"the phone typed work", Replaced(ann, "TYPE=HOME:(", "TYPE=WORK:("), false},
+      {"a note added", Replaced(ann, "END:", "NOTE:x\r\nEND:"), false},
+      {"a city added", Replaced(ann, "END:", "ADR:;;;Miami;;;\r\nEND:"), false},
+      {"no N", Replaced(ann, "N:Lee;Ann;;;\r\n", ""), false},
+      {"no UID", Replaced(ann, uid, ""), false},
+      {"another UID", Replaced(ann, uid, "UID:orbeck-0123456789abcdef\r\n"), false},
+      {"a UID of another form", Replaced(ann, uid, "UID:" + alone.uids[0].substr(7) + "\r\n"), false},
+      {"the UID of an identical card", Replaced(ann, uid, "UID:" + alone.uids[0] + "-9\r\n"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeptUids(c.card), std::vector<bool>{c.kept}) << c.name << ":\n" << c.card;
+  }
 }
 
 TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {

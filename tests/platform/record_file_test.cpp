@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +229,22 @@ Ids OwnerOf(const std::string& name) {
   struct stat info {};
   ::stat(name.c_str(), &info);
   return {info.st_uid, info.st_gid};
+}
+
+// Who holds the flock is told by the fcntl lock beside it: an ORBECK takes both, another
+// program (the flock tool, a script) the flock alone.
+TEST_F(RecordFileTest, AFlockAloneIsAnotherProgramsAndAFlockWithAnFcntlLockAnOrbecks) {
+  WriteFile("BOOK.ORK", "book");
+  {
+    RecordFile orbeck = RecordFile::Open("BOOK.ORK");
+    ASSERT_EQ(orbeck.Lock(), LockResult::locked);
+    EXPECT_EQ(RecordFile::Open("BOOK.ORK").Lock(), LockResult::heldByOrbeck);
+  }
+  int fd = ::open("BOOK.ORK", O_RDWR);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(RecordFile::Open("BOOK.ORK").Lock(), LockResult::heldByOtherProgram);
+  ::close(fd);
+  EXPECT_EQ(RecordFile::Open("BOOK.ORK").Lock(), LockResult::locked);
 }
 
 TEST_F(RecordFileTest, ReplacementKeepsTheTargetsOwnerAndGroup) {
