@@ -126,8 +126,8 @@ std::vector<Field> ListedFields() {
 
 // toTerminal: the record's control bytes shown as the screen shows them, on a terminal only.
 void WriteAligned(const std::vector<std::vector<std::string>>& rows,
-                  const CodesetConverter& toLocale, const TerminalText* toTerminal,
-                  std::ostream& out) {
+                  const CodesetConverter& toLocale,
+                  const std::optional<TerminalText>& toTerminal, std::ostream& out) {
   std::vector<std::size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -235,7 +235,7 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
   } catch (const PlatformFailure& failure) {
     return Failed(streams, program.bookFileName + ": " + failure.what());
   }
-  if (!request.csv) WriteAligned(rows, toLocale, toTerminal ? &*toTerminal : nullptr, streams.out);
+  if (!request.csv) WriteAligned(rows, toLocale, toTerminal, streams.out);
   return Finish(streams);
 }
 
