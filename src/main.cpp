@@ -11,6 +11,7 @@
 #include "platform/codeset.h"
 #include "platform/failure.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal_text.h"
 #include "platform/termination_signals.h"
 #include "platform/terminal/terminal_platform.h"
 
@@ -79,8 +80,12 @@ int PrintAndExit(const std::string& text) {
   return 1;
 }
 
-// The one line of an ending failure, on standard error once the terminal is given back.
-void Report(const char* message) { std::fprintf(stderr, "orbeck: %s\n", message); }
+// The one line of an ending failure, on standard error once the terminal is given back. It may
+// quote a name or a file's contents: no byte of it goes to the terminal as a control.
+void Report(const char* message) {
+  const std::string shown = orbeck::TerminalText(orbeck::UserLocaleCodeset()).Shown(message);
+  std::fprintf(stderr, "orbeck: %s\n", shown.c_str());
+}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/codeset.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/terminal_text.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
@@ -79,14 +80,19 @@ const std::string kImportHelp =
     "  -h, --help  show this help and exit\n"
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
+// A message quotes names and file contents; it is read on a terminal whatever err is.
+std::string Shown(const VerbStreams& streams, std::string_view text) {
+  return TerminalText(streams.codeset).Shown(text);
+}
+
 int Usage(VerbStreams& streams, std::string_view verb, const std::string& problem) {
-  streams.err << "orbeck " << verb << ": " << problem << "\n"
+  streams.err << "orbeck " << verb << ": " << Shown(streams, problem) << "\n"
               << "Try 'orbeck " << verb << " --help'.\n";
   return 2;
 }
 
 int Failed(VerbStreams& streams, const std::string& what) {
-  streams.err << "orbeck: " << what << "\n";
+  streams.err << "orbeck: " << Shown(streams, what) << "\n";
   return 1;
 }
 
@@ -139,8 +145,10 @@ std::vector<Field> ListedFields() {
   return fields;
 }
 
+// toTerminal: the record's control bytes shown as the screen shows them, on a terminal only.
 void WriteAligned(const std::vector<std::vector<std::string>>& rows,
-                  const CodesetConverter& toLocale, std::ostream& out) {
+                  const CodesetConverter& toLocale,
+                  const std::optional<TerminalText>& toTerminal, std::ostream& out) {
   std::vector<std::size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -154,7 +162,8 @@ void WriteAligned(const std::vector<std::vector<std::string>>& rows,
       line += i == 0 ? pad + row[i] : row[i] + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
-    out << toLocale.Convert(line) << '\n';
+    line = toLocale.Convert(line);
+    out << (toTerminal ? toTerminal->Shown(line) : line) << '\n';
   }
 }
 
@@ -215,10 +224,13 @@ std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbS
 }
 
 // Writes the records of the open book that pass every filter, each with its number first: CSV
-// lines as they are walked, or aligned columns once all are read.
+// lines as they are walked, or aligned columns once all are read. On a terminal no byte of a
+// record goes out as a control; a pipe or a file gets the record's bytes.
 int WriteList(const Program& program, const ListRequest& request, VerbStreams& streams) {
   const std::vector<Field> fields = ListedFields();
   const CodesetConverter toLocale(streams.codeset, "IBM437");
+  std::optional<TerminalText> toTerminal;
+  if (streams.outIsTerminal) toTerminal.emplace(streams.codeset);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> header{"Record"};
   for (Field field : fields) header.emplace_back(CsvColumnName(field));
@@ -240,7 +252,10 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
         rows.push_back(std::move(row));
         return true;
       }
-      for (std::string& item : row) item = toLocale.Convert(item);
+      for (std::string& item : row) {
+        item = toLocale.Convert(item);
+        if (toTerminal) item = toTerminal->Shown(item);
+      }
       line.clear();
       AppendCsvLine(line, row);
       streams.out << line;
@@ -249,7 +264,7 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
   } catch (const PlatformFailure& failure) {
     return Failed(streams, program.bookFileName + ": " + failure.what());
   }
-  if (!request.csv) WriteAligned(rows, toLocale, streams.out);
+  if (!request.csv) WriteAligned(rows, toLocale, toTerminal, streams.out);
   return Finish(streams);
 }
 
@@ -414,10 +429,11 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
     // The failure of an unreadable file names the file itself.
     const bool named = source.empty() || (i + 1 == result.messages.size() &&
                                           result.stop == ImportStop::unreadableFile);
-    streams.err << "orbeck: " << (named ? "" : source + ": ") << result.messages[i] << "\n";
+    streams.err << "orbeck: " << Shown(streams, (named ? "" : source + ": ") + result.messages[i])
+                << "\n";
   }
   streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
-              << " imported into " << program.bookFileName << "\n";
+              << " imported into " << Shown(streams, program.bookFileName) << "\n";
   if (result.stop != ImportStop::none) return 1;
   return Finish(streams);
 }

@@ -48,6 +48,17 @@ void BookFile::CheckUnchanged() const {
   if (file_.Length() != length_) throw BookChanged(name_ + " was changed by another program");
 }
 
+void BookFile::CheckWritten(int number, const AddressRecord& expected) const {
+  const std::string damaged =
+      name_ + " was changed by another program while records were written";
+  try {
+    CheckUnchanged();
+  } catch (const BookChanged&) {
+    throw BookDamaged(damaged);
+  }
+  if (number > 0 && Read(number).bytes != expected.bytes) throw BookDamaged(damaged);
+}
+
 AddressRecord BookFile::Read(int number) const {
   AddressRecord record;
   file_.Read(number, record.bytes);
@@ -83,20 +94,29 @@ void BookFile::Flush() {
   unflushed_ = false;
 }
 
+BookAppender::BookAppender(BookFile& book, int firstNumber)
+    : book_(book), first_(firstNumber), next_(firstNumber) {
+  if (next_ > 1) previous_ = book_.Read(next_ - 1);
+}
+
 void BookAppender::Append(const AddressRecord& record) {
   pending_.append(record.bytes.data(), record.bytes.size());
-  if (pending_.size() >= (1 << 20)) {
-    book_.WriteRecords(next_, pending_);
-    next_ += static_cast<int>(pending_.size() / kRecordSize);
-    pending_.clear();
-  }
+  if (pending_.size() >= (1 << 20)) WritePending();
+}
+
+void BookAppender::WritePending() {
+  if (pending_.empty()) return;
+  book_.WriteRecords(next_, pending_);
+  book_.CheckWritten(next_ - 1, previous_);
+  std::copy_n(pending_.end() - kRecordSize, kRecordSize, previous_.bytes.begin());
+  next_ += static_cast<int>(pending_.size() / kRecordSize);
+  pending_.clear();
 }
 
 void BookAppender::Flush() {
-  if (!pending_.empty()) book_.WriteRecords(next_, pending_);
-  next_ += static_cast<int>(pending_.size() / kRecordSize);
-  pending_.clear();
+  WritePending();
   book_.Flush();
+  if (next_ > first_) book_.CheckWritten(next_ - 1, previous_);
 }
 
 bool BookFile::Holds(const std::string& name) const {

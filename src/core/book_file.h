@@ -29,6 +29,14 @@ class BookChanged : public PlatformFailure {
   using PlatformFailure::PlatformFailure;
 };
 
+// The open book changed while records were written to it: another program truncated, replaced
+// or appended to it between the check before a write and the write, or after it. The records
+// went into the changed file, so the book may be damaged (records before them zero bytes).
+class BookDamaged : public PlatformFailure {
+ public:
+  using PlatformFailure::PlatformFailure;
+};
+
 // The open address book: a headerless file of 256-byte records, numbered from 1. The open
 // book holds an advisory lock, so a second ORBECK never works on the same file.
 class BookFile {
@@ -62,6 +70,11 @@ class BookFile {
   // Throws BookChanged when the file behind the book's name is not the open one, or its length
   // is not the one this program left it with.
   void CheckUnchanged() const;
+  // Throws BookDamaged when CheckUnchanged would throw, or record number does not read as
+  // expected (number 0: the file alone is checked). A truncation that lands between the check
+  // before a write and the write leaves the length as this program expects, and the records
+  // before the written ones zero bytes.
+  void CheckWritten(int number, const AddressRecord& expected) const;
 
  private:
   RecordFile file_;
@@ -73,17 +86,22 @@ class BookFile {
 // Records appended to the book from a given number on, gathered into large writes. Flush
 // writes what is gathered and puts the book on the disk. Whole records go out in order, so a
 // crash part way leaves the book with the records before it (a partial record at the end is
-// not counted).
+// not counted). The book is checked before each write (BookChanged) and after it and the flush
+// (BookDamaged: the record before the written ones must read as it did).
 class BookAppender {
  public:
-  BookAppender(BookFile& book, int firstNumber) : book_(book), next_(firstNumber) {}
+  BookAppender(BookFile& book, int firstNumber);
   void Append(const AddressRecord& record);
   void Flush();
 
  private:
+  void WritePending();
+
   BookFile& book_;
+  int first_;
   int next_;  // the number of the first record in pending_
   std::string pending_;
+  AddressRecord previous_;  // record next_ - 1, as the book must hold it
 };
 
 // Records read per block while a command walks the book: 128 KB, few system calls, and a block

@@ -61,10 +61,8 @@ void ChangeAddressBook(Program& program, Platform& platform) {
 void ReopenChangedBook(Program& program, Platform& platform, const std::string& reason) {
   Console& console = platform.console();
   ClearWorkArea(console);
-  // The notice's third line, below the reason, drawn before the notice waits.
-  console.SetColor(kNoticeBlink, 0);
-  console.PrintAt(kNotice.row + 2, kNotice.col, "The book is opened again.");
-  ShowNotice(platform, kNotice, {{kNoticeBlink, "Nothing was written:"}}, reason);
+  ShowNotice(platform, kNotice, {{kNoticeBlink, "Nothing was written:"}}, reason,
+             "The book is opened again.");
   ClearWorkArea(console);
   // The lost file's lock goes first: a lock on the same file through a second descriptor
   // would fail against it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "platform/platform.h"
@@ -28,6 +29,41 @@ void ShowValue(Console& console, int row, std::string_view raw) {
   std::replace_copy(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(size), text.begin(),
                     '\0', ' ');
   console.PrintAt(row, kRecordValueColumn, std::string_view(text.data(), size));
+}
+
+// A word wider than a notice's line, such as a file's path: its last component (what follows
+// the last "/"), and when that is still too wide its start and end around "...".
+std::string ShortenedWord(std::string_view word, std::size_t width) {
+  const std::size_t slash = word.find_last_of('/', word.size() > 1 ? word.size() - 2 : 0);
+  if (slash != std::string_view::npos) word.remove_prefix(slash + 1);
+  if (word.size() <= width) return std::string(word);
+  constexpr std::string_view kEllipsis = "...";
+  if (width <= kEllipsis.size()) return std::string(word.substr(0, width));
+  const std::size_t head = (width - kEllipsis.size()) / 2;
+  const std::size_t tail = width - kEllipsis.size() - head;
+  return std::string(word.substr(0, head)) + std::string(kEllipsis) +
+         std::string(word.substr(word.size() - tail));
+}
+
+// text in lines of at most width characters, broken at blanks.
+std::vector<std::string> WrappedLines(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string word = std::string(text.substr(start, end - start));
+    if (word.size() > width) word = ShortenedWord(word, width);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += line.empty() ? word : " " + word;
+    start = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace
@@ -96,15 +132,21 @@ void ShowCounter(Console& console, ScreenPlace counter, int value) {
 }
 
 void ShowNotice(Platform& platform, ScreenPlace at, std::initializer_list<NoticeText> texts,
-                std::string_view reason) {
+                std::string_view reason, std::string_view closing) {
   Console& console = platform.console();
   console.Locate(at.row, at.col);
   for (const NoticeText& text : texts) {
     console.SetColor(text.foreground, 0);
     console.Print(text.text);
   }
-  if (!reason.empty()) {
-    console.PrintAt(at.row + 1, at.col, reason.substr(0, VideoBuffer::kCols + 1 - at.col));
+  const std::size_t width = static_cast<std::size_t>(VideoBuffer::kCols + 1 - at.col);
+  std::vector<std::string> lines = WrappedLines(reason, width);
+  // The reason has the rows of the work area below the notice, less the closing line's.
+  const int room = kWorkArea.bottom - at.row - (closing.empty() ? 0 : 1);
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(room, 0))));
+  if (!closing.empty()) lines.emplace_back(closing.substr(0, width));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    console.PrintAt(at.row + 1 + static_cast<int>(i), at.col, lines[i]);
   }
   platform.Pause(2);
 }

@@ -35,11 +35,14 @@ struct NoticeText {
 };
 
 // A notice in the work area, over what it shows: the texts one after the other from at, and
-// below them a reason when there is one, in the colour of the last text and cut at column 80.
-// Returns after two seconds (a key ends the wait early) and leaves the notice in view: each
-// command clears the work area when it is done with it.
+// below them a reason when there is one, then a closing line when there is one, in the colour
+// of the last text. The reason keeps its words whole on as many lines as it needs, broken at
+// blanks, down to the work area's last row; a word wider than a line (a file's path) shows its
+// last component, and when that is still too wide its start and end around "...". Returns
+// after two seconds (a key ends the wait early) and leaves the notice in view: each command
+// clears the work area when it is done with it.
 void ShowNotice(Platform& platform, ScreenPlace at, std::initializer_list<NoticeText> texts,
-                std::string_view reason = {});
+                std::string_view reason = {}, std::string_view closing = {});
 
 // The pop-up menu of the work area (PopupMenu's results) at its place and in its colours.
 int ShowWorkAreaPopup(Platform& platform, const std::vector<std::string>& items);

@@ -213,7 +213,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   }
   columns_.clear();
   std::vector<Field> taken;
-  std::string ignored;
+  std::vector<std::string_view> ignored;
   bool known = false;
   for (const std::string_view name : header.items) {
     const std::string normalized = NormalizedName(name);
@@ -228,8 +228,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
       column.role = Role::notes;
     }
     if (column.role == Role::ignored) {
-      ignored += ignored.empty() ? "" : ", ";
-      ignored += name;
+      ignored.push_back(name);
     } else {
       known = true;
     }
@@ -239,7 +238,7 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     log.Stop(ImportStop::refusedFile, "no column of the header names a field", header.line);
     return false;
   }
-  if (!ignored.empty()) log.Note("columns ignored: " + ignored, header.line);
+  if (!ignored.empty()) log.Note("columns ignored: " + NamesInBrief(ignored), header.line);
   return true;
 }
 

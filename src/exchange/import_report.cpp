@@ -9,7 +9,29 @@ std::string AtLine(long line, const std::string& text) {
   return line > 0 ? "line " + std::to_string(line) + ": " + text : text;
 }
 
+constexpr std::size_t kNamesInBrief = 3;
+constexpr std::size_t kNameBytesInBrief = 40;
+
+// The name cut to kNameBytesInBrief bytes, not inside a UTF-8 character.
+std::string NameInBrief(std::string_view name) {
+  if (name.size() <= kNameBytesInBrief) return std::string(name);
+  std::size_t end = kNameBytesInBrief;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return std::string(name.substr(0, end)) + "...";
+}
+
 }  // namespace
+
+std::string NamesInBrief(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t i = 0; i < std::min(names.size(), kNamesInBrief); ++i) {
+    text += (i == 0 ? "" : ", ") + NameInBrief(names[i]);
+  }
+  if (names.size() > kNamesInBrief) {
+    text += " and " + std::to_string(names.size() - kNamesInBrief) + " more";
+  }
+  return text;
+}
 
 void ImportLog::Note(const std::string& what, long line) {
   auto known = std::find_if(notes_.begin(), notes_.end(),

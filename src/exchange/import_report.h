@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbeck {
@@ -34,6 +36,11 @@ class ImportLog {
   ImportStop stop_ = ImportStop::none;
   Entry stopEntry_;
 };
+
+// Names quoted from a file for a message, kept short whatever the file holds: the first few,
+// each cut to a few dozen bytes ("..." marks a cut), then how many more there are:
+// "Nick, Email, Fax and 253 more".
+std::string NamesInBrief(std::span<const std::string_view> names);
 
 // What an import did: how many records it appended, and what its ImportLog told.
 struct ImportResult {

@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
+#include "support/headless.h"
 
 namespace orbeck {
 namespace {
@@ -79,8 +80,9 @@ TEST_F(ChangedBook, NothingIsWrittenTheUserIsToldAndTheBookIsOpenedAgain) {
 
       EXPECT_EQ(ReadFile("FRIENDS.ORK"), BookBytes(other.left));
       EXPECT_EQ(platform.atPause.Text(10, 40, 20), "Nothing was written:");
-      EXPECT_EQ(TrimTrailingBlanks(platform.atPause.Text(11, 40, 41)),
-                std::string(other.reason).substr(0, 41));
+      // The reason whole, on the lines it needs, then the closing line.
+      EXPECT_EQ(test::NoticeLines(platform.atPause, kNotice),
+                std::string(other.reason) + " The book is opened again.");
       EXPECT_EQ(program.totalRecords, static_cast<int>(other.left.size()));
       EXPECT_EQ(program.currentRecord, other.left.empty() ? 0 : 1);
       if (!other.left.empty()) {

@@ -143,5 +143,22 @@ TEST_F(Book, OpensAtMost32767RecordsAndLeavesALargerBookUntouched) {
   EXPECT_EQ(fs::last_write_time("HUGE.ORK"), written);
 }
 
+// Another program truncates the book and it grows back to its length before the appender's
+// write, as when a truncation lands between the check before the write and the write itself:
+// the length is as expected, but the records before the new ones are zero bytes. The check
+// after the write says so.
+TEST_F(Book, AppendOverRecordsZeroedBeforeTheWriteIsReportedAsDamage) {
+  namespace fs = std::filesystem;
+  WriteFile("B.ORK", BookBytes({NamedRecord("One"), NamedRecord("Two")}));
+  BookFile book;
+  book.Open("B.ORK");
+  BookAppender appender(book, 3);
+  appender.Append(NamedRecord("Three"));
+  fs::resize_file("B.ORK", 0);
+  fs::resize_file("B.ORK", 2 * 256);
+  const std::string said = test::FailureOf<BookDamaged>([&] { appender.Flush(); });
+  EXPECT_EQ(said, "B.ORK was changed by another program while records were written");
+}
+
 }  // namespace
 }  // namespace orbeck

@@ -8,6 +8,7 @@
 #include "core/title_panel.h"
 #include "platform/headless_platform.h"
 #include "support/book_builder.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -211,6 +212,57 @@ TEST_F(MainScreen, TitlePanelEndsOnRows3To21WithThePromptOnRow23) {
     EXPECT_EQ(screen().at(row, 80).attr, 0x1E) << "row " << row;
   }
   EXPECT_EQ(screen().ScreenText().find('?'), std::string::npos);  // every glyph has its byte
+}
+
+// A reason wider than its line keeps every word: it goes on over the rows below, broken at
+// blanks; a word wider than a line shows its last path component, then its ends around "...".
+TEST_F(MainScreen, NoticeReasonKeepsItsWordsOnTheLinesItNeeds) {
+  const std::string longName(60, 'N');
+  struct Row {
+    ScreenPlace at;
+    std::string reason;
+    std::string closing;
+    std::vector<std::string> lines;  // the rows below the notice, trailing blanks trimmed
+  };
+  const Row rows[] = {
+      {kNotice, "Disk full", "", {"Disk full"}},
+      {kNotice,
+       "FRIENDS.ORK was moved or replaced by another program",
+       "The book is opened again.",
+       {"FRIENDS.ORK was moved or replaced by", "another program", "The book is opened again."}},
+      {kNotice,
+       "Permission denied: /home/someone/a/long/way/down/to/the/files/X.ASC (the file is "
+       "read-only)",
+       "",
+       {"Permission denied: X.ASC (the file is", "read-only)"}},
+      {kNotice,
+       "Cannot keep owner/group of " + longName,
+       "",
+       {"Cannot keep owner/group of", std::string(19, 'N') + "..." + std::string(19, 'N')}},
+      // Below the book prompt four rows are left: the rest of the reason is dropped.
+      {{14, 35},
+       "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+       "fifteen sixteen seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three "
+       "twenty-four twenty-five twenty-six twenty-seven",
+       "",
+       {"one two three four five six seven eight nine",
+        "ten eleven twelve thirteen fourteen fifteen",
+        "sixteen seventeen eighteen nineteen twenty",
+        "twenty-one twenty-two twenty-three twenty-four"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reason);
+    test::PausePlatform paused;
+    ClearWorkArea(paused.console());
+    ShowNotice(paused, row.at, {{kNoticeBlink, "Heading:"}}, row.reason, row.closing);
+    const int width = VideoBuffer::kCols + 1 - row.at.col;
+    std::vector<std::string> shown;
+    for (int r = row.at.row + 1; r <= kWorkArea.bottom; ++r) {
+      const std::string line = TrimTrailingBlanks(paused.atPause.Text(r, row.at.col, width));
+      if (!line.empty()) shown.push_back(line);
+    }
+    EXPECT_EQ(shown, row.lines);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ send_keys m
 wait_for "ASCII File Name:"
 send_keys x Enter
 wait_for "The file cannot be written:"
+# The reason is whole, on the lines it needs.
+expect_screen_has "Permission denied: ./OTHER.ORK (the name"
+expect_screen_has "of an address book)"
 cmp -s OTHER.ORK book.orig || fail "M through a link replaced the open book"
 [ -L X.ASC ] || fail "M replaced the link X.ASC"
 

@@ -29,11 +29,11 @@ class NoticePlatform : public HeadlessPlatform {
  public:
   void Pause(int seconds) override {
     notices.push_back(TrimTrailingBlanks(console().buffer().Text(10, 40, 41)));
-    reasons.push_back(TrimTrailingBlanks(console().buffer().Text(11, 40, 41)));
+    reasons.push_back(test::NoticeLines(console().buffer(), kNotice));
     HeadlessPlatform::Pause(seconds);
   }
   std::vector<std::string> notices;
-  std::vector<std::string> reasons;  // row 11, where a failure's reason begins
+  std::vector<std::string> reasons;  // the rows below, where a failure's reason stands
 };
 
 AddressRecord Person(const std::string& first, const std::string& last,
@@ -216,10 +216,12 @@ TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
     const char* reason;
   };
   const Case cases[] = {
-      {true, "dir\r", "The file cannot be written:", "Path/File access error: DIR.ASC (a direct"},
+      {true, "dir\r", "The file cannot be written:",
+       "Path/File access error: DIR.ASC (a directory)"},
       {true, "pipe\r", "The file cannot be written:", "Path/File access error: PIPE.ASC (a FIFO)"},
-      {true, "gone\r", "The file cannot be written:", "File not found: GONE.ASC (a link to nodir"},
-      {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a direct"},
+      {true, "gone\r", "The file cannot be written:",
+       "File not found: GONE.ASC (a link to nodir/x, which does not exist)"},
+      {false, "dir\r", "The file cannot be read:", "Path/File access error: DIR.ASC (a directory)"},
       {false, "pipe\r", "The file cannot be read:", "Path/File access error: PIPE.ASC (a FIFO)"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "core/address_record.h"
+#include "core/screen_layout.h"
 #include "platform/headless_platform.h"
 #include "platform/video_buffer.h"
 #include "support/key_script.h"
@@ -20,5 +24,18 @@ class PausePlatform : public HeadlessPlatform {
   }
   VideoBuffer atPause;
 };
+
+// What the rows below a notice at `at` show, down to the work area's last row: the lines of its
+// reason (and closing line), trailing blanks trimmed, joined by one blank.
+inline std::string NoticeLines(const VideoBuffer& screen, ScreenPlace at) {
+  std::string text;
+  for (int row = at.row + 1; row <= kWorkArea.bottom; ++row) {
+    const std::string line =
+        TrimTrailingBlanks(screen.Text(row, at.col, VideoBuffer::kCols + 1 - at.col));
+    if (line.empty()) break;
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
 
 }  // namespace orbeck::test
