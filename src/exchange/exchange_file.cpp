@@ -47,6 +47,34 @@ ImportResult Import(TextReader& file, Reader& reader, const ExchangeText& text, 
   return result;
 }
 
+// An .ASC is code page 437, as ORBECK writes it, unless it is marked as UTF-8 or is valid
+// UTF-8 of letters and signs code page 437 has: the line, block and shading characters it
+// also has are what its own bytes spell by chance (╚╝ is C8 BC, "ȼ" in UTF-8). A CSV or vCard
+// file of another program is UTF-8, else Windows-1252.
+CodesetRule CodesetRuleOf(ExchangeFormat format) {
+  if (format == ExchangeFormat::asc) return {IsCp437TextCharacter, false};
+  return {nullptr, true};
+}
+
+// Says so when the import guessed the file's text to be Windows-1252, and on which lines it took
+// bytes of a UTF-8 file as Windows-1252. Valid UTF-8, the text ORBECK writes, is not a guess.
+void NoteCodeset(const TextReader& file, ImportLog& log) {
+  const CodesetFinding& finding = file.codesetFinding();
+  if (finding.guessed && file.codeset() == TextCodeset::windows1252) {
+    log.Note("the text is not UTF-8 and has no byte-order mark: read as Windows-1252", 0);
+  }
+  if (finding.strayLineCount == 0) return;
+  std::string lines;
+  for (long line : finding.strayLines) {
+    lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+  }
+  const long more = finding.strayLineCount - static_cast<long>(finding.strayLines.size());
+  if (more > 0) lines += " and " + std::to_string(more) + " more";
+  log.Note(std::string("bytes that are not UTF-8 read as Windows-1252, on line") +
+               (finding.strayLineCount > 1 ? "s " : " ") + lines,
+           0);
+}
+
 }  // namespace
 
 std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
@@ -104,7 +132,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
   const ExchangeText text;
   std::optional<TextReader> file;
   try {
-    file.emplace(TextReader::Open(fileName));
+    file.emplace(TextReader::Open(fileName, CodesetRuleOf(format)));
     file->SkipByteOrderMark();
   } catch (const PlatformFailure& failure) {
     log.Stop(ImportStop::unreadableFile, failure.what(), 0);
@@ -134,6 +162,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
       }
     }
   }
+  if (file) NoteCodeset(*file, log);
   result.stop = log.stop();
   result.messages = log.Messages();
   return result;
