@@ -18,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
+#include "support/high_byte_books.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -314,6 +315,28 @@ TEST_F(AsciiExchangeTest, PythonCsvReadsTheSameValues) {
 constexpr const char* kLine =
     "\"Work\",\"Ann\",\"Lee\",\"Q\",\"1 Main\",\"Miami\",\"FL\",\"33101\",\"(305)555-1234\","
     "\"(   )   -    \",\"c1\",\"c2\"";
+
+// The .ASC of a book whose bytes above 127 are line, block and shading characters, and the
+// pairs of them that spell UTF-8 by chance (╚╝ ├┤ █▒ ▄░ ├⌐), comes back byte for byte.
+TEST_F(AsciiExchangeTest, RandomBooksOfBoxCharactersComeBackByteForByte) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    program_.book.Close();
+    std::filesystem::remove("TEST.ORK");
+    program_.book.Open("TEST.ORK");
+    program_.totalRecords = 0;
+    const std::vector<AddressRecord> records = test::RandomHighByteBook(seed, 6);
+    for (const AddressRecord& record : records) Append(record);
+
+    Export("round\r");
+    Import("round\r");
+
+    const int count = static_cast<int>(records.size());
+    ASSERT_EQ(program_.book.RecordCount(), 2 * count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(Record(count + i + 1), records[i]) << i + 1;
+    EXPECT_TRUE(platform_.notices.empty());
+  }
+}
 
 TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
   const std::string line = kLine;
