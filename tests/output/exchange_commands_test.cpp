@@ -358,6 +358,10 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       {"a short line", line + "\r\n\"Work\",\"Bob\",\"Day\"\r\n" + line + "\r\n", 3, {}},
       {"a long line", line + ",\"extra\"\r\n" + line + "\r\n", 2,
        {"Extra items on a line were ignored"}},
+      // What the import did not store as it stands is told in its closing notice.
+      {"a phone with an extension",
+       line + "\r\n\"Work\",\"Bo\",\"Day\",,,,,,\"305-555-0147 x102\"\r\n", 2,
+       {"Not every value stored as it stands:"}},
       {"unquoted fields, LF line ends",
        "Work,Ann,Lee,Q,1 Main,Miami,FL,33101,(305)555-1234,,c1,c2\nWork,Bo,Day,,,,,,,,,x\n", 2,
        {}},
@@ -391,6 +395,20 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       EXPECT_EQ(first.Trimmed(Field::comment2), "c2");
     }
   }
+}
+
+TEST_F(AsciiExchangeTest, TheClosingNoticeTellsEachKindOfValueNotStoredAsItStands) {
+  WriteFile("in.asc", "\"Work\",\"Bo\",\"Day\",,,,,,\"+49 170 1234567\",\"305-555-0147 x9\"\r\n");
+  Import("in\r");
+  EXPECT_EQ(platform_.notices, (std::vector<std::string>{"Not every value stored as it stands:",
+                                                         "Not every value stored as it stands:"}));
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[0], "line 1: a phone number longer than a phon");
+  EXPECT_EQ(reasons[1], "line 1: a phone's extension kept in a com");
+  const AddressRecord bo = Record(1);
+  EXPECT_EQ(bo.Trimmed(Field::comment1), "Phone 1: +49 170 1234567");
+  EXPECT_EQ(bo.Trimmed(Field::comment2), "Phone 2 ext. 9");
+  EXPECT_EQ(bo.Raw(Field::phone2), "3055550147");
 }
 
 TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
