@@ -1,6 +1,7 @@
 #include "app/exchange_verbs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "exchange/field_text.h"
 #include "platform/codeset.h"
 #include "platform/directory.h"
+#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/terminal_text.h"
 #include "platform/text_reader.h"
@@ -28,7 +30,8 @@ constexpr std::string_view kListHelp =
     "terminal, CSV with a header line when the output is not a terminal or with --csv.\n"
     "  --csv              CSV (RFC 4180) on a terminal too\n"
     "  --field NAME=TEXT  only the records whose field NAME holds TEXT, in any letter case;\n"
-    "                     phones match on their digits, whatever the punctuation. NAME is a\n"
+    "                     phones match on their digits, whatever the punctuation, a leading\n"
+    "                     1 or +1 dropped; a zip on its digits. NAME is a\n"
     "                     column name (\"First Name\", lastname, City, \"Home Phone\", ZIP ...).\n"
     "                     Records must match every --field given.\n"
     "  --                 what follows is BOOK, even when it starts with '-'\n"
@@ -124,15 +127,41 @@ std::optional<Program> OpenBook(const std::vector<std::string>& bookWords, VerbS
   return program;
 }
 
+// The digits a phone filter looks for: a leading 1 or +1 (the country code of the numbers a
+// phone field holds) dropped.
+std::string PhoneDigitsSought(std::string_view text) {
+  std::string digits = DigitsOf(text);
+  const auto first = text.find_first_not_of(' ');
+  const std::string_view written = first == std::string_view::npos ? "" : text.substr(first);
+  const bool countryCode =
+      written.starts_with("+1") || digits.size() == 11 ||
+      (written.size() > 1 && written[0] == '1' && (written[1] < '0' || written[1] > '9'));
+  if (countryCode && digits.starts_with('1')) digits.erase(0, 1);
+  return digits;
+}
+
+// Whether text holds a digit and nothing else but blanks and punctuation: a zip sought by its
+// digits ("33135-1234", "331351234").
+bool DigitsAndPunctuationOnly(std::string_view text) {
+  return !DigitsOf(text).empty() &&
+         std::none_of(text.begin(), text.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return std::isalpha(byte) || byte > 127;
+         });
+}
+
 struct FieldFilter {
   Field field;
   std::string text;  // code page 437
   bool Matches(const AddressRecord& record) const {
     const std::string value = CsvFieldText(record, field);
     if (IsPhone(field) && !DigitsOf(text).empty()) {
+      return DigitsOf(value).find(PhoneDigitsSought(text)) != std::string::npos;
+    }
+    if (field == Field::zipCode && DigitsAndPunctuationOnly(text)) {
       return DigitsOf(value).find(DigitsOf(text)) != std::string::npos;
     }
-    return UpperAscii(value).find(UpperAscii(text)) != std::string::npos;
+    return UpperCp437(value).find(UpperCp437(text)) != std::string::npos;
   }
 };
 
@@ -416,7 +445,7 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
         std::string contents((std::istreambuf_iterator<char>(streams.in)),
                              std::istreambuf_iterator<char>());
         if (streams.in.bad()) return Failed(streams, "standard input: read failed");
-        TextReader input(std::move(contents));
+        TextReader input(std::move(contents), CodesetRuleOf(job.format));
         result = ImportExchange(input, job.format, job.form, program.book, program.totalRecords);
         source = "standard input";
         break;

@@ -120,16 +120,28 @@ bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   if (!ReadExchangeRow(file, row_, log)) return false;
   const TextRow& row = row_;
   // Every field blank, as an empty or missing item leaves it; then the items that hold text.
+  // Phones go last, through StorePhoneText, so that one that does not fit finds the comment
+  // fields that are empty.
   record.bytes.fill(' ');
   const std::size_t items = row.items.size();
   std::size_t item = 0;
+  std::size_t phoneItems[2] = {items, items};
   for (const FieldInfo& info : kFields) {
     if (!Carries(form_, info.field)) continue;
-    if (item < items && !row.items[item].empty()) {
+    if (IsPhone(info.field)) {
+      phoneItems[info.field == Field::phone1 ? 0 : 1] = item;
+    } else if (item < items && !row.items[item].empty()) {
       StoreExchangeItem(record, info.field,
                         text.FromFile(row.items[item], file.codeset(), converted_));
     }
     ++item;
+  }
+  for (Field phone : {Field::phone1, Field::phone2}) {
+    const std::size_t at = phoneItems[phone == Field::phone1 ? 0 : 1];
+    if (at < items && !row.items[at].empty()) {
+      StorePhoneText(record, phone, text.FromFile(row.items[at], file.codeset(), converted_), {},
+                     log, row.line);
+    }
   }
   if (row.items.size() + row.extraItems > item) {
     log.Note("more items than the " + std::to_string(item) + " fields: extra items ignored",

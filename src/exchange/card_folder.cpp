@@ -32,7 +32,7 @@ std::optional<std::string_view> OwnUidOf(std::string_view name) {
 // gives that UID: another program rewrote ORBECK's card, keeping what the record holds.
 bool HoldsCardKeepingUid(const std::string& path, std::string_view uid) {
   try {
-    TextReader file = TextReader::Open(path);
+    TextReader file = TextReader::Open(path, CodesetRuleOf(ExchangeFormat::vcf));
     file.SkipByteOrderMark();
     VCardRecordReader reader;
     const ExchangeText text;
@@ -108,7 +108,7 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
     const std::string path = PathIn(dir, name);
     ImportLog log;
     try {
-      TextReader file = TextReader::Open(path);
+      TextReader file = TextReader::Open(path, CodesetRuleOf(ExchangeFormat::vcf));
       result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf, ExchangeForm::twelveFields,
                                                appender, totalRecords + 1 + result.imported,
                                                leaveOut, {}, log);

@@ -43,13 +43,44 @@ std::string CsvFieldText(const AddressRecord& record, Field field);
 // the end of the file, or when a quoted item runs to its end (then log stops the import).
 bool ReadExchangeRow(TextReader& file, TextRow& row, ImportLog& log);
 
-// Reads the records of a CSV file whose first record is a header naming its columns. Columns
-// may stand in any order; a column of no known name is ignored (reported once), a field
-// without a column is left blank. "Mobile", "Cell" and other phones fill a phone field the
-// record's own columns leave blank; "Notes" fills comment 1 and, after its first line break,
-// comment 2.
+// A whole name taken apart: "First M. Last", "First Middle Last" (the middle words go with the
+// first name), "Last, First M."; a word alone is the last name.
+struct FullName {
+  std::string first;
+  std::string middle;  // the initial, without its dot
+  std::string last;
+};
+FullName SplitFullName(std::string_view name);
+
+// Reads the records of a CSV file whose first record is a header naming its columns, by the
+// names ORBECK and the programs that export contacts write (see kAliases). Columns may stand in
+// any order; a column of no known name, or of a name with no letter or digit, is ignored
+// (reported once, and each value in it counted), a field without a column is left blank.
+// - Phones go by their place: the first home phone to phone 1, the first work phone to
+//   phone 2, the others (mobile, other, then fax and pager) to a phone field left free; each is
+//   stored by StorePhoneText, after the other fields.
+// - Of the address groups (ORBECK's own and home, Google Contacts' numbered ones, work, other)
+//   the first that holds a value is taken whole, its street lines joined by a blank; another
+//   that holds one is reported.
+// - A row without first and last name takes them from a whole-name column (Name, Full Name,
+//   Display Name), split by SplitFullName.
+// - "Notes" fills comment 1 and, after its first line break, comment 2; Google Contacts'
+//   labels fill the category.
 class CsvRecordReader {
  public:
+  // What a column holds.
+  enum class Holds { field, labels, fullName, phone, addressPart, notes, routing, ignored };
+  // The place of an address part or a phone.
+  enum class Place { home, work, other, fax };
+  struct Column {
+    Holds holds = Holds::ignored;
+    Field field = Field::deleteMark;  // of a field or an address part
+    Place place = Place::home;
+    int group = 0;  // of an address part, ranked (home 0, numbered groups 1…, work, other)
+    std::optional<std::size_t> labelColumn;  // of a numbered phone: its label's column
+    std::string name;  // as the header writes it
+  };
+
   // Reads the header. False (reported on log) when the file has no header or none of its
   // columns is known.
   bool ReadHeader(TextReader& file, ImportLog& log);
@@ -58,14 +89,10 @@ class CsvRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
-  enum class Role { field, otherPhone, notes, ignored };
-  struct Column {
-    Role role;
-    Field field;
-  };
   std::vector<Column> columns_;
   TextRow row_;  // reused from one record to the next
-  std::vector<std::string> converted_;  // items of a UTF-8 file, in code page 437
+  std::vector<std::string> converted_;  // items of a file not in code page 437, converted
+  std::vector<std::string_view> items_;  // the row's items in code page 437, one per column
 };
 
 }  // namespace orbeck

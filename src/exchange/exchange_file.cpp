@@ -48,7 +48,33 @@ int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppen
   return imported;
 }
 
+// Says so when the import guessed the file's text to be Windows-1252, and on which lines it took
+// bytes of a UTF-8 file as Windows-1252. Valid UTF-8, the text ORBECK writes, is not a guess.
+void NoteCodeset(const TextReader& file, ImportLog& log) {
+  const CodesetFinding& finding = file.codesetFinding();
+  if (finding.guessed && file.codeset() == TextCodeset::windows1252) {
+    log.Note("the text is not UTF-8 and has no byte-order mark: read as Windows-1252", 0);
+  }
+  if (finding.strayLineCount == 0) return;
+  std::string lines;
+  for (long line : finding.strayLines) {
+    lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+  }
+  const long more = finding.strayLineCount - static_cast<long>(finding.strayLines.size());
+  if (more > 0) lines += " and " + std::to_string(more) + " more";
+  log.Note(std::string("bytes that are not UTF-8 read as Windows-1252, on line") +
+               (finding.strayLineCount > 1 ? "s " : " ") + lines,
+           0);
+}
+
 }  // namespace
+
+// The line, block and shading characters of code page 437 are left out of the .ASC's UTF-8
+// test: they are what its own bytes spell by chance (╚╝ is C8 BC, "ȼ" in UTF-8).
+CodesetRule CodesetRuleOf(ExchangeFormat format) {
+  if (format == ExchangeFormat::asc) return {IsCp437TextCharacter, false};
+  return {nullptr, true};
+}
 
 std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
   auto dot = name.rfind('.');
@@ -100,13 +126,14 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
   file.Commit();
 }
 
-int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
+namespace {
+
+int AppendRecordsOfFormat(TextReader& file, ExchangeFormat format, ExchangeForm form,
                           BookAppender& appender, int firstNumber,
                           const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log) {
   const ExchangeText text;
   auto every = [](const auto&, const AddressRecord&) { return true; };
-  file.SkipByteOrderMark();
   switch (format) {
     case ExchangeFormat::asc: {
       AscRecordReader reader(form);
@@ -133,6 +160,19 @@ int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm 
   return 0;
 }
 
+}  // namespace
+
+int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
+                          BookAppender& appender, int firstNumber,
+                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
+                          const std::function<void(int)>& progress, ImportLog& log) {
+  file.SkipByteOrderMark();
+  const int imported = AppendRecordsOfFormat(file, format, form, appender, firstNumber, leaveOut,
+                                             progress, log);
+  NoteCodeset(file, log);
+  return imported;
+}
+
 ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeForm form,
                             BookFile& book, int totalRecords,
                             const std::function<void(int)>& progress) {
@@ -152,7 +192,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
                                 const std::function<void(int)>& progress) {
   std::optional<TextReader> file;
   try {
-    file.emplace(TextReader::Open(fileName));
+    file.emplace(TextReader::Open(fileName, CodesetRuleOf(format)));
   } catch (const PlatformFailure& failure) {
     ImportLog log;
     log.Stop(ImportStop::unreadableFile, failure.what(), 0);

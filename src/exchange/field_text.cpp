@@ -4,6 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "exchange/import_report.h"
+#include "platform/cp437.h"
+
 namespace orbeck {
 namespace {
 
@@ -32,6 +35,35 @@ bool TakeOwnPhoneForm(std::string_view text, char* out) {
   std::memcpy(out + 3, text.data() + 5, 3);
   std::memcpy(out + 6, text.data() + 9, 4);
   return true;
+}
+
+// Letters a to z as lower case, the rest as it stands.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether text starts with prefix, a to z in any case (prefix in lower case).
+bool StartsWithInAnyCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char p, char c) { return p == LowerAscii(c); });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string SlotName(Field slot) { return slot == Field::phone1 ? "Phone 1" : "Phone 2"; }
+
+// Stores text into the first comment field that is empty; false when both hold text.
+bool StoreInEmptyComment(AddressRecord& record, const std::string& text, ImportLog& log,
+                         long line) {
+  for (Field comment : {Field::comment1, Field::comment2}) {
+    if (!record.TrimmedView(comment).empty()) continue;
+    if (!StoreFieldText(record, comment, text)) log.Note("a value cut to its field's width", line);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,7 +143,81 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
   return FitsItsField(field, text);
 }
 
-ExchangeText::ExchangeText() : toUtf8_("UTF-8", "IBM437"), fromUtf8_("IBM437", "UTF-8") {}
+PhoneParts SplitPhoneExtension(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  // The longer markers first: "extension" holds "ext", and "ext" an 'x'.
+  for (std::string_view marker : {";ext=", "extension", "ext", "x", "#"}) {
+    const auto at = lower.rfind(marker);
+    if (at == std::string::npos || at == 0) continue;
+    std::string_view rest = text.substr(at + marker.size());
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" .:=")));
+    rest = TrimBlanks(rest);
+    if (rest.empty() || !AllDigits(rest)) continue;
+    std::string_view number = text.substr(0, at);
+    number = number.substr(0, number.find_last_not_of(" ,;") + 1);
+    if (DigitsOf(number).empty()) continue;
+    return {number, rest};
+  }
+  return {text, {}};
+}
+
+bool IsInternationalPhone(std::string_view number) {
+  number = TrimBlanks(number);
+  if (StartsWithInAnyCase(number, "tel:")) number.remove_prefix(4);
+  const std::string digits = DigitsOf(number);
+  const bool leadingOne = !digits.empty() && digits[0] == '1';
+  if (!number.empty() && number[0] == '+') return !(leadingOne && digits.size() <= 11);
+  return digits.size() > 11 || (digits.size() == 11 && !leadingOne);
+}
+
+void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
+                    std::string_view label, ImportLog& log, long line) {
+  char own[10];
+  if (slot && TakeOwnPhoneForm(text, own)) {
+    StoreExchangeItem(record, *slot, text);  // the program's own form, as it always was
+    return;
+  }
+  text = TrimBlanks(text);
+  if (text.empty()) return;
+  const PhoneParts parts = SplitPhoneExtension(text);
+  std::string digits = DigitsOf(parts.number);
+  if (slot && digits.empty()) return;  // no number at all ("n/a"): the field stays blank
+  const bool fits = slot && !IsInternationalPhone(parts.number);
+  if (fits) {
+    // A leading 1 of an eleven-digit number, or of one written after '+', is the country's.
+    const bool plus = TrimBlanks(parts.number).find('+') == 0;
+    if (digits[0] == '1' && (plus || digits.size() == 11)) digits.erase(0, 1);
+    StoreExchangeItem(record, *slot, digits);
+    if (parts.extension.empty()) return;
+    const std::string comment = SlotName(*slot) + " ext. " + std::string(parts.extension);
+    if (StoreInEmptyComment(record, comment, log, line)) {
+      log.Note("a phone's extension kept in a comment field", line);
+    } else {
+      log.Note("a phone's extension left out", line);
+    }
+    return;
+  }
+  const std::string name = slot ? SlotName(*slot) : std::string(label.empty() ? "Phone" : label);
+  const std::string why =
+      slot ? "a phone number longer than a phone field" : "a phone with no free field";
+  if (StoreInEmptyComment(record, name + ": " + std::string(text), log, line)) {
+    log.Note(why + " kept in a comment field", line);
+  } else {
+    log.Note(why + " left out", line);
+  }
+}
+
+bool IsCp437TextCharacter(char32_t code) {
+  const std::optional<std::uint8_t> byte = UnicodeToCp437(code);
+  return byte && *byte >= 0x80 && (*byte < 0xB0 || *byte > 0xDF);
+}
+
+ExchangeText::ExchangeText()
+    : toUtf8_("UTF-8", "IBM437"),
+      fromUtf8_("IBM437", "UTF-8"),
+      fromWindows1252_("IBM437", "WINDOWS-1252"),
+      windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}
 
 std::string ExchangeText::ToUtf8(std::string_view cp437) const {
   return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
@@ -121,9 +227,25 @@ void ExchangeText::ToUtf8(std::string& cp437) const {
   if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
 }
 
-std::string_view ExchangeText::FromUtf8(std::string_view item, std::string& converted) const {
+std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
+                                         std::string& converted) const {
   if (IsAscii(item)) return item;
-  converted = fromUtf8_.Convert(item);
+  if (fileCodeset == TextCodeset::windows1252) {
+    converted = fromWindows1252_.Convert(item);
+    return converted;
+  }
+  if (IsValidUtf8(item)) {
+    converted = fromUtf8_.Convert(item);
+    return converted;
+  }
+  // Each byte that begins no UTF-8 character is the Windows-1252 character of that byte.
+  std::string repaired;
+  for (std::size_t i = 0; i < item.size();) {
+    const std::size_t length = Utf8SequenceLength(item.substr(i));
+    repaired += length == 0 ? windows1252ToUtf8_.Convert(item.substr(i, 1)) : item.substr(i, length);
+    i += length == 0 ? 1 : length;
+  }
+  converted = fromUtf8_.Convert(repaired);
   return converted;
 }
 

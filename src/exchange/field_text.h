@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -11,6 +12,8 @@
 #include "platform/text_reader.h"
 
 namespace orbeck {
+
+class ImportLog;
 
 // The rules of a field's text in an exchange file, the same for every format: what the screen
 // shows as blanks, how a phone and a zip are written and read back, how an item is stored into
@@ -67,6 +70,33 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
 // beyond its trailing blanks was cut.
 bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
 
+// A phone text taken apart: the number and the digits of an extension written after it
+// ("x102", "ext. 102", "extension 102", "#102", ";ext=102" of a tel: URI), or none.
+struct PhoneParts {
+  std::string_view number;
+  std::string_view extension;
+};
+PhoneParts SplitPhoneExtension(std::string_view text);
+
+// Whether a phone number (without its extension) has more digits than the ten of a phone field
+// hold once a leading 1 or +1 is dropped, or a '+' before a country code other than 1.
+bool IsInternationalPhone(std::string_view number);
+
+// The one way every import stores a phone's text (code page 437), after the record's other
+// fields, so that it knows which comment fields are empty. slot is the phone field it goes to,
+// or none when both are taken. The program's own form "(ddd)ddd-dddd" and any number the
+// ten digits hold (a leading 1 or +1 dropped, seven digits leaving the area code blank) are
+// stored as PhoneFromText takes them. A phone field is never given another number:
+// - with an extension, the number is stored and the extension kept in the first empty comment
+//   field ("Phone 1 ext. 102");
+// - an international number, or any phone with no slot, leaves the phone field blank, its
+//   whole text in the first empty comment field ("Phone 2: +49 170 1234567"; with no slot the
+//   label names it: "Mobile Phone: 305-555-0199").
+// Each is noted on log with the line; one that finds no empty comment field is noted as left
+// out. A text of blanks, or one without digits ("n/a"), leaves the phone field blank.
+void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
+                    std::string_view label, ImportLog& log, long line);
+
 // A line of a record whose fields need no quotes doubled, no quotes added and no conversion is
 // built by copying each field this many bytes from its start, whatever its width, and leaving
 // behind what lies past its trimmed end: a copy of one fixed size. The last field is the
@@ -96,10 +126,15 @@ bool ForEachExchangedField(Visit&& visit) {
   }(std::make_index_sequence<kFields.size() - 1>{});
 }
 
+// Whether a character is one of the letters and signs code page 437 has above 127: not one of
+// its line, block and shading characters (bytes B0 to DF), nor a character below 128.
+bool IsCp437TextCharacter(char32_t code);
+
 // Field text between a record's code page 437 bytes and an exchange file's text: the UTF-8
-// that CSV and vCard files are written in, and the codeset an imported file was found in.
-// Text of bytes below 128 is the same in both and passes unconverted. A character code page
-// 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes "EUR").
+// that CSV and vCard files are written in, and the codeset an imported file was found in
+// (UTF-8, Windows-1252 or code page 437). Text of bytes below 128 is the same in all and passes
+// unconverted. A character code page 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes
+// "EUR"). In a UTF-8 file, a byte that begins no UTF-8 character is taken as Windows-1252.
 class ExchangeText {
  public:
   ExchangeText();
@@ -111,14 +146,17 @@ class ExchangeText {
   // most common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
                             std::string& converted) const {
-    return fileCodeset == TextCodeset::utf8 ? FromUtf8(item, converted) : item;
+    return fileCodeset == TextCodeset::cp437 ? item : FromOther(item, fileCodeset, converted);
   }
 
  private:
-  std::string_view FromUtf8(std::string_view item, std::string& converted) const;
+  std::string_view FromOther(std::string_view item, TextCodeset fileCodeset,
+                             std::string& converted) const;
 
   CodesetConverter toUtf8_;
   CodesetConverter fromUtf8_;
+  CodesetConverter fromWindows1252_;
+  CodesetConverter windows1252ToUtf8_;
 };
 
 }  // namespace orbeck

@@ -22,7 +22,7 @@ std::string NameInBrief(std::string_view name) {
 
 }  // namespace
 
-std::string NamesInBrief(std::span<const std::string_view> names) {
+std::string NamesInBrief(std::span<const std::string> names) {
   std::string text;
   for (std::size_t i = 0; i < std::min(names.size(), kNamesInBrief); ++i) {
     text += (i == 0 ? "" : ", ") + NameInBrief(names[i]);

@@ -40,7 +40,7 @@ class ImportLog {
 // Names quoted from a file for a message, kept short whatever the file holds: the first few,
 // each cut to a few dozen bytes ("..." marks a cut), then how many more there are:
 // "Nick, Email, Fax and 253 more".
-std::string NamesInBrief(std::span<const std::string_view> names);
+std::string NamesInBrief(std::span<const std::string> names);
 
 // What an import did: how many records it appended, and what its ImportLog told.
 struct ImportResult {

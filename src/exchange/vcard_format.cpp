@@ -582,24 +582,28 @@ void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
 
   // Typed phones first take their own fields, then the rest fill the fields left free.
   std::vector<const Phone*> untyped;
+  // Each phone is stored through StorePhoneText, which keeps what does not fit in a comment.
+  auto storePhone = [&](std::optional<Field> slot, const Phone& phone) {
+    StorePhoneText(record, slot, text.FromFile(phone.value, codeset, value_), "Phone", log,
+                   card.line);
+  };
+  bool free[2] = {true, true};
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     const Phone& phone = card.phones[i];
-    Field own = phone.work ? Field::phone2 : Field::phone1;
-    if (phone.typed && record.TrimmedView(own).empty()) {
-      store(own, phone.value);
+    const int own = phone.work ? 1 : 0;
+    if (phone.typed && free[own]) {
+      free[own] = false;
+      storePhone(own == 0 ? Field::phone1 : Field::phone2, phone);
     } else {
       untyped.push_back(&phone);
     }
   }
   for (const Phone* phone : untyped) {
-    bool stored = false;
-    for (Field slot : {Field::phone1, Field::phone2}) {
-      if (!record.TrimmedView(slot).empty()) continue;
-      store(slot, phone->value);
-      stored = true;
-      break;
-    }
-    if (!stored) log.Note("a phone with no free field left out", card.line);
+    const int slot = free[0] ? 0 : free[1] ? 1 : -1;
+    if (slot >= 0) free[slot] = false;
+    storePhone(slot == 0 ? std::optional(Field::phone1)
+               : slot == 1 ? std::optional(Field::phone2) : std::nullopt,
+               *phone);
   }
 }
 

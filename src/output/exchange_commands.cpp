@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/book_file.h"
 #include "core/main_screen.h"
@@ -13,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
+#include "platform/video_buffer.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -40,6 +42,20 @@ bool AskFileName(Program& program, Platform& platform) {
 void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> texts) {
   ClearWorkArea(platform.console());
   ShowNotice(platform, kNotice, texts);
+  ClearWorkArea(platform.console());
+}
+
+// The import's report, one notice for each kind of value it did not store as it stands: a
+// heading, and the report's line below it.
+void ShowImportReport(Platform& platform, const std::vector<std::string>& messages) {
+  for (const std::string& message : messages) {
+    const bool extraItems = message.find("extra items ignored") != std::string::npos;
+    ClearWorkArea(platform.console());
+    ShowNotice(platform, kNotice,
+               {{kNoticePlain, extraItems ? "Extra items on a line were ignored"
+                                          : "Not every value stored as it stands:"}},
+               message);
+  }
   ClearWorkArea(platform.console());
 }
 
@@ -128,7 +144,7 @@ void ImportAscii(Program& program, Platform& platform) {
   } else if (result.stop == ImportStop::damagedRecord) {
     ShowExchangeNotice(platform, {{kNoticePlain, "File ends inside quotes: not imported"}});
   } else if (!result.messages.empty()) {
-    ShowExchangeNotice(platform, {{kNoticePlain, "Extra items on a line were ignored"}});
+    ShowImportReport(platform, result.messages);
   } else {
     ClearWorkArea(platform.console());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ std::string UserLocaleCodeset();
 
 // True when the codeset name is UTF-8, in any of its spellings.
 bool IsUtf8Codeset(std::string_view codeset);
+
+// The length of the well-formed UTF-8 character text starts with (1 for a byte below 128), or
+// 0 when it starts with none (a stray byte, an overlong form, a surrogate, a cut sequence).
+// code, when given, is set to the character.
+std::size_t Utf8SequenceLength(std::string_view text, char32_t* code = nullptr);
 
 // True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -149,6 +149,23 @@ std::string Cp437ToUtf8(std::uint8_t byte) {
   return out;
 }
 
+std::string UpperCp437(std::string_view text) {
+  // The pairs of letters code page 437 has both cases of, above 127.
+  static constexpr std::array<std::pair<unsigned char, unsigned char>, 10> kPairs = {{
+      {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+  }};
+  std::string upper(text);
+  for (char& c : upper) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
+    for (auto [lower, capital] : kPairs) {
+      if (byte == lower) c = static_cast<char>(capital);
+    }
+  }
+  return upper;
+}
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
   // The reverse table is derived from the forward one; byte 0 and its blank are left out so
   // that a typed blank is 32.

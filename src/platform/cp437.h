@@ -18,6 +18,10 @@ std::string Cp437ToUtf8(std::uint8_t byte);
 // The code page 437 byte of a Unicode character, when it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code);
 
+// The text with each letter that has an upper-case form in code page 437 as that form: a to z,
+// and ç ü é ä å æ ö ñ σ φ as Ç Ü É Ä Å Æ Ö Ñ Σ Φ.
+std::string UpperCp437(std::string_view text);
+
 // How a terminal shows one code page 437 byte: the text to send, in the terminal's codeset, and
 // whether that text is a character of the terminal's line-drawing set (sent between the
 // terminal's switch into that set and back).

@@ -7,14 +7,6 @@ namespace {
 
 bool IsC0OrDel(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
 
-// The length of the well-formed UTF-8 sequence at the start of text, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length > text.size() || !IsValidUtf8(text.substr(0, length))) return 0;
-  return length;
-}
-
 }  // namespace
 
 TerminalText::TerminalText(std::string_view codeset)

@@ -74,18 +74,54 @@ void Keep(std::string& text, int c) {
 
 }  // namespace
 
-TextReader TextReader::Open(const std::string& name) {
-  TextReader reader{std::string()};
+TextReader TextReader::Open(const std::string& name, CodesetRule rule) {
+  TextReader reader{std::string(), rule};
   reader.fd_ = OpenForReading(name);
   reader.name_ = name;
   reader.ended_ = false;
   return reader;
 }
 
-TextReader::TextReader(std::string contents) : buffer_(contents), ended_(true) {
+TextReader::TextReader(std::string contents, CodesetRule rule)
+    : buffer_(contents), ended_(true), rule_(rule) {
+  StartUtf16();
+  if (fromUtf16_) ConvertUtf16(true);
   // Everything from the first Ctrl-Z on is past the end of the file.
   CutAtCtrlZ(buffer_);
-  if (!IsAscii(buffer_)) DecideCodeset(true);
+  if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(true);
+}
+
+TextReader::TextReader(TextReader&&) noexcept = default;
+TextReader& TextReader::operator=(TextReader&&) noexcept = default;
+TextReader::~TextReader() = default;
+
+void TextReader::StartUtf16() {
+  const bool little = buffer_.starts_with("\xFF\xFE");
+  if (!little && !buffer_.starts_with("\xFE\xFF")) return;
+  buffer_.erase(0, 2);
+  fromUtf16_ = std::make_unique<CodesetConverter>("UTF-8", little ? "UTF-16LE" : "UTF-16BE");
+  utf16Little_ = little;
+  codeset_ = TextCodeset::utf8;
+  codesetDecided_ = true;
+  finding_.marked = true;
+  finding_.utf16 = true;
+}
+
+void TextReader::ConvertUtf16(bool atEnd) {
+  std::string text = utf16Carry_ + std::string(buffer_.data(), buffer_.size());
+  std::size_t complete = text.size();
+  if (!atEnd) {
+    complete -= complete % 2;
+    // A high surrogate waits for the low one the next chunk starts with. Its top bits are in
+    // the unit's second byte in UTF-16LE, its first in UTF-16BE.
+    if (complete >= 2) {
+      const auto top = static_cast<unsigned char>(text[complete - (utf16Little_ ? 1 : 2)]);
+      if ((top & 0xFC) == 0xD8) complete -= 2;
+    }
+  }
+  utf16Carry_ = text.substr(complete);
+  const std::string converted = fromUtf16_->Convert(std::string_view(text).substr(0, complete));
+  buffer_.assign(converted.data(), converted.size());
 }
 
 bool TextReader::Refill() {
@@ -97,24 +133,52 @@ bool TextReader::Refill() {
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
-    if (CutAtCtrlZ(buffer_) || buffer_.empty()) ended_ = true;
+    if (atFileStart) StartUtf16();
+    if (fromUtf16_) ConvertUtf16(got == 0);
+    if (CutAtCtrlZ(buffer_) || got == 0) ended_ = true;
     if (!codesetDecided_ && !IsAscii(buffer_)) DecideCodeset(atFileStart);
     if (ended_) fd_.reset();
   }
   return true;
 }
 
+struct TextReader::Utf8Look {
+  long line;
+  bool afterCr;
+  long characters = 0;  // above 127
+  long strays = 0;
+  bool allPass = true;
+};
+
 void TextReader::DecideCodeset(bool atFileStart) {
-  // Every byte before this chunk was below 128, so the chunk starts on a character.
-  const bool marked = atFileStart && buffer_.starts_with(kByteOrderMark);
-  codeset_ = marked || RestIsUtf8() ? TextCodeset::utf8 : TextCodeset::cp437;
   codesetDecided_ = true;
+  // Every byte before this chunk was below 128, so the chunk starts on a character.
+  if (atFileStart && buffer_.starts_with(kByteOrderMark)) {
+    codeset_ = TextCodeset::utf8;
+    finding_.marked = true;
+    return;
+  }
+  finding_.guessed = true;
+  Utf8Look look{line_, last_ == '\r'};
+  LookAtRest(look);
+  if (look.strays == 0 && look.allPass) {
+    codeset_ = TextCodeset::utf8;
+  } else if (rule_.strayBytesOrWindows1252 && look.characters >= look.strays) {
+    codeset_ = TextCodeset::utf8;
+  } else {
+    codeset_ = rule_.strayBytesOrWindows1252 ? TextCodeset::windows1252 : TextCodeset::cp437;
+  }
+  if (codeset_ != TextCodeset::utf8) {  // no byte of it is stray
+    finding_.strayLineCount = 0;
+    finding_.strayLines.clear();
+  }
 }
 
-bool TextReader::RestIsUtf8() const {
+void TextReader::LookAtRest(Utf8Look& look) {
   ChunkText text = buffer_;  // an incomplete sequence carried from the last chunk, then the next
   long long at = offset_;
   bool last = ended_;
+  long lastStrayLine = 0;
   for (;;) {
     // Up to three bytes at the end of a chunk may begin a sequence the next chunk completes.
     std::size_t complete = text.size();
@@ -128,8 +192,39 @@ bool TextReader::RestIsUtf8() const {
         complete = text.size() - 1 - back;
       }
     }
-    if (!IsValidUtf8(std::string_view(text.data(), complete))) return false;
-    if (last) return true;
+    const std::string_view part(text.data(), complete);
+    for (std::size_t i = 0; i < part.size();) {
+      const auto c = static_cast<unsigned char>(part[i]);
+      if (c < 0x80) {
+        if (c == '\r' || (c == '\n' && !look.afterCr)) ++look.line;
+        look.afterCr = c == '\r';
+        ++i;
+        continue;
+      }
+      look.afterCr = false;
+      char32_t code = 0;
+      const std::size_t length = Utf8SequenceLength(part.substr(i), &code);
+      if (length == 0) {
+        ++look.strays;
+        if (look.line != lastStrayLine) {
+          lastStrayLine = look.line;
+          ++finding_.strayLineCount;
+          if (finding_.strayLines.size() < CodesetFinding::kNamedLines) {
+            finding_.strayLines.push_back(look.line);
+          }
+        }
+        if (!rule_.strayBytesOrWindows1252) return;
+        ++i;
+        continue;
+      }
+      ++look.characters;
+      if (rule_.utf8Character != nullptr && !rule_.utf8Character(code)) {
+        look.allPass = false;
+        if (!rule_.strayBytesOrWindows1252) return;
+      }
+      i += length;
+    }
+    if (last) return;
     text.erase(0, complete);
     const std::size_t carried = text.size();
     text.resize(carried + kChunk);

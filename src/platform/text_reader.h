@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,7 +25,31 @@ struct TextRow {
 };
 
 // How the bytes of a text file are to be read.
-enum class TextCodeset { cp437, utf8 };
+enum class TextCodeset { cp437, utf8, windows1252 };
+
+class CodesetConverter;
+
+// How a TextReader finds its file's codeset. A file that starts with a UTF-8 byte-order mark is
+// UTF-8, and so is one that starts with a UTF-16 mark (its text converted to UTF-8 as it is
+// read). Any other file is looked at once a byte above 127 is read, from there to its end:
+struct CodesetRule {
+  // Valid UTF-8 is UTF-8 when every character above 127 it holds passes this (none: any).
+  bool (*utf8Character)(char32_t) = nullptr;
+  // Any other file: code page 437; or, with this, UTF-8 when it holds at least as many UTF-8
+  // characters above 127 as stray bytes (bytes that begin none, then read as Windows-1252),
+  // else Windows-1252.
+  bool strayBytesOrWindows1252 = false;
+};
+
+// What a TextReader found of its file's codeset.
+struct CodesetFinding {
+  static constexpr std::size_t kNamedLines = 5;
+  bool marked = false;   // by a byte-order mark
+  bool utf16 = false;    // a UTF-16 one
+  bool guessed = false;  // no mark, and a byte above 127 looked at
+  long strayLineCount = 0;       // lines of a UTF-8 file that hold a stray byte
+  std::vector<long> strayLines;  // the first kNamedLines of them
+};
 
 // Memory aligned for text the system reads a file into (kReadAlignment).
 template <typename T>
@@ -51,9 +76,13 @@ class TextReader {
   static constexpr std::size_t kMaxKeptLength = 1 << 16;
   using Stops = std::array<bool, 256>;
 
-  // Opens an existing regular file; a missing one is the failure "File not found".
-  static TextReader Open(const std::string& name);
-  explicit TextReader(std::string contents);
+  // Opens an existing regular file; a missing one is the failure "File not found". Its codeset
+  // is found by the rule.
+  static TextReader Open(const std::string& name, CodesetRule rule = {});
+  explicit TextReader(std::string contents, CodesetRule rule = {});
+  TextReader(TextReader&&) noexcept;
+  TextReader& operator=(TextReader&&) noexcept;
+  ~TextReader();
 
   // Skips a UTF-8 byte-order mark when the file begins with one (an editor's mark, not text).
   void SkipByteOrderMark();
@@ -96,11 +125,13 @@ class TextReader {
   // The line the next character stands on, from 1.
   long line() const { return line_; }
 
-  // The codeset of the file's text: UTF-8 when the file starts with a UTF-8 byte-order mark, or
-  // is valid UTF-8 up to its end (or its first Ctrl-Z) and holds a byte above 127; code page
-  // 437 otherwise. Until a byte above 127 is read every character is the same in both; the
-  // first one decides, the rest of the file then checked ahead in chunks.
+  // The codeset of the file's text, found by its CodesetRule: by the default rule UTF-8 when
+  // the file starts with a byte-order mark, or is valid UTF-8 up to its end (or its first
+  // Ctrl-Z) and holds a byte above 127; code page 437 otherwise. Until a byte above 127 is read
+  // every character is the same in all; the first one decides, the rest of the file then
+  // looked at ahead in chunks.
   TextCodeset codeset() const { return codeset_; }
+  const CodesetFinding& codesetFinding() const { return finding_; }
 
  private:
   enum class ItemEnd { comma, lineEnd, fileEnd };
@@ -110,8 +141,15 @@ class TextReader {
   bool Refill();
   // Decides codeset_ once a chunk holds a byte above 127; atFileStart when it is the first.
   void DecideCodeset(bool atFileStart);
-  // Whether buffer_ and the rest of the file after it are valid UTF-8.
-  bool RestIsUtf8() const;
+  // Looks at buffer_ and the rest of the file after it as UTF-8, into finding_; the count of
+  // its characters above 127 and of its stray bytes, and whether each character passed the
+  // rule. Stops at the first stray byte or failed character unless the rule reads stray bytes.
+  struct Utf8Look;
+  void LookAtRest(Utf8Look& look);
+  // Takes a UTF-16 byte-order mark off the file's first chunk and starts converting.
+  void StartUtf16();
+  // The bytes of a UTF-16 file just read into buffer_, as UTF-8; at the end of the file too.
+  void ConvertUtf16(bool atEnd);
   static constexpr int kEnd = -1;
   // The next character, or kEnd at the end of the file. Inline: they run for every item.
   int Peek() {
@@ -152,6 +190,11 @@ class TextReader {
   long long offset_ = 0;  // of the file's next chunk
   TextCodeset codeset_ = TextCodeset::cp437;
   bool codesetDecided_ = false;
+  CodesetRule rule_;
+  CodesetFinding finding_;
+  std::unique_ptr<CodesetConverter> fromUtf16_;  // for a file with a UTF-16 mark
+  bool utf16Little_ = false;
+  std::string utf16Carry_;  // bytes of a UTF-16 character the next chunk completes
   long line_ = 1;
   int last_ = -1;  // the character consumed last
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/book_builder.h"
+#include "support/high_byte_books.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -47,6 +48,61 @@ TEST_F(ExchangeVerbsTest, ListOnATerminalAlignsTheColumnsInTheLocalesCodeset) {
   EXPECT_NE(out.find("     1            José        Lee"), std::string::npos) << out;
   EXPECT_NE(out.find("     2            Bo          Day"), std::string::npos) << out;
   EXPECT_EQ(err_.str(), "");
+}
+
+// Export then import, through the verbs, of books whose bytes above 127 are line, block and
+// shading characters and the pairs of them that spell UTF-8 by chance: the same bytes.
+TEST_F(ExchangeVerbsTest, RandomBooksOfBoxCharactersComeBackByteForByte) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string book = test::BookBytes(test::RandomHighByteBook(seed, 6));
+    WriteFile("WORK.ORK", book);
+    for (const char* file : {"out.asc", "out.csv", "out.vcf"}) {
+      WriteFile("BACK.ORK", "");
+      ASSERT_EQ(Run("export", {"WORK", file}), 0) << err_.str();
+      ASSERT_EQ(Run("import", {"BACK", file}), 0) << err_.str();
+      EXPECT_EQ(err_.str(), "orbeck: 6 records imported into BACK.ORK\n");
+      EXPECT_TRUE(ReadFile("BACK.ORK") == book) << file;
+    }
+  }
+}
+
+// Letter case folded for every letter code page 437 has both cases of; zips and phones by their
+// digits, a leading 1 or +1 dropped; a name of no letter or digit names no field.
+TEST_F(ExchangeVerbsTest, ListMatchesAccentedLettersZipDigitsAndPhoneDigits) {
+  WriteFile("WORK.ORK",
+            test::BookBytes({test::MakeRecord({{Field::city, "Z\x81rich"},
+                                               {Field::zipCode, "331351234"},
+                                               {Field::phone1, "3055550100"}}),
+                             test::MakeRecord({{Field::city, "\x90vian"},
+                                               {Field::zipCode, "33301"},
+                                               {Field::phone1, "9545550199"}})}));
+  struct Case {
+    std::string filter;
+    std::string numbers;  // of the records listed
+  } cases[] = {
+      {"city=Z\xC3\x9CR", "1"},      // ZÜR
+      {"city=\xC3\xA9VIAN", "2"},    // éVIAN
+      {"zip=331351234", "1"},
+      {"zip=33135-1234", "1"},
+      {"zip=33", "12"},
+      {"home phone=+1 305", "1"},
+      {"home phone=1-954-555", "2"},
+      {"home phone=1305", ""},
+      {"home phone=0100", "1"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run("list", {"--field", c.filter}), 0) << err_.str();
+    std::string numbers;
+    std::istringstream lines(out_.str());
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) numbers += line.substr(0, line.find(','));
+    EXPECT_EQ(numbers, c.numbers) << c.filter;
+  }
+  EXPECT_EQ(Run("list", {"--field", "=x"}), 2);
+  EXPECT_NE(err_.str().find("names no field"), std::string::npos) << err_.str();
+  EXPECT_EQ(Run("list", {"--field", "--=x"}), 2);
 }
 
 TEST_F(ExchangeVerbsTest, ListFiltersOnEveryFieldGiven) {

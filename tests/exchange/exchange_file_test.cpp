@@ -8,6 +8,7 @@
 #include "core/book_file.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
+#include "support/high_byte_books.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -101,7 +102,13 @@ TEST_F(ExchangeImportTest, AscFilesGiveOneRecordPerLine) {
       {"zero bytes dropped, Ctrl-Z ends the file", ExchangeFormat::asc,
        "Ho\0me,Bo,Day,,,,,,,,x,\n\x1a"s + bo + "\n", {kBo}, ImportStop::none, {}},
       // Text: valid UTF-8 is converted to code page 437; anything else is taken as it is.
-      {"UTF-8 without a mark", ExchangeFormat::asc, "Família,José,Straße,,€5,,,,,,,\n",
+      {"UTF-8 without a mark", ExchangeFormat::asc, "Família,José,Straße,,½,,,,,,,\n",
+       {"Fam\xA1lia|Jos\x82|Stra\xE1" "e||\xAB|||||||"}, ImportStop::none, {}},
+      // € is no character of code page 437: unmarked, the bytes are code page 437's.
+      {"UTF-8 of a sign code page 437 lacks, without a mark", ExchangeFormat::asc,
+       "Jos\xC3\xA9,\xE2\x82\xAC" "5\n", {"Jos\xC3\xA9|\xE2\x82\xAC" "5||||||||||"},
+       ImportStop::none, {}},
+      {"UTF-8 with a mark", ExchangeFormat::asc, "\xEF\xBB\xBF" "Família,José,Straße,,€5,,,,,,,\n",
        {"Fam\xA1lia|Jos\x82|Stra\xE1" "e||EUR5|||||||"}, ImportStop::none, {}},
       {"UTF-8 mark dropped", ExchangeFormat::asc, "\xEF\xBB\xBF" "Family,Ann\n",
        {"Family|Ann||||||||||"}, ImportStop::none, {}},
@@ -164,7 +171,8 @@ TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
        "Day,Bo,,305-555-0101,555-0102,,\n",
        {"|Ann|Lee|||||331011234|3055550100||first|second",
         "|Bo|Day||||||   5550102|3055550101||"},
-       ImportStop::none, {"line 1: columns ignored: E-mail Address"}},
+       ImportStop::none,
+       {"line 1: columns ignored: E-mail Address", "line 2: a value of an ignored column left out"}},
       {"case, blanks and punctuation do not matter", ExchangeFormat::csv,
        "\xEF\xBB\xBF" "FIRST_NAME,last-name,Zip/Postal Code,group\nAnn,Lee,33101,Work\n",
        {"Work|Ann|Lee|||||33101||||"}, ImportStop::none, {}},
@@ -177,8 +185,8 @@ TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
        {"line 2: items past the header's columns ignored"}},
       // However many unknown columns, and however long their names, the note stays short.
       {"many unknown columns named in brief", ExchangeFormat::csv,
-       "First Name,Nick,Email,Fax,Pager,Web\nAnn\n", {"|Ann||||||||||"}, ImportStop::none,
-       {"line 1: columns ignored: Nick, Email, Fax and 2 more"}},
+       "First Name,Nick,Email,Web,Spouse,Hobby\nAnn\n", {"|Ann||||||||||"}, ImportStop::none,
+       {"line 1: columns ignored: Nick, Email, Web and 2 more"}},
       {"a long unknown name cut", ExchangeFormat::csv,
        "First Name," + std::string(65536, 'x') + ",Nick\nAnn\n", {"|Ann||||||||||"},
        ImportStop::none, {"line 1: columns ignored: " + std::string(40, 'x') + "..., Nick"}},
@@ -276,6 +284,72 @@ TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
       EXPECT_EQ(into.Read(n), records[n - 1]) << "record " << n;
     }
   }
+}
+
+// Books whose bytes above 127 are line, block and shading characters, the pairs of them that
+// spell UTF-8 letters by chance, or any byte from 128 to 255, come back byte for byte.
+TEST_F(ExchangeImportTest, RandomHighByteBooksComeBackByteForByteInEachFormat) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const std::vector<AddressRecord> records = test::RandomHighByteBook(seed, 4, seed % 2 == 0);
+    for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+      SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+      WriteFile("FROM.ORK", test::BookBytes(records));
+      BookFile from;
+      from.Open("FROM.ORK");
+      const ExchangeFormat format = *FormatOfFileName(name);
+      ExportExchangeFile(from, from.RecordCount(), name, format, ExchangeForm::twelveFields);
+      std::filesystem::remove("INTO.ORK");
+      BookFile into;
+      into.Open("INTO.ORK");
+      const ImportResult result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+      EXPECT_EQ(result.messages, std::vector<std::string>{});
+      ASSERT_EQ(into.RecordCount(), static_cast<int>(records.size()));
+      for (int n = 1; n <= into.RecordCount(); ++n) EXPECT_EQ(into.Read(n), records[n - 1]) << n;
+    }
+  }
+}
+
+// CSV and vCard files of other programs: UTF-8 with or without a mark, UTF-16 with its mark,
+// else Windows-1252; a UTF-8 file's stray bytes as Windows-1252, their lines named.
+TEST_F(ExchangeImportTest, ForeignFilesAreReadInTheirCodeset) {
+  const std::string header = "First Name,Last Name\r\n";
+  auto utf16 = [](const std::string& ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+      out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+  };
+  // "José Müller" and "Zoë" in UTF-16LE: é is E9 00, ü FC 00, ë EB 00.
+  std::string josé16 = utf16(header + "Jos", true) + std::string("\xE9\0", 2) +
+                       utf16(",M", true).substr(2) + std::string("\xFC\0", 2) +
+                       utf16("ller\r\n", true).substr(2);
+  const ImportCase cases[] = {
+      {"Windows-1252 (and Latin-1) text", ExchangeFormat::csv,
+       header + "Jos\xE9,M\xFCller\r\n\x93" "Bo\x94,\xC6sop\r\n",
+       {"|Jos\x82|M\x81ller|||||||||", "|\"Bo\"|\x92sop|||||||||"}, ImportStop::none,
+       {"the text is not UTF-8 and has no byte-order mark: read as Windows-1252"}},
+      {"UTF-16 with its mark, little-endian", ExchangeFormat::csv, josé16,
+       {"|Jos\x82|M\x81ller|||||||||"}, ImportStop::none, {}},
+      {"UTF-16 with its mark, big-endian", ExchangeFormat::csv,
+       utf16(header + "Ann,Lee\r\n", false), {"|Ann|Lee|||||||||"}, ImportStop::none, {}},
+      {"UTF-8 without a mark", ExchangeFormat::csv, header + "Jos\xC3\xA9,Z\xC3\xBC\r\n",
+       {"|Jos\x82|Z\x81|||||||||"}, ImportStop::none, {}},
+      {"UTF-8 but for a stray byte", ExchangeFormat::csv,
+       header + "Jos\xC3\xA9,Lee\r\nJos\xE9,Day\r\nZo\xC3\xAB,Fox\r\n",
+       {"|Jos\x82|Lee|||||||||", "|Jos\x82|Day|||||||||", "|Zo\x89|Fox|||||||||"},
+       ImportStop::none, {"bytes that are not UTF-8 read as Windows-1252, on line 3"}},
+      {"a vCard in Windows-1252", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xFCller;Jos\xE9;;;\r\nEND:VCARD\r\n",
+       {"|Jos\x82|M\x81ller|||||||||"}, ImportStop::none,
+       {"the text is not UTF-8 and has no byte-order mark: read as Windows-1252"}},
+      // ORBECK's own .ASC whose high bytes are line and block characters that spell UTF-8.
+      {"box pairs of code page 437", ExchangeFormat::asc,
+       "\"\xC8\xBC \xDB\xB1\",\"\xC3\xB4\xDC\xB0\"\r\n",
+       {"\xC8\xBC \xDB\xB1|\xC3\xB4\xDC\xB0||||||||||"}, ImportStop::none, {}},
+      {"a header and no record", ExchangeFormat::csv, header, {}, ImportStop::none, {}},
+  };
+  for (const ImportCase& c : cases) Check(c);
 }
 
 TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {

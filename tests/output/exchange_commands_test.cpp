@@ -18,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
+#include "support/high_byte_books.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
 
@@ -317,6 +318,28 @@ constexpr const char* kLine =
     "\"Work\",\"Ann\",\"Lee\",\"Q\",\"1 Main\",\"Miami\",\"FL\",\"33101\",\"(305)555-1234\","
     "\"(   )   -    \",\"c1\",\"c2\"";
 
+// The .ASC of a book whose bytes above 127 are line, block and shading characters, and the
+// pairs of them that spell UTF-8 by chance (╚╝ ├┤ █▒ ▄░ ├⌐), comes back byte for byte.
+TEST_F(AsciiExchangeTest, RandomBooksOfBoxCharactersComeBackByteForByte) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    program_.book.Close();
+    std::filesystem::remove("TEST.ORK");
+    program_.book.Open("TEST.ORK");
+    program_.totalRecords = 0;
+    const std::vector<AddressRecord> records = test::RandomHighByteBook(seed, 6);
+    for (const AddressRecord& record : records) Append(record);
+
+    Export("round\r");
+    Import("round\r");
+
+    const int count = static_cast<int>(records.size());
+    ASSERT_EQ(program_.book.RecordCount(), 2 * count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(Record(count + i + 1), records[i]) << i + 1;
+    EXPECT_TRUE(platform_.notices.empty());
+  }
+}
+
 TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
   const std::string line = kLine;
   struct Case {
@@ -337,6 +360,10 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       {"a short line", line + "\r\n\"Work\",\"Bob\",\"Day\"\r\n" + line + "\r\n", 3, {}},
       {"a long line", line + ",\"extra\"\r\n" + line + "\r\n", 2,
        {"Extra items on a line were ignored"}},
+      // What the import did not store as it stands is told in its closing notice.
+      {"a phone with an extension",
+       line + "\r\n\"Work\",\"Bo\",\"Day\",,,,,,\"305-555-0147 x102\"\r\n", 2,
+       {"Not every value stored as it stands:"}},
       {"unquoted fields, LF line ends",
        "Work,Ann,Lee,Q,1 Main,Miami,FL,33101,(305)555-1234,,c1,c2\nWork,Bo,Day,,,,,,,,,x\n", 2,
        {}},
@@ -370,6 +397,21 @@ TEST_F(AsciiExchangeTest, ImportAppendsEveryCompleteRecord) {
       EXPECT_EQ(first.Trimmed(Field::comment2), "c2");
     }
   }
+}
+
+TEST_F(AsciiExchangeTest, TheClosingNoticeTellsEachKindOfValueNotStoredAsItStands) {
+  WriteFile("in.asc", "\"Work\",\"Bo\",\"Day\",,,,,,\"+49 170 1234567\",\"305-555-0147 x9\"\r\n");
+  Import("in\r");
+  EXPECT_EQ(platform_.notices, (std::vector<std::string>{"Not every value stored as it stands:",
+                                                         "Not every value stored as it stands:"}));
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[0],
+            "line 1: a phone number longer than a phone field kept in a comment field");
+  EXPECT_EQ(reasons[1], "line 1: a phone's extension kept in a comment field");
+  const AddressRecord bo = Record(1);
+  EXPECT_EQ(bo.Trimmed(Field::comment1), "Phone 1: +49 170 1234567");
+  EXPECT_EQ(bo.Trimmed(Field::comment2), "Phone 2 ext. 9");
+  EXPECT_EQ(bo.Raw(Field::phone2), "3055550147");
 }
 
 TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
