@@ -147,7 +147,7 @@ TEST(VCardRecordReader, SplitsComponentsAndFindsPhoneTypesInEveryForm) {
   EXPECT_EQ(record.Trimmed(Field::phone2), "         1");
   ASSERT_TRUE(reader.Next(file, text, record, log));
   EXPECT_EQ(record.Trimmed(Field::address), "A;B");
-  EXPECT_EQ(record.Trimmed(Field::city), "C\nD");
+  EXPECT_EQ(record.Trimmed(Field::city), "C D");  // a line break is one blank
   EXPECT_EQ(record.Trimmed(Field::state), "E");
   EXPECT_EQ(record.Trimmed(Field::phone1), "         4");
   EXPECT_EQ(record.Trimmed(Field::phone2), "         3");
