@@ -49,6 +49,10 @@ grep -q '^FN:José Lee' out.vcf || fail "out.vcf: no FN"
 cp out.vcf first.vcf
 check 0 "" export WORK out.vcf
 cmp -s out.vcf first.vcf || fail "a second export differs"
+# An empty book's export imports back as no record.
+: >EMPTY.ORK
+check 0 "" export EMPTY empty.vcf
+check 0 "0 records imported into WORK.ORK" import WORK empty.vcf
 
 # A damaged record stops the import with status 1; the records before it stay.
 printf '"a","b"\n"c","d\n' >bad.asc
