@@ -270,15 +270,13 @@ Parameters ParametersOf(std::string_view parameters) {
   return read;
 }
 
-// What an X-ABLabel says of its group's phone or address, from the words it holds in any case:
-// "Work Fax", "_$!<HomeFAX>!$_", "pager".
-Types TypesOfLabel(std::string_view label) {
+// Adds what an X-ABLabel says of its group's phone or address, from the words it holds in any
+// case: "Work Fax", "_$!<HomeFAX>!$_", "pager".
+void AddLabelTypes(Types& types, std::string_view label) {
   const std::string upper = UpperAscii(label);
-  Types types;
   for (std::string_view word : {"HOME", "WORK", "FAX", "PAGER"}) {
     if (upper.find(word) != std::string::npos) AddType(types, word);
   }
-  return types;
 }
 
 // Whether a logical line's parameters, before its value, say QUOTED-PRINTABLE, in any case.
@@ -573,9 +571,7 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
     return;
   }
   DecodeQuotedPrintable(value);
-  if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 128; })) {
-    return;
-  }
+  if (!HoldsAnyByte(value, [](unsigned char c) { return c >= 128; })) return;
   // The bytes are in the CHARSET the line names; without one iconv knows they are taken as
   // UTF-8 when they are valid UTF-8, else as Windows-1252 (which holds Latin-1's letters), and
   // the guess is reported.
@@ -665,9 +661,9 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     } else if (name == "NOTE") {
       unescaped(card.note);
     } else if (!parsed.group.empty()) {  // X-ABLABEL
-      std::string label;
-      unescaped(label);
-      card.labels.push_back({UpperAscii(parsed.group), TypesOfLabel(label)});
+      Label& label = card.labels.emplace_back();
+      label.group = UpperAscii(parsed.group);
+      unescaped(label.text);
     }
   }
 
@@ -677,14 +673,6 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
 }
 
 namespace {
-
-// Adds a group's label to the types of its phone or address.
-void AddLabel(Types& types, const Types& label) {
-  types.home = types.home || label.home;
-  types.work = types.work || label.work;
-  types.fax = types.fax || label.fax;
-  types.pager = types.pager || label.pager;
-}
 
 // Text with each line break in it a blank, in scratch when it holds one.
 std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch) {
@@ -707,7 +695,7 @@ void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
   Card& card = card_;
   for (const Label& label : card.labels) {
     auto labelled = [&label](auto& item) {
-      if (item.group == label.group) AddLabel(item.types, label.types);
+      if (item.group == label.group) AddLabelTypes(item.types, label.text);
     };
     std::for_each_n(card.phones.begin(), card.phoneCount, labelled);
     std::for_each_n(card.addresses.begin(), card.addressCount, labelled);

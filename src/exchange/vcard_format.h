@@ -113,7 +113,7 @@ class VCardRecordReader {
   };
   struct Label {  // an X-ABLabel
     std::string group;
-    Types types;
+    std::string text;
   };
   struct Card {
     void Clear();
