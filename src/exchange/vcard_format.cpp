@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "exchange/field_text.h"
@@ -160,6 +162,7 @@ std::optional<std::uint64_t> HashOfUid(std::string_view uid) {
 // and ';'.
 struct ContentLine {
   std::string_view name;  // in the line, or in the string Parse is given when it had to change
+  std::string_view group;  // "item1", as written; empty without one
   std::string_view value;
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all
 };
@@ -214,10 +217,13 @@ ContentLine Parse(std::string_view line, std::string& name) {
   // the last dot on, upper case: most often the line's own characters, else a copy.
   if (!quotedName && !hasLower) {
     parsed.name = line.substr(afterDot, nameEnd - afterDot);
+    parsed.group = line.substr(0, afterDot == 0 ? 0 : afterDot - 1);
     return parsed;
   }
   std::string_view written = line.substr(0, nameEnd);
-  written.remove_prefix(written.rfind('.') + 1);  // npos + 1 is 0
+  const std::size_t dot = written.rfind('.');
+  parsed.group = written.substr(0, dot == std::string_view::npos ? 0 : dot);
+  written.remove_prefix(dot + 1);  // npos + 1 is 0
   name.assign(written);
   std::erase(name, '"');
   name = UpperAscii(name);
@@ -241,38 +247,68 @@ CardBound BoundOf(const ContentLine& line) {
   return SameWordInAnyCase(line.value, "VCARD") ? bound : CardBound::none;
 }
 
-// Whether a TEL line's parameters hold HOME and WORK among their TYPE values or bare parameters
-// (the 2.1 form "TEL;HOME"), in any case: ";TYPE=home,voice", ";TYPE=\"work,voice\"".
-struct PhoneTypes {
-  bool home = false;
-  bool work = false;
+using Types = VCardRecordReader::Types;
+
+// Adds what one TYPE value, bare 2.1 parameter or word of a label says, in any case.
+void AddType(Types& types, std::string_view word) {
+  types.home = types.home || SameWordInAnyCase(word, "HOME");
+  types.work = types.work || SameWordInAnyCase(word, "WORK");
+  types.fax = types.fax || SameWordInAnyCase(word, "FAX");
+  types.pager = types.pager || SameWordInAnyCase(word, "PAGER");
+  types.voice = types.voice || SameWordInAnyCase(word, "VOICE");
+  if (SameWordInAnyCase(word, "PREF")) types.preference = 1;
+}
+
+// What a content line's parameters say: its types, and how its value is encoded.
+struct Parameters {
+  Types types;
+  bool quotedPrintable = false;  // ENCODING=QUOTED-PRINTABLE, or 2.1's bare QUOTED-PRINTABLE
+  std::string charset;           // CHARSET=…, as written
 };
 
-PhoneTypes PhoneTypesOf(std::string_view parameters) {
-  PhoneTypes types;
-  auto takeParam = [&types](std::string_view param) {  // one parameter, its quotes removed
-    auto equals = param.find('=');
-    if (equals != std::string_view::npos) {
-      if (!SameWordInAnyCase(param.substr(0, equals), "TYPE")) return;
-      param.remove_prefix(equals + 1);
-    }
+// The parameters of a content line, in any case, their quotes removed: TYPE values listed with
+// commas or in several TYPE parameters (";TYPE=home,voice", ";TYPE=\"work,voice\"",
+// ";TYPE=home;TYPE=pref"), 2.1's bare ones (";HOME;VOICE;QUOTED-PRINTABLE"), PREF=n, ENCODING
+// and CHARSET.
+Parameters ParametersOf(std::string_view parameters) {
+  Parameters read;
+  auto eachOf = [](std::string_view list, auto take) {  // the items of a comma-separated list
     for (;;) {
-      auto comma = param.find(',');
-      const std::string_view type = param.substr(0, comma);
-      types.home = types.home || SameWordInAnyCase(type, "HOME");
-      types.work = types.work || SameWordInAnyCase(type, "WORK");
+      const auto comma = list.find(',');
+      take(list.substr(0, comma));
       if (comma == std::string_view::npos) return;
-      param.remove_prefix(comma + 1);
+      list.remove_prefix(comma + 1);
     }
   };
-  if (parameters.empty()) return types;
+  auto takeParam = [&read, &eachOf](std::string_view param) {  // one parameter, unquoted
+    const auto equals = param.find('=');
+    if (equals == std::string_view::npos) {
+      if (SameWordInAnyCase(param, "QUOTED-PRINTABLE")) read.quotedPrintable = true;
+      eachOf(param, [&read](std::string_view word) { AddType(read.types, word); });
+      return;
+    }
+    const std::string_view name = param.substr(0, equals);
+    const std::string_view value = param.substr(equals + 1);
+    if (SameWordInAnyCase(name, "TYPE")) {
+      eachOf(value, [&read](std::string_view word) { AddType(read.types, word); });
+    } else if (SameWordInAnyCase(name, "ENCODING")) {
+      read.quotedPrintable = SameWordInAnyCase(value, "QUOTED-PRINTABLE");
+    } else if (SameWordInAnyCase(name, "CHARSET")) {
+      read.charset.assign(value);
+    } else if (SameWordInAnyCase(name, "PREF")) {
+      int preference = Types::kNoPreference;
+      std::from_chars(value.data(), value.data() + value.size(), preference);
+      read.types.preference = std::min(read.types.preference, std::max(preference, 1));
+    }
+  };
+  if (parameters.empty()) return read;
   parameters.remove_prefix(1);  // the ';' before the first
   if (parameters.find('"') == std::string_view::npos) {
     // Most often no quotes: the parameters are the runs between the ';', taken as they stand.
     for (;;) {
       const auto semicolon = parameters.find(';');
       takeParam(parameters.substr(0, semicolon));
-      if (semicolon == std::string_view::npos) return types;
+      if (semicolon == std::string_view::npos) return read;
       parameters.remove_prefix(semicolon + 1);
     }
   }
@@ -289,7 +325,54 @@ PhoneTypes PhoneTypesOf(std::string_view parameters) {
     }
   }
   takeParam(param);
-  return types;
+  return read;
+}
+
+// Adds what an X-ABLabel says of its group's phone or address, from the words it holds in any
+// case: "Work Fax", "_$!<HomeFAX>!$_", "pager".
+void AddLabelTypes(Types& types, std::string_view label) {
+  const std::string upper = UpperAscii(label);
+  for (std::string_view word : {"HOME", "WORK", "FAX", "PAGER"}) {
+    if (upper.find(word) != std::string::npos) AddType(types, word);
+  }
+}
+
+// Whether a logical line's parameters, before its value, say QUOTED-PRINTABLE, in any case.
+bool IsQuotedPrintable(std::string_view line) {
+  return UpperAscii(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// Decodes a quoted-printable value in place: "=XX" is the byte of two hex digits, any other
+// '=' stands as it is. A line break it encodes (CR LF, LF or CR) is a LF, and any other control
+// character a blank: no field holds a control character a file encodes.
+void DecodeQuotedPrintable(std::string& value) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  auto encodedAt = [&](std::size_t i) -> int {  // the byte "=XX" at i encodes, or -1
+    if (i + 2 >= value.size() || value[i] != '=') return -1;
+    const int high = hex(value[i + 1]);
+    const int low = hex(value[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+  };
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const int encoded = encodedAt(i);
+    if (encoded < 0) {
+      value[out++] = value[i];
+      continue;
+    }
+    i += 2;
+    if (encoded == '\r' && encodedAt(i + 1) == '\n') continue;  // CR LF: the LF stands for both
+    char c = static_cast<char>(encoded);
+    if (c == '\r') c = '\n';
+    if ((encoded < 0x20 && c != '\n') || encoded == 0x7F) c = ' ';
+    value[out++] = c;
+  }
+  value.resize(out);
 }
 
 // Appends a text value with its escapes resolved (\\n or \\N a line break, \\x the x) up to its
@@ -459,6 +542,24 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   return uid_;
 }
 
+std::string VCardPhoneText(std::string_view value) {
+  if (value.size() < 4 || !SameWordInAnyCase(value.substr(0, 4), "TEL:")) return std::string(value);
+  value.remove_prefix(4);
+  const auto semicolon = value.find(';');
+  std::string phone(value.substr(0, semicolon));
+  for (std::string_view rest = semicolon == std::string_view::npos ? "" : value.substr(semicolon);
+       !rest.empty();) {
+    rest.remove_prefix(1);  // the ';' before the parameter
+    const std::string_view param = rest.substr(0, rest.find(';'));
+    rest.remove_prefix(param.size());
+    if (param.size() > 4 && SameWordInAnyCase(param.substr(0, 4), "EXT=")) {
+      phone += " x";
+      phone += param.substr(4);
+    }
+  }
+  return phone;
+}
+
 bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long& lineNumber) {
   if (havePending_) {
     line = pending_;
@@ -468,13 +569,27 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
     lineNumber = file.line();
     if (!file.ReadLine(line)) return false;
   }
-  // A line that starts with a blank or tab continues the one before. Folding is rare, so a line
-  // is copied only when another is folded after it.
+  // A line that starts with a blank or tab continues the one before (folding), and so does
+  // the line after one of a quoted-printable value that ends in '=' (a soft line break: the
+  // '=' goes, the next line is taken whole). Both are rare, so a line is copied only when
+  // another continues it.
   auto folded = [&file] { return file.PeekCharacter() == ' ' || file.PeekCharacter() == '\t'; };
-  if (!folded()) return true;
+  auto softBreak = [](std::string_view physical, std::string_view logical) {
+    return !physical.empty() && physical.back() == '=' && IsQuotedPrintable(logical);
+  };
+  bool soft = softBreak(line, line);
+  if (!soft && !folded()) return true;
   joined_.assign(line);
-  for (std::string_view more; folded() && file.ReadLine(more);) {
-    if (joined_.size() < TextReader::kMaxKeptLength) joined_.append(more.substr(1));
+  for (;;) {
+    const bool fold = !soft && folded();
+    std::string_view more;
+    if ((!soft && !fold) || !file.ReadLine(more)) break;
+    if (fold) more.remove_prefix(1);
+    if (joined_.size() < TextReader::kMaxKeptLength) {
+      if (soft) joined_.pop_back();
+      joined_.append(more);
+    }
+    soft = softBreak(more, joined_);
   }
   line = joined_;
   return true;
@@ -482,21 +597,69 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
-  if (!ReadCard(file, log)) return false;
-  CheckUid();  // before StoreCard, which takes the note apart
-  StoreCard(text, file.codeset(), record, log);
+  if (!ReadCard(file, text, log)) return false;
+  CheckUid(text);  // before StoreCard, which takes the note apart
+  StoreCard(record, log);
   return true;
 }
 
-bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
+const CodesetConverter* VCardRecordReader::ConverterFrom(std::string_view charset) {
+  auto known = std::find_if(converters_.begin(), converters_.end(),
+                            [&](const CharsetConverter& c) { return c.charset == charset; });
+  if (known == converters_.end()) {
+    CharsetConverter made{std::string(charset), std::nullopt};
+    try {
+      made.converter.emplace("IBM437", charset);
+    } catch (const std::invalid_argument&) {
+      // A code set iconv does not know: the value's is guessed.
+    }
+    known = converters_.insert(converters_.end(), std::move(made));
+  }
+  return known->converter ? &*known->converter : nullptr;
+}
+
+void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
+                                     std::string_view charset, TextCodeset fileCodeset,
+                                     const ExchangeText& text, ImportLog& log) {
+  if (!quotedPrintable) {
+    const std::string_view converted = text.FromFile(value, fileCodeset, value_);
+    if (converted.data() != value.data()) value.assign(converted);
+    return;
+  }
+  DecodeQuotedPrintable(value);
+  if (!HoldsAnyByte(value, [](unsigned char c) { return c >= 128; })) return;
+  // The bytes are in the CHARSET the line names; without one iconv knows they are taken as
+  // UTF-8 when they are valid UTF-8, else as Windows-1252 (which holds Latin-1's letters), and
+  // the guess is reported.
+  const CodesetConverter* converter = nullptr;
+  bool utf8 = IsUtf8Codeset(charset);
+  if (!utf8 && !charset.empty()) converter = ConverterFrom(charset);
+  if (!utf8 && converter == nullptr) {
+    utf8 = IsValidUtf8(value);
+    if (!utf8) converter = ConverterFrom("WINDOWS-1252");
+    log.Note(std::string("quoted-printable text with no known CHARSET read as ") +
+                 (utf8 ? "UTF-8" : "Windows-1252"),
+             card_.line);
+  }
+  if (utf8) {
+    const std::string_view converted = text.FromFile(value, TextCodeset::utf8, value_);
+    if (converted.data() != value.data()) value.assign(converted);
+  } else {
+    value = converter->Convert(value);
+  }
+}
+
+bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log) {
   std::string_view line;
   long lineNumber = 0;
-  // Up to the next card.
+  // Up to the next card. A file of nothing but blank lines (the export of an empty book is an
+  // empty file) holds no card and is no fault.
   for (;;) {
     if (!NextLine(file, line, lineNumber)) {
-      if (!sawCard_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
+      if (!sawCard_ && sawText_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
       return false;
     }
+    sawText_ = sawText_ || line.find_first_not_of(" \t") != std::string_view::npos;
     const ContentLine parsed = Parse(line, name_);
     if (BoundOf(parsed) == CardBound::begin) break;
   }
@@ -516,27 +679,50 @@ bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
     if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
     const std::string_view name = parsed.name;
+    const bool read = name == "N" || name == "FN" || name == "ADR" || name == "TEL" ||
+                      name == "CATEGORIES" || name == "NOTE" || name == "UID" ||
+                      name == "X-ABLABEL";
+    if (!read) continue;
+    const Parameters parameters = ParametersOf(parsed.parameters);
+    auto toRecordText = [&](std::string& value) {
+      ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
+    };
+    auto unescaped = [&](std::string& value) {
+      Unescape(parsed.value, value);
+      toRecordText(value);
+    };
+    auto components = [&](Components& into) {
+      into.Assign(parsed.value);
+      for (std::size_t i = 0; i < into.count; ++i) toRecordText(into.parts[i]);
+    };
     if (name == "N") {
       card.hasName = true;
-      card.name.Assign(parsed.value);
+      components(card.name);
     } else if (name == "FN") {
-      Unescape(parsed.value, card.formattedName);
-    } else if (name == "ADR" && !card.hasAddress) {
-      card.hasAddress = true;
-      card.address.Assign(parsed.value);
+      unescaped(card.formattedName);
+    } else if (name == "ADR") {
+      if (card.addressCount == card.addresses.size()) card.addresses.emplace_back();
+      Address& address = card.addresses[card.addressCount++];
+      components(address.parts);
+      address.group = UpperAscii(parsed.group);
+      address.types = parameters.types;
     } else if (name == "TEL") {
-      const PhoneTypes types = PhoneTypesOf(parsed.parameters);
       if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
       Phone& phone = card.phones[card.phoneCount++];
-      phone.work = types.work;
-      phone.typed = types.work || types.home;
-      Unescape(parsed.value, phone.value);
+      unescaped(phone.value);
+      phone.value = VCardPhoneText(phone.value);
+      phone.group = UpperAscii(parsed.group);
+      phone.types = parameters.types;
     } else if (name == "CATEGORIES") {
-      Unescape(parsed.value, card.categories);
+      unescaped(card.categories);
     } else if (name == "NOTE") {
-      Unescape(parsed.value, card.note);
+      unescaped(card.note);
     } else if (name == "UID") {
       card.uid.assign(parsed.value);
+    } else if (!parsed.group.empty()) {  // X-ABLABEL
+      Label& label = card.labels.emplace_back();
+      label.group = UpperAscii(parsed.group);
+      unescaped(label.text);
     }
   }
 
@@ -545,16 +731,37 @@ bool VCardRecordReader::ReadCard(TextReader& file, ImportLog& log) {
   return true;
 }
 
-void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
-                                  AddressRecord& record, ImportLog& log) {
+namespace {
+
+// Text with each line break in it a blank, in scratch when it holds one.
+std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch) {
+  if (text.find('\n') == std::string_view::npos) return text;
+  scratch.assign(text);
+  std::replace(scratch.begin(), scratch.end(), '\n', ' ');
+  return scratch;
+}
+
+}  // namespace
+
+void VCardRecordReader::StoreText(AddressRecord& record, Field field, std::string_view value,
+                                  ImportLog& log) {
+  if (!StoreFieldText(record, field, LineBreaksAsBlanks(value, value_))) {
+    log.Note("a value cut to its field's width", card_.line);
+  }
+}
+
+void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
   Card& card = card_;
+  for (const Label& label : card.labels) {
+    auto labelled = [&label](auto& item) {
+      if (item.group == label.group) AddLabelTypes(item.types, label.text);
+    };
+    std::for_each_n(card.phones.begin(), card.phoneCount, labelled);
+    std::for_each_n(card.addresses.begin(), card.addressCount, labelled);
+  }
   // Every field blank; each is stored at most once (a phone only into a field still blank).
   record.bytes.fill(' ');
-  auto store = [&](Field field, std::string_view value) {
-    if (!StoreFieldText(record, field, text.FromFile(value, codeset, value_))) {
-      log.Note("a value cut to its field's width", card.line);
-    }
-  };
+  auto store = [&](Field field, std::string_view value) { StoreText(record, field, value, log); };
   if (card.hasName && !(card.name[0].empty() && card.name[1].empty())) {
     store(Field::lastName, card.name[0]);
     store(Field::firstName, card.name[1]);
@@ -566,77 +773,133 @@ void VCardRecordReader::StoreCard(const ExchangeText& text, TextCodeset codeset,
     store(Field::firstName,
           blank == std::string_view::npos ? std::string_view() : formatted.substr(0, blank));
   }
-  store(Field::address, card.address[2]);
-  store(Field::city, card.address[3]);
-  store(Field::state, card.address[4]);
-  store(Field::zipCode, card.address[5]);
+  StoreAddress(record, log);
   store(Field::category, card.categories);
   auto lineEnd = card.note.find('\n');
   store(Field::comment1, std::string_view(card.note).substr(0, lineEnd));
-  if (lineEnd != std::string::npos) {
-    std::string& second = card.note;
-    second.erase(0, lineEnd + 1);
-    std::replace(second.begin(), second.end(), '\n', ' ');
-    store(Field::comment2, second);
-  }
+  if (lineEnd != std::string::npos) store(Field::comment2, std::string_view(card.note).substr(lineEnd + 1));
 
-  // Typed phones first take their own fields, then the rest fill the fields left free.
-  std::vector<const Phone*> untyped;
+  // A voice number typed HOME takes phone 1 and one typed WORK phone 2, the preferred (then the
+  // first) of each; the rest fill the fields left free, voice numbers before fax and pager
+  // numbers, the preferred first.
   // Each phone is stored through StorePhoneText, which keeps what does not fit in a comment.
+  bool taken[2] = {false, false};
   auto storePhone = [&](std::optional<Field> slot, const Phone& phone) {
-    StorePhoneText(record, slot, text.FromFile(phone.value, codeset, value_), "Phone", log,
+    if (slot) taken[*slot == Field::phone1 ? 0 : 1] = true;
+    StorePhoneText(record, slot, LineBreaksAsBlanks(phone.value, value_), "Phone", log,
                    card.line);
   };
-  bool free[2] = {true, true};
-  for (std::size_t i = 0; i < card.phoneCount; ++i) {
-    const Phone& phone = card.phones[i];
-    const int own = phone.work ? 1 : 0;
-    if (phone.typed && free[own]) {
-      free[own] = false;
-      storePhone(own == 0 ? Field::phone1 : Field::phone2, phone);
-    } else {
-      untyped.push_back(&phone);
+  std::vector<const Phone*>& waiting = waiting_;
+  waiting.clear();
+  for (std::size_t i = 0; i < card.phoneCount; ++i) waiting.push_back(&card.phones[i]);
+  auto preferred = [](const Phone* a, const Phone* b) {
+    return a->types.preference < b->types.preference;
+  };
+  for (auto [field, typed] :
+       {std::pair{Field::phone1, &Types::home}, std::pair{Field::phone2, &Types::work}}) {
+    const Phone* best = nullptr;
+    for (const Phone* phone : waiting) {
+      if (!(phone->types.*typed) || !phone->types.IsVoice()) continue;
+      if (best == nullptr || preferred(phone, best)) best = phone;
     }
+    if (best == nullptr) continue;
+    storePhone(field, *best);
+    std::erase(waiting, best);
   }
-  for (const Phone* phone : untyped) {
-    const int slot = free[0] ? 0 : free[1] ? 1 : -1;
-    if (slot >= 0) free[slot] = false;
-    storePhone(slot == 0 ? std::optional(Field::phone1)
-               : slot == 1 ? std::optional(Field::phone2) : std::nullopt,
-               *phone);
+  std::stable_sort(waiting.begin(), waiting.end(), [&](const Phone* a, const Phone* b) {
+    if (a->types.IsVoice() != b->types.IsVoice()) return a->types.IsVoice();
+    return preferred(a, b);
+  });
+  for (const Phone* phone : waiting) {
+    const std::optional<Field> slot = !taken[0] ? std::optional(Field::phone1)
+                                      : !taken[1] ? std::optional(Field::phone2)
+                                                  : std::nullopt;
+    storePhone(slot, *phone);
   }
 }
 
-void VCardRecordReader::CheckUid() {
+void VCardRecordReader::CheckUid(const ExchangeText& text) {
   const Card& card = card_;
   keepsUid_ = false;
-  // The phones as VCardWriter writes them: at most one HOME and one WORK, no other. A card
-  // without N, or with other phones, is none that VCardWriter writes.
+  const std::optional<std::uint64_t> uidHash = HashOfUid(card.uid);
+  // VCardWriter writes N, at most one ADR, at most one HOME and one WORK phone and no other.
+  if (!uidHash || !card.hasName || card.addressCount > 1) return;
   const Phone* home = nullptr;
   const Phone* work = nullptr;
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     const Phone& phone = card.phones[i];
-    const Phone*& slot = phone.work ? work : home;
-    if (!phone.typed || slot != nullptr) return;
+    if (phone.types.home == phone.types.work) return;
+    const Phone*& slot = phone.types.work ? work : home;
+    if (slot != nullptr) return;
     slot = &phone;
   }
-  if (!card.hasName) return;
+  // The card's values were read into code page 437; the writer hashed them in UTF-8.
   ContentHash hash;
-  for (std::size_t i : {0, 1, 2}) hash.AddValue(card.name[i]);
-  for (std::size_t i : {2, 3, 4, 5}) hash.AddValue(card.address[i]);
-  for (const Phone* phone : {home, work}) hash.AddValue(phone ? std::string_view(phone->value) : "");
-  hash.AddValue(card.categories);
-  hash.AddValue(card.note);
-  keepsUid_ = HashOfUid(card.uid) == hash.value();
+  auto add = [&](std::string_view value) { hash.AddValue(text.ToUtf8(value)); };
+  for (std::size_t i : {0, 1, 2}) add(card.name[i]);
+  for (std::size_t i : {2, 3, 4, 5}) {
+    add(card.addressCount == 1 ? card.addresses[0].parts[i] : std::string_view());
+  }
+  for (const Phone* phone : {home, work}) add(phone ? std::string_view(phone->value) : "");
+  add(card.categories);
+  add(card.note);
+  keepsUid_ = *uidHash == hash.value();
+}
+
+void VCardRecordReader::StoreAddress(AddressRecord& record, ImportLog& log) {
+  Card& card = card_;
+  auto rank = [](const Address& address) {  // HOME, then untyped, then WORK; then preferred
+    const int kind = address.types.home ? 0 : address.types.work ? 2 : 1;
+    return std::pair{kind, address.types.preference};
+  };
+  auto blank = [](std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+  };
+  const Address* best = nullptr;
+  for (std::size_t i = 0; i < card.addressCount; ++i) {
+    const Address& address = card.addresses[i];
+    const Components& parts = address.parts;
+    bool empty = true;
+    for (std::size_t k = 0; k < parts.count; ++k) empty = empty && blank(parts[k]);
+    if (empty) continue;
+    if (best != nullptr) log.Note("a second address left out", card.line);
+    if (best == nullptr || rank(address) < rank(*best)) best = &address;
+  }
+  if (best == nullptr) return;
+  const Components& parts = best->parts;
+  // The street, then the extended address and the box each where it fits after a blank.
+  const auto width = static_cast<std::size_t>(InfoOf(Field::address).width);
+  street_.clear();
+  bool leftOut = false;
+  for (std::size_t k : {2, 1, 0}) {
+    std::string_view part = parts[k];
+    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+    part = part.substr(0, LengthWithoutTrailingBlanks(part));
+    if (part.empty()) continue;
+    if (street_.empty()) {
+      street_.assign(part);
+    } else if (street_.size() + 1 + part.size() <= width) {
+      street_ += ' ';
+      street_ += part;
+    } else {
+      leftOut = true;
+    }
+  }
+  auto store = [&](Field field, std::string_view value) { StoreText(record, field, value, log); };
+  store(Field::address, street_);
+  if (leftOut) log.Note("an extended address or post office box left out: no room beside the street", card.line);
+  store(Field::city, parts[3]);
+  store(Field::state, parts[4]);
+  store(Field::zipCode, parts[5]);
 }
 
 void VCardRecordReader::Card::Clear() {
   hasName = false;
   name.count = 0;
   formattedName.clear();
-  hasAddress = false;
-  address.count = 0;
+  addressCount = 0;
   phoneCount = 0;
+  labels.clear();
   categories.clear();
   note.clear();
   uid.clear();

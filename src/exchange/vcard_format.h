@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "core/address_record.h"
 #include "exchange/field_text.h"
+#include "platform/codeset.h"
 
 namespace orbeck {
 
@@ -43,11 +45,31 @@ bool IsVCardWriterUid(std::string_view uid);
 // The UID of the record's card written first by a VCardWriter.
 std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text);
 
-// Reads the cards of a vCard file (2.1, 3.0 or 4.0), one record per card, taking back what
-// VCardWriter writes: N (or, without it, FN split at its last blank), the first ADR, TEL (a
-// HOME one into phone 1 and a WORK one into phone 2, any other into a phone field left free),
-// CATEGORIES and NOTE. Other properties are ignored. Values are cut to their field's width
-// and the cut reported.
+// The phone text of a TEL value: a tel: URI's number with its ext parameter after it as
+// " x102" ("tel:+1-418-656-9254;ext=102" is "+1-418-656-9254 x102"), its other parameters
+// left out; any other value as it stands.
+std::string VCardPhoneText(std::string_view value);
+
+// Reads the cards of a vCard file (2.1, 3.0 or 4.0, as phones, mail programs and address books
+// write them), one record per card, taking back what VCardWriter writes: N (or, without it, FN
+// split at its last blank), an ADR, TEL, CATEGORIES and NOTE. Other properties are ignored.
+// - Values may be QUOTED-PRINTABLE (ENCODING=QUOTED-PRINTABLE or 2.1's bare parameter), soft
+//   line breaks joined, in their CHARSET (UTF-8 and whatever else iconv knows); other values
+//   are in the file's code set.
+// - Parameters are read in every form: TYPE=HOME,VOICE, TYPE=home;TYPE=pref, 2.1's bare
+//   HOME;VOICE, PREF=1; a group's X-ABLabel ("item1.X-ABLabel:Work Fax") types its item1.TEL
+//   and item1.ADR.
+// - Phones: a voice number typed HOME into phone 1, one typed WORK into phone 2, the preferred
+//   (then the first) of each; the rest into the phone fields left free, voice numbers before
+//   fax and pager numbers, the preferred first. A phone with no free field is reported.
+// - Address: a HOME ADR before an untyped one, before a WORK one; then the preferred, then the
+//   first. Its street is followed by the extended address and the post office box where they
+//   fit in the field, which are reported where they do not; every other address is reported.
+// - A line break inside a value (an escaped \n, or one a quoted-printable value encodes) is
+//   one blank in the record, but the first of a NOTE, which ends comment 1; any other control
+//   character a quoted-printable value encodes is a blank too.
+// Values are cut to their field's width and the cut reported. A file holding nothing but blank
+// lines holds no card and imports none; a file with text but no card is refused.
 class VCardRecordReader {
  public:
   // Reads the next card; false at the end of the file or when the import must stop (log says
@@ -60,19 +82,39 @@ class VCardRecordReader {
   // The UID of the card Next read last, empty when it had none.
   std::string_view CardUid() const { return card_.uid; }
 
- private:
-  // Reads the next card, its properties into card_: false at the end of the file or when the
-  // import must stop.
-  bool ReadCard(TextReader& file, ImportLog& log);
-  // Stores card_ into the record, its values taken from the file's codeset; a cut or a phone
-  // left out is noted on log.
-  void StoreCard(const ExchangeText& text, TextCodeset codeset, AddressRecord& record,
-                 ImportLog& log);
-  // Sets keepsUid_ from card_.
-  void CheckUid();
+  // What the TYPE parameters (or a group's label) say of a phone or an address.
+  struct Types {
+    static constexpr int kNoPreference = 101;  // past PREF=100, the least preferred
+    bool home = false;
+    bool work = false;
+    bool fax = false;
+    bool pager = false;
+    bool voice = false;
+    int preference = kNoPreference;  // PREF=n; TYPE=pref and 2.1's PREF are 1
+    // A voice number: typed VOICE, or neither FAX nor PAGER (2.1's TEL is VOICE by default).
+    bool IsVoice() const { return voice || !(fax || pager); }
+  };
 
-  // The next logical line, folded lines joined, and the line of the file it starts on. The line
-  // is valid until the next read from file.
+ private:
+  // Reads the next card, its properties into card_ in code page 437: false at the end of the
+  // file or when the import must stop.
+  bool ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log);
+  // Stores card_ into the record; a cut, a phone or an address left out is noted on log.
+  void StoreCard(AddressRecord& record, ImportLog& log);
+  // Sets keepsUid_ from card_, before StoreCard takes its note apart.
+  void CheckUid(const ExchangeText& text);
+  // Stores the best of card_'s addresses into the record.
+  void StoreAddress(AddressRecord& record, ImportLog& log);
+  // Stores code page 437 text into the field, each line break a blank; a cut is noted.
+  void StoreText(AddressRecord& record, Field field, std::string_view value, ImportLog& log);
+  // A value of the file, its escapes resolved, in code page 437: a quoted-printable one decoded
+  // and converted from its CHARSET, any other from the file's code set.
+  void ToRecordText(std::string& value, bool quotedPrintable, std::string_view charset,
+                    TextCodeset fileCodeset, const ExchangeText& text, ImportLog& log);
+
+  // The next logical line, folded lines and a quoted-printable value's soft line breaks
+  // joined, and the line of the file it starts on. The line is valid until the next read from
+  // file.
   bool NextLine(TextReader& file, std::string_view& line, long& lineNumber);
 
   // What a card holds of the record, its strings reused from one card to the next: a card
@@ -84,23 +126,40 @@ class VCardRecordReader {
     std::size_t count = 0;
   };
   struct Phone {
-    std::string value;
-    bool typed = false;  // HOME or WORK
-    bool work = false;
+    std::string value;  // the phone text handed to the phone field
+    std::string group;  // "ITEM1" of item1.TEL, upper case
+    Types types;
+  };
+  struct Address {
+    Components parts;   // box, extended, street, city, region, code …
+    std::string group;
+    Types types;
+  };
+  struct Label {  // an X-ABLabel
+    std::string group;
+    std::string text;
   };
   struct Card {
     void Clear();
     bool hasName = false;
     Components name;                   // N: family, given, additional …
     std::string formattedName;         // FN
-    bool hasAddress = false;
-    Components address;                // ADR: box, extended, street, city, region, code …
+    std::vector<Address> addresses;    // ADR: the first addressCount of them
+    std::size_t addressCount = 0;
     std::vector<Phone> phones;         // TEL: the first phoneCount of them
     std::size_t phoneCount = 0;
+    std::vector<Label> labels;
     std::string categories;
     std::string note;
     std::string uid;
     long line = 0;
+  };
+  // The converter from a CHARSET to code page 437, made when first asked for; null when iconv
+  // knows no such code set.
+  const CodesetConverter* ConverterFrom(std::string_view charset);
+  struct CharsetConverter {
+    std::string charset;  // as the file names it
+    std::optional<CodesetConverter> converter;
   };
 
   // The line after a card, read before the card is handed back, as the import has always read
@@ -110,10 +169,14 @@ class VCardRecordReader {
   bool havePending_ = false;
   bool sawCard_ = false;
   bool keepsUid_ = false;
+  bool sawText_ = false;  // a line that is not blank
   std::string joined_;  // a line and the lines folded after it
   std::string name_;   // of the line being read
   Card card_;
-  std::string value_;  // a value of a UTF-8 file, in code page 437
+  std::string value_;  // a value converted to code page 437
+  std::string street_;  // the address line being put together
+  std::vector<CharsetConverter> converters_;
+  std::vector<const Phone*> waiting_;  // the phones not yet stored
 };
 
 }  // namespace orbeck

@@ -49,6 +49,10 @@ grep -q '^FN:José Lee' out.vcf || fail "out.vcf: no FN"
 cp out.vcf first.vcf
 check 0 "" export WORK out.vcf
 cmp -s out.vcf first.vcf || fail "a second export differs"
+# An empty book's export imports back as no record.
+: >EMPTY.ORK
+check 0 "" export EMPTY empty.vcf
+check 0 "0 records imported into WORK.ORK" import WORK empty.vcf
 
 # "-" is standard output and input through real pipes: the same bytes as the file, the same
 # book after an import, in each format; a bad --format is bad usage.

@@ -237,6 +237,109 @@ TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
   }
 }
 
+// Cards in the shapes phones, mail programs and address books write them, against the records
+// they must give. Text in the source is UTF-8; the records hold code page 437.
+TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
+  const ImportCase cases[] = {
+      // A phone's 2.1 export: quoted-printable UTF-8 with a soft line break inside a word, a
+      // line break encoded in the NOTE, bare parameters, the home fax first.
+      {"a phone's 2.1 export", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+       "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n"
+       "TEL;HOME;FAX:305-555-0149\r\nTEL;CELL:305-555-0150\r\nTEL;HOME;VOICE:305-555-0147\r\n"
+       "TEL;WORK;VOICE:305-555-0148\r\n"
+       "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Stra=C3=9Fe 1=0D=0AHof;K=C3=B6ln;;50667;\r\n"
+       "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gr=C3=BC=C3=9Fe an alle, bitte a=\r\n"
+       "nrufen=0D=0AZweite=09Zeile\r\n"
+       "END:VCARD\r\n",
+       {"|J\x81rgen|M\x81ller||Stra\xE1" "e 1 Hof|K\x94ln||50667|3055550147|3055550148|"
+        "Gr\x81\xE1" "e an alle, bitte anrufen|Zweite Zeile"},
+       ImportStop::none, {"line 1: a phone with no free field left out (2 times)"}},
+      // Older phones: Latin-1 and Windows-1252, 2.1's bare QUOTED-PRINTABLE, the preferred of
+      // two work numbers into the work phone.
+      {"2.1 in Latin-1 and Windows-1252", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Pe=F1a;Jos=E9\r\n"
+       "TEL;WORK:305-555-0101\r\nTEL;PREF;WORK:305-555-0102\r\n"
+       "NOTE;CHARSET=WINDOWS-1252;QUOTED-PRINTABLE:=93Caf=E9=94 owes 5=80\r\nEND:VCARD\r\n",
+       {"|Jos\x82|Pe\xA4" "a||||||3055550101|3055550102|\"Caf\x82\" owes 5EUR|"}, ImportStop::none, {}},
+      {"quoted-printable without a CHARSET", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nN;ENCODING=QUOTED-PRINTABLE:Pe=F1a;Jos=E9\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:Jos=C3=A9 Lee\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=X-NONE:Lee;Ann=E9\r\nEND:VCARD\r\n",
+       {"|Jos\x82|Pe\xA4" "a|||||||||", "|Jos\x82|Lee|||||||||", "|Ann\x82|Lee|||||||||"},
+       ImportStop::none,
+       {"line 1: quoted-printable text with no known CHARSET read as Windows-1252 (3 times)",
+        "line 4: quoted-printable text with no known CHARSET read as UTF-8"}},
+      // A mail program's 3.0: TYPE repeated, groups whose X-ABLabel says what the phone is, the
+      // WORK address before the HOME one, a street of two lines.
+      {"a mail program's 3.0", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Chidi;;;\r\nFN:Chidi Okafor\r\n"
+       "EMAIL;type=INTERNET;type=WORK;type=pref:chidi@example.com\r\n"
+       "item1.TEL:305-555-0112\r\nitem1.X-ABLabel:Work Fax\r\n"
+       "TEL;type=CELL;type=VOICE:305-555-0111\r\nTEL;type=HOME;type=VOICE:305-555-0114\r\n"
+       "item2.ADR;type=WORK;type=pref:;;9 Harbor Way;Tampa;FL;33601;USA\r\n"
+       "item2.X-ABLabel:_$!<Work>!$_\r\n"
+       "item3.ADR:;;1420 Seagrape Dr\\nUnit 2;Naples;FL;34102;USA\r\n"
+       "item3.X-ABLabel:_$!<Home>!$_\r\nNOTE:Met at the fair\\nCall after 5\\nnot before\r\n"
+       "END:VCARD\r\n",
+       {"|Chidi|Okafor||1420 Seagrape Dr Unit 2|Naples|FL|34102|3055550114|3055550111|"
+        "Met at the fair|Call after 5 not before"},
+       ImportStop::none,
+       {"line 1: a second address left out", "line 1: a phone with no free field left out"}},
+      // A 4.0 card: tel: URIs, PREF=1 among the home numbers, an extended address.
+      {"a 4.0 card", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dana Whitfield\r\nN:Whitfield;Dana;;;\r\n"
+       "TEL;VALUE=uri;TYPE=\"voice,home\";PREF=2:tel:+1-305-555-0121\r\n"
+       "TEL;VALUE=uri;TYPE=\"voice,home\";PREF=1:tel:+1-305-555-0122\r\n"
+       "TEL;VALUE=uri;TYPE=work:tel:+1-305-555-0123\r\n"
+       "ADR;TYPE=home;PREF=1:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\nEND:VCARD\r\n",
+       {"|Dana|Whitfield||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550122|3055550123|"
+        "Phone: +1-305-555-0121|"},
+       ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
+      // The address book with a command line writes 3.0 or 4.0, the fax first, the extended
+      // address in its own component, the WORK address first.
+      {"khard's 3.0", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:o5d1rh1c1hrw71tbd6tosvqaiua51v3fem43\r\n"
+       "ADR;TYPE=work:;;9 Harbor Way;Tampa;FL;33601;\r\n"
+       "ADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n"
+       "CATEGORIES:Family,Friends\r\nFN:Ana N\xC3\xBA\xC3\xB1" "ez\r\n"
+       "N:N\xC3\xBA\xC3\xB1" "ez;Ana;Q;;\r\nNOTE:line one\\nline two\r\nREV:20240101T120000Z\r\n"
+       "TEL;TYPE=fax,home:305-555-0149\r\nTEL;TYPE=home,pref:305-555-0147\r\n"
+       "TEL;TYPE=work,voice:305-555-0148\r\nTEL;TYPE=cell:305-555-0150\r\nEND:VCARD\r\n",
+       {"Family,Friends|Ana|N\xA3\xA4" "ez|Q|1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
+        "3055550148|line one|line two"},
+       ImportStop::none,
+       {"line 1: a second address left out", "line 1: a phone with no free field left out (2 times)"}},
+      {"khard's 4.0", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n"
+       "FN:Ana Lee\r\nN:Lee;Ana;;;\r\nTEL;TYPE=fax,home;VALUE=uri:tel:305-555-0149\r\n"
+       "TEL;TYPE=home;VALUE=uri:tel:305-555-0146\r\n"
+       "TEL;PREF=1;TYPE=home;VALUE=uri:tel:305-555-0147\r\nEND:VCARD\r\n",
+       {"|Ana|Lee||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|3055550146|"
+        "Phone: 305-555-0149|"},
+       ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
+      // The console address book writes cards with no VERSION, N of two components, bare types.
+      {"abook's export", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nFN:Ana Mar\xC3\xAD" "a N\xC3\xBA\xC3\xB1" "ez\r\nN:N\xC3\xBA\xC3\xB1" "ez;Ana Mar\xC3\xAD" "a\r\n"
+       "NICKNAME:ana\r\nADR:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n"
+       "TEL;HOME:305-555-0147\r\nTEL;WORK:+1 305 555 0148\r\nTEL;FAX:305-555-0149\r\n"
+       "TEL;CELL:305-555-0150\r\nEMAIL;PREF;INTERNET:ana@example.com\r\nEND:VCARD\r\n\r\n",
+       {"|Ana Mar\xA1" "a|N\xA3\xA4" "ez||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
+        "3055550148|Phone: 305-555-0150|Phone: 305-555-0149"},
+       ImportStop::none, {"line 1: a phone with no free field kept in a comment field (2 times)"}},
+      {"an extended address with no room beside the street", ExchangeFormat::vcf,
+       "BEGIN:VCARD\nN:Lee;Ann\nADR;TYPE=home:PO Box 12;Suite 1200;1420 Seagrape Drive NW;Naples;FL;;\n"
+       "END:VCARD\n",
+       {"|Ann|Lee||1420 Seagrape Drive NW|Naples|FL|||||"}, ImportStop::none,
+       {"line 1: an extended address or post office box left out: no room beside the street"}},
+      // The export of an empty book is an empty file.
+      {"an empty file", ExchangeFormat::vcf, "", {}, ImportStop::none, {}},
+      {"blank lines only", ExchangeFormat::vcf, "\r\n \r\n\n", {}, ImportStop::none, {}},
+  };
+  for (const ImportCase& c : cases) Check(c);
+}
+
 // Every field a record can hold, at full width, with the characters each format escapes.
 std::vector<AddressRecord> RoundTripRecords() {
   return {
@@ -350,6 +453,26 @@ TEST_F(ExchangeImportTest, ForeignFilesAreReadInTheirCodeset) {
       {"a header and no record", ExchangeFormat::csv, header, {}, ImportStop::none, {}},
   };
   for (const ImportCase& c : cases) Check(c);
+}
+
+// The export of an empty book imports back as no record, and without a word.
+TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) {
+  for (const char* name : {"EMPTY.ASC", "empty.csv", "empty.vcf"}) {
+    SCOPED_TRACE(name);
+    WriteFile("FROM.ORK", "");
+    BookFile from;
+    from.Open("FROM.ORK");
+    const ExchangeFormat format = *FormatOfFileName(name);
+    ExportExchangeFile(from, 0, name, format, ExchangeForm::twelveFields);
+    std::filesystem::remove("INTO.ORK");
+    BookFile into;
+    into.Open("INTO.ORK");
+    const ImportResult result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+    EXPECT_EQ(result.imported, 0);
+    EXPECT_EQ(result.stop, ImportStop::none);
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(into.RecordCount(), 0);
+  }
 }
 
 TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {

@@ -229,10 +229,123 @@ TEST(VCardRecordReader, SplitsComponentsAndFindsPhoneTypesInEveryForm) {
   EXPECT_EQ(record.Trimmed(Field::phone2), "         1");
   ASSERT_TRUE(reader.Next(file, text, record, log));
   EXPECT_EQ(record.Trimmed(Field::address), "A;B");
-  EXPECT_EQ(record.Trimmed(Field::city), "C\nD");
+  EXPECT_EQ(record.Trimmed(Field::city), "C D");  // a line break is one blank
   EXPECT_EQ(record.Trimmed(Field::state), "E");
   EXPECT_EQ(record.Trimmed(Field::phone1), "         4");
   EXPECT_EQ(record.Trimmed(Field::phone2), "         3");
+  EXPECT_FALSE(reader.Next(file, text, record, log));
+}
+
+// A tel: URI's number goes to the phone field with its extension written after it, as a user
+// would type it; the phone field's rules then take the text as they take any other.
+TEST(VCardPhoneText, IsATelUrisNumberWithItsExtension) {
+  struct Case {
+    const char* value;
+    const char* text;
+  } cases[] = {
+      {"tel:+1-418-656-9254;ext=102", "+1-418-656-9254 x102"},
+      {"TEL:+1-305-555-0100;EXT=7;isub=1", "+1-305-555-0100 x7"},
+      {"tel:305-555-0147;phone-context=example.com", "305-555-0147"},
+      {"tel:+49-170-1234567", "+49-170-1234567"},
+      {"tel:+1-418-656-9254 x102", "+1-418-656-9254 x102"},
+      {"305 555 0147 ext. 102", "305 555 0147 ext. 102"},
+      {"(305)555-0147", "(305)555-0147"},
+      {"tel:", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VCardPhoneText(c.value), c.text) << c.value;
+}
+
+// The phone fields of one card's TEL lines, and how many phones found no phone field (each
+// then kept in a comment field).
+struct PhoneCase {
+  const char* lines;
+  const char* phone1;
+  const char* phone2;
+  long withoutField;
+};
+
+TEST(VCardRecordReader, PutsVoiceNumbersFirstAndThePreferredFirst) {
+  const PhoneCase cases[] = {
+      // The preferred home number, however PREF is written.
+      {"TEL;TYPE=home:1\r\nTEL;TYPE=home;TYPE=pref:2\r\n", "2", "1", 0},
+      {"TEL;TYPE=home;PREF=2:1\r\nTEL;TYPE=home;PREF=1:2\r\nTEL;TYPE=home:3\r\n", "2", "1", 1},
+      {"TEL;WORK:1\r\nTEL;PREF;WORK:2\r\n", "1", "2", 0},
+      // A voice number before a fax or pager number, whatever comes first.
+      {"TEL;HOME;FAX:1\r\nTEL;HOME:2\r\n", "2", "1", 0},
+      {"TEL;PAGER:1\r\nTEL;TYPE=\"fax,work\":2\r\nTEL;CELL:3\r\nTEL;WORK;VOICE:4\r\n", "3", "4", 2},
+      {"TEL;TYPE=fax,voice,home:1\r\nTEL;TYPE=home:2\r\n", "1", "2", 0},
+      // A group's label types its phone, the group's name in any case.
+      {"item1.TEL:1\r\nitem1.X-ABLabel:_$!<HomeFAX>!$_\r\nitem2.TEL:2\r\nITEM2.X-ABLABEL:Home\r\n",
+       "2", "1", 0},
+      {"item1.TEL;TYPE=home:1\r\nitem2.X-ABLabel:Work\r\nTEL:2\r\n", "1", "2", 0},
+  };
+  const ExchangeText text;
+  for (const PhoneCase& c : cases) {
+    TextReader file("BEGIN:VCARD\r\n"s + c.lines + "END:VCARD\r\n");
+    VCardRecordReader reader;
+    ImportLog log;
+    AddressRecord record;
+    ASSERT_TRUE(reader.Next(file, text, record, log)) << c.lines;
+    EXPECT_EQ(DigitsOf(record.Raw(Field::phone1)), c.phone1) << c.lines;
+    EXPECT_EQ(DigitsOf(record.Raw(Field::phone2)), c.phone2) << c.lines;
+    const std::vector<std::string> expected =
+        c.withoutField == 0 ? std::vector<std::string>{}
+        : c.withoutField == 1
+            ? std::vector<std::string>{"line 1: a phone with no free field kept in a comment field"}
+            : std::vector<std::string>{
+                  "line 1: a phone with no free field kept in a comment field (" +
+                  std::to_string(c.withoutField) + " times)"};
+    EXPECT_EQ(log.Messages(), expected) << c.lines;
+  }
+}
+
+TEST(VCardRecordReader, TakesTheHomeAddressThenAnUntypedOneThenTheWorkOne) {
+  struct Case {
+    const char* lines;
+    const char* street;
+    std::size_t leftOut;  // addresses reported
+  } cases[] = {
+      {"ADR;TYPE=work:;;W;;;;\r\nADR;TYPE=home:;;H;;;;\r\n", "H", 1},
+      {"ADR;TYPE=work:;;W;;;;\r\nADR:;;U;;;;\r\n", "U", 1},
+      {"ADR;TYPE=home:;;H1;;;;\r\nADR;TYPE=home;PREF=1:;;H2;;;;\r\n", "H2", 1},
+      {"item1.ADR:;;W;;;;\r\nitem1.X-ABLabel:_$!<Work>!$_\r\nitem2.ADR:;;U;;;;\r\n", "U", 1},
+      // An empty address is no address.
+      {"ADR;TYPE=home:;;;;;;\r\nADR;TYPE=work:;;W;;;;\r\n", "W", 0},
+  };
+  const ExchangeText text;
+  for (const Case& c : cases) {
+    TextReader file("BEGIN:VCARD\r\n"s + c.lines + "END:VCARD\r\n");
+    VCardRecordReader reader;
+    ImportLog log;
+    AddressRecord record;
+    ASSERT_TRUE(reader.Next(file, text, record, log)) << c.lines;
+    EXPECT_EQ(record.Trimmed(Field::address), c.street) << c.lines;
+    EXPECT_EQ(log.Messages(), std::vector<std::string>(c.leftOut, "line 1: a second address left out"))
+        << c.lines;
+  }
+}
+
+// A soft line break joins the next line whole, its leading blank and all, and may end a
+// folded line; a fold after it is unfolded as any other. Control characters a quoted-printable
+// value encodes are blanks, a line break it encodes a blank too but in a NOTE, where the first
+// ends comment 1.
+TEST(VCardRecordReader, JoinsSoftLineBreaksAndBlanksEncodedControlCharacters) {
+  const ExchangeText text;
+  TextReader file(
+      "BEGIN:VCARD\r\nN;QUOTED-PRINTABLE:Lee=\r\n Day;A=\r\nnn\r\n"
+      "CATEGORIES;ENCODING=quoted-printable:F\r\n am=\r\nily=07x=\r\n\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:a=0Db=0D=0Ac=0A=0Ad=3D=3=\r\nG\r\nEND:VCARD\r\n");
+  VCardRecordReader reader;
+  ImportLog log;
+  AddressRecord record;
+  ASSERT_TRUE(reader.Next(file, text, record, log));
+  EXPECT_EQ(record.Trimmed(Field::lastName), "Lee Day");
+  EXPECT_EQ(record.Trimmed(Field::firstName), "Ann");
+  EXPECT_EQ(record.Trimmed(Field::category), "Family x");
+  EXPECT_EQ(record.Trimmed(Field::comment1), "a");
+  EXPECT_EQ(record.Trimmed(Field::comment2), "b c  d==3G");
+  EXPECT_EQ(log.Messages(), std::vector<std::string>{});
   EXPECT_FALSE(reader.Next(file, text, record, log));
 }
 
@@ -253,12 +366,13 @@ std::vector<std::string> CardsOf(TextReader& file) {
 class VCardFile : public test::InTempDir {};
 
 // The cards are the same wherever a 64 KB chunk of the file ends: inside a folded line, between
-// a line and the one folded after it, between a CR and its LF; with LF and CR alone for line ends.
+// a line and the one folded after it, between a CR and its LF, at a soft line break; with LF and
+// CR alone for line ends.
 TEST_F(VCardFile, CardsAreTheSameWhereverAChunkEnds) {
   const std::string card =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=HOME:(305)555-1234\r\n"
       "NOTE:first \r\n part\r\n\tand more\\nsecond\nADR:;;1 Main St;Miami;FL;33101-1234;\r"
-      "END:VCARD\r\n";
+      "CATEGORIES;QUOTED-PRINTABLE:Fam=\r\nily=20a=\r\n b\r\nEND:VCARD\r\n";
   std::string cards;
   for (int i = 0; i < 2000; ++i) cards += card;
   const std::vector<std::string> expected = [&] {
@@ -266,7 +380,7 @@ TEST_F(VCardFile, CardsAreTheSameWhereverAChunkEnds) {
     return CardsOf(whole);
   }();
   ASSERT_EQ(expected.size(), 1u);
-  for (const char* field : {"Lee", "Ann", "first partand more", "second", "Miami", "331011234"}) {
+  for (const char* field : {"Lee", "Ann", "first partand more", "second", "Miami", "331011234", "Family a b"}) {
     EXPECT_NE(expected[0].find(field), std::string::npos) << field;
   }
   for (std::size_t shift = 0; shift < card.size(); shift += 3) {
