@@ -22,9 +22,9 @@ constexpr const char* kSampleConfiguration = ORBECK_DOC_DIR "/ORBECK.CFG";
 
 constexpr const char* kUsage =
     "Usage: orbeck [BOOK]\n"
-    "       orbeck list [BOOK] [--csv] [--field NAME=TEXT ...]\n"
-    "       orbeck export BOOK FILE\n"
-    "       orbeck import BOOK FILE\n";
+    "       orbeck list [--csv] [--field NAME=TEXT]... [--] [BOOK]\n"
+    "       orbeck export [--format F] [--] BOOK FILE\n"
+    "       orbeck import [--format F] [--create] [--] BOOK FILE\n";
 
 constexpr const char* kHelp =
     "An address book for the text console: one book is a file of 256-byte records, shown\n"
@@ -37,7 +37,8 @@ constexpr const char* kHelp =
     "  -V, --version  show the version and exit\n"
     "  --             end of the options: every later argument is part of BOOK\n"
     "\n"
-    "Verbs (each takes --help; FILE is .asc, .csv or .vcf by its extension):\n"
+    "Verbs (each takes --help; FILE is .asc, .csv or .vcf by its extension or --format,\n"
+    "- for standard input or output, a folder of vCards when it ends in /):\n"
     "  list           print the records of BOOK on standard output\n"
     "  export         write every record of BOOK to FILE\n"
     "  import         append the records of FILE to BOOK\n"

@@ -37,7 +37,7 @@ check 0 "Exit status:" --help
 check 0 "ORBECK_PRINTER" --help
 check 0 "ORBECK_COM1" --help
 check 0 "share/doc/orbeck/ORBECK.CFG" --help
-check 0 "orbeck import BOOK FILE" --help
+check 0 "orbeck import [--format F] [--create] [--] BOOK FILE" --help
 # Without a terminal the screen program ends at once, before ORBECK.CFG or a book is touched.
 check 1 "orbeck: " -- -h </dev/null
 check 1 "orbeck: " friends </dev/null

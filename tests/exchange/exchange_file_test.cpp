@@ -101,7 +101,8 @@ TEST_F(ExchangeImportTest, AscFilesGiveOneRecordPerLine) {
        {"line 3: a quoted item runs to the end of the file: record not imported"}},
       {"zero bytes dropped, Ctrl-Z ends the file", ExchangeFormat::asc,
        "Ho\0me,Bo,Day,,,,,,,,x,\n\x1a"s + bo + "\n", {kBo}, ImportStop::none, {}},
-      // Text: valid UTF-8 is converted to code page 437; anything else is taken as it is.
+      // An .asc: marked or plainly UTF-8 is converted to code page 437; anything else is taken
+      // as the code page 437 it is.
       {"UTF-8 without a mark", ExchangeFormat::asc, "Família,José,Straße,,½,,,,,,,\n",
        {"Fam\xA1lia|Jos\x82|Stra\xE1" "e||\xAB|||||||"}, ImportStop::none, {}},
       // € is no character of code page 437: unmarked, the bytes are code page 437's.
