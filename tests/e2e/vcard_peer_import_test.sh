@@ -1,6 +1,7 @@
 # The cards abook and khard write, imported by `orbeck import`: each gives the record its
 # writer meant, the home voice number in Home Phone whatever comes first, the home address
-# with its apartment. Skipped (77) when neither is installed (.ci/run installs them).
+# with its apartment. When either is not installed, the other is checked and the test is
+# reported as skipped, 77 (tools/install_test_packages.sh installs them).
 set -euo pipefail
 BIN=$(realpath "$1")
 DIR=$(mktemp -d)
@@ -21,6 +22,7 @@ expect_record() {
 }
 
 ran=0
+skipped=""
 if command -v abook >/dev/null; then
   cat >book.abook <<'BOOK'
 [format]
@@ -44,7 +46,7 @@ BOOK
     '1,,Ana María,Núñez,,1420 Seagrape Dr Apt 4B,Naples,FL,34102,(305)555-0147,(305)555-0148,Phone: 305-555-0150,Phone: 305-555-0149'
   ran=$((ran + 1))
 else
-  echo "SKIP: abook is not installed"
+  skipped+=" abook"
 fi
 
 if command -v khard >/dev/null; then
@@ -93,7 +95,7 @@ CONF
   done
   ran=$((ran + 1))
 else
-  echo "SKIP: khard is not installed"
+  skipped+=" khard"
 fi
-[ "$ran" -gt 0 ] || exit 77
 echo "cards of $ran of 2 address books imported"
+[ -z "$skipped" ] || { echo "SKIP: not installed:$skipped"; exit 77; }
