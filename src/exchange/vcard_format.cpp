@@ -255,6 +255,7 @@ void AddType(Types& types, std::string_view word) {
   types.work = types.work || SameWordInAnyCase(word, "WORK");
   types.fax = types.fax || SameWordInAnyCase(word, "FAX");
   types.pager = types.pager || SameWordInAnyCase(word, "PAGER");
+  types.cell = types.cell || SameWordInAnyCase(word, "CELL");
   types.voice = types.voice || SameWordInAnyCase(word, "VOICE");
   if (SameWordInAnyCase(word, "PREF")) types.preference = 1;
 }
@@ -335,6 +336,19 @@ void AddLabelTypes(Types& types, std::string_view label) {
   for (std::string_view word : {"HOME", "WORK", "FAX", "PAGER"}) {
     if (upper.find(word) != std::string::npos) AddType(types, word);
   }
+}
+
+// The name a phone kept in a comment field goes under, as the CSV import names a column's
+// phone: its group's X-ABLabel as written (Apple's "_$!<Mobile>!$_" as "Mobile"), else what
+// its types say ("Mobile", "Home Fax", "Pager", "Work Phone", "Phone").
+std::string PhoneLabel(const Types& types, std::string_view groupLabel) {
+  if (groupLabel.starts_with("_$!<") && groupLabel.ends_with(">!$_")) {
+    groupLabel = groupLabel.substr(4, groupLabel.size() - 8);
+  }
+  if (!groupLabel.empty()) return std::string(groupLabel);
+  if (types.cell) return "Mobile";
+  const std::string place = types.home ? "Home " : types.work ? "Work " : "";
+  return place + (types.fax ? "Fax" : types.pager ? "Pager" : "Phone");
 }
 
 // Whether a logical line's parameters, before its value, say QUOTED-PRINTABLE, in any case.
@@ -786,8 +800,12 @@ void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
   bool taken[2] = {false, false};
   auto storePhone = [&](std::optional<Field> slot, const Phone& phone) {
     if (slot) taken[*slot == Field::phone1 ? 0 : 1] = true;
-    StorePhoneText(record, slot, LineBreaksAsBlanks(phone.value, value_), "Phone", log,
-                   card.line);
+    std::string_view groupLabel;
+    for (const Label& label : card.labels) {
+      if (!phone.group.empty() && label.group == phone.group) groupLabel = label.text;
+    }
+    const std::string label = PhoneLabel(phone.types, LineBreaksAsBlanks(groupLabel, value_));
+    StorePhoneText(record, slot, LineBreaksAsBlanks(phone.value, value_), label, log, card.line);
   };
   std::vector<const Phone*>& waiting = waiting_;
   waiting.clear();

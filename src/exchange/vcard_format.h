@@ -89,6 +89,7 @@ class VCardRecordReader {
     bool work = false;
     bool fax = false;
     bool pager = false;
+    bool cell = false;
     bool voice = false;
     int preference = kNoPreference;  // PREF=n; TYPE=pref and 2.1's PREF are 1
     // A voice number: typed VOICE, or neither FAX nor PAGER (2.1's TEL is VOICE by default).

@@ -43,7 +43,7 @@ mobile=305-555-0150
 BOOK
   abook --convert --informat abook --infile book.abook --outformat vcard --outfile abook.vcf
   expect_record abook.vcf \
-    '1,,Ana María,Núñez,,1420 Seagrape Dr Apt 4B,Naples,FL,34102,(305)555-0147,(305)555-0148,Phone: 305-555-0150,Phone: 305-555-0149'
+    '1,,Ana María,Núñez,,1420 Seagrape Dr Apt 4B,Naples,FL,34102,(305)555-0147,(305)555-0148,Mobile: 305-555-0150,Fax: 305-555-0149'
   ran=$((ran + 1))
 else
   skipped+=" abook"

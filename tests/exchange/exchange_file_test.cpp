@@ -296,8 +296,22 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "TEL;VALUE=uri;TYPE=work:tel:+1-305-555-0123\r\n"
        "ADR;TYPE=home;PREF=1:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\nEND:VCARD\r\n",
        {"|Dana|Whitfield||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550122|3055550123|"
-        "Phone: +1-305-555-0121|"},
+        "Home Phone: +1-305-555-0121|"},
        ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
+      // A tel: URI's extension: the number in its field, the extension in a comment.
+      {"a 4.0 work phone with an extension", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\n"
+       "TEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\r\nEND:VCARD\r\n",
+       {"|Ann|Lee|||||||4186569254|Phone 2 ext. 102|"}, ImportStop::none,
+       {"line 1: a phone's extension kept in a comment field"}},
+      // A group's label names the phone that finds no free field.
+      {"a labelled phone with no free field", ExchangeFormat::vcf,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nTEL;type=HOME:305-555-0147\r\n"
+       "TEL;type=WORK:305-555-0148\r\nitem1.TEL:305-555-0150\r\n"
+       "item1.X-ABLabel:_$!<Mobile>!$_\r\nitem2.TEL:305-555-0151\r\n"
+       "item2.X-ABLabel:Boat\r\nEND:VCARD\r\n",
+       {"|Ann|Lee||||||3055550147|3055550148|Mobile: 305-555-0150|Boat: 305-555-0151"},
+       ImportStop::none, {"line 1: a phone with no free field kept in a comment field (2 times)"}},
       // The address book with a command line writes 3.0 or 4.0, the fax first, the extended
       // address in its own component, the WORK address first.
       {"khard's 3.0", ExchangeFormat::vcf,
@@ -318,7 +332,7 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "TEL;TYPE=home;VALUE=uri:tel:305-555-0146\r\n"
        "TEL;PREF=1;TYPE=home;VALUE=uri:tel:305-555-0147\r\nEND:VCARD\r\n",
        {"|Ana|Lee||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|3055550146|"
-        "Phone: 305-555-0149|"},
+        "Home Fax: 305-555-0149|"},
        ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
       // The console address book writes cards with no VERSION, N of two components, bare types.
       {"abook's export", ExchangeFormat::vcf,
@@ -327,7 +341,7 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "TEL;HOME:305-555-0147\r\nTEL;WORK:+1 305 555 0148\r\nTEL;FAX:305-555-0149\r\n"
        "TEL;CELL:305-555-0150\r\nEMAIL;PREF;INTERNET:ana@example.com\r\nEND:VCARD\r\n\r\n",
        {"|Ana Mar\xA1" "a|N\xA3\xA4" "ez||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
-        "3055550148|Phone: 305-555-0150|Phone: 305-555-0149"},
+        "3055550148|Mobile: 305-555-0150|Fax: 305-555-0149"},
        ImportStop::none, {"line 1: a phone with no free field kept in a comment field (2 times)"}},
       {"an extended address with no room beside the street", ExchangeFormat::vcf,
        "BEGIN:VCARD\nN:Lee;Ann\nADR;TYPE=home:PO Box 12;Suite 1200;1420 Seagrape Drive NW;Naples;FL;;\n"
