@@ -358,15 +358,10 @@ std::optional<CsvRecordReader::Column> NumberedColumn(std::string_view normalize
 
 // The place a phone's label names (Google Contacts: "Mobile", "Work", "Home Fax" …).
 Place PlaceOfLabel(std::string_view label) {
-  const std::string name = NormalizedName(label);
-  if (name.find("fax") != std::string::npos || name.find("pager") != std::string::npos) {
-    return Place::fax;
-  }
-  if (name.find("home") != std::string::npos) return Place::home;
-  if (name.find("work") != std::string::npos || name.find("business") != std::string::npos) {
-    return Place::work;
-  }
-  return Place::other;
+  const LabelWords words = WordsOfLabel(label);
+  if (words.fax || words.pager) return Place::fax;
+  if (words.home) return Place::home;
+  return words.work ? Place::work : Place::other;
 }
 
 // Google Contacts' labels ("* myContacts ::: Friends"), the system's own (a '*' first) left
@@ -517,7 +512,6 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   for (std::size_t i = 0; i < count; ++i) {
     items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
   }
-  auto blank = [](std::string_view item) { return item.find_first_not_of(" \t") == std::string_view::npos; };
 
   struct Group {
     int rank = 0;
@@ -547,17 +541,17 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
         fullName = item;
         break;
       case Holds::phone: {
-        if (blank(item)) break;
+        if (IsBlankText(item)) break;
         std::string label(column.name);
         Place place = column.place;
-        if (column.labelColumn && !blank(items_[*column.labelColumn])) {
+        if (column.labelColumn && !IsBlankText(items_[*column.labelColumn])) {
           label = items_[*column.labelColumn];
           place = PlaceOfLabel(label);
         }
         // Google Contacts writes a group's several numbers in one item, split by ":::".
         for (std::size_t from = 0; from < item.size();) {
           std::size_t end = std::min(item.size(), item.find(":::", from));
-          if (!blank(item.substr(from, end - from))) {
+          if (!IsBlankText(item.substr(from, end - from))) {
             phones.push_back({item.substr(from, end - from), place, label, std::nullopt});
           }
           from = end + 3;
@@ -565,7 +559,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
         break;
       }
       case Holds::addressPart: {
-        if (blank(item)) break;
+        if (IsBlankText(item)) break;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group& g) { return g.rank == column.group; });
             if (group == groups.end()) {
@@ -595,7 +589,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
         break;
       }
       case Holds::ignored:
-        if (!blank(item)) log.Note("a value of an ignored column left out", line);
+        if (!IsBlankText(item)) log.Note("a value of an ignored column left out", line);
         break;
       case Holds::routing:
         break;
@@ -603,7 +597,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   }
 
   // A row without a first and last name takes them from its whole name.
-  if (!blank(fullName) && record.TrimmedView(Field::firstName).empty() &&
+  if (!IsBlankText(fullName) && record.TrimmedView(Field::firstName).empty() &&
       record.TrimmedView(Field::lastName).empty()) {
     const FullName split = SplitFullName(fullName);
     Store(record, Field::firstName, split.first, log, line);

@@ -162,6 +162,13 @@ PhoneParts SplitPhoneExtension(std::string_view text) {
   return {text, {}};
 }
 
+LabelWords WordsOfLabel(std::string_view label) {
+  std::string lower(label);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  auto holds = [&lower](std::string_view word) { return lower.find(word) != std::string::npos; };
+  return {holds("home"), holds("work") || holds("business"), holds("fax"), holds("pager")};
+}
+
 bool IsInternationalPhone(std::string_view number) {
   number = TrimBlanks(number);
   if (StartsWithInAnyCase(number, "tel:")) number.remove_prefix(4);

@@ -24,6 +24,11 @@ constexpr bool IsPhone(Field field) { return field == Field::phone1 || field == 
 // Zero bytes and Ctrl-Z (26), which the screen shows as blanks.
 inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
+// Whether text holds nothing but blanks and tabs: an item or value that says nothing.
+inline bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the
 // results gathered in a byte, so the compiler takes many bytes a step: it runs over whole
 // records on every export.
@@ -77,6 +82,17 @@ struct PhoneParts {
   std::string_view extension;
 };
 PhoneParts SplitPhoneExtension(std::string_view text);
+
+// What a phone's or an address's label says it is, from the words it holds in any case ("Work
+// Fax", "_$!<HomeFAX>!$_", "Business", "pager"): one reading for Google Contacts' group labels
+// and vCard's X-ABLabel alike.
+struct LabelWords {
+  bool home = false;
+  bool work = false;  // "work" or "business"
+  bool fax = false;
+  bool pager = false;
+};
+LabelWords WordsOfLabel(std::string_view label);
 
 // Whether a phone number (without its extension) has more digits than the ten of a phone field
 // hold once a leading 1 or +1 is dropped, or a '+' before a country code other than 1.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/codeset.h"
+
 namespace orbeck {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr std::size_t kNameBytesInBrief = 40;
 std::string NameInBrief(std::string_view name) {
   if (name.size() <= kNameBytesInBrief) return std::string(name);
   std::size_t end = kNameBytesInBrief;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && IsUtf8Continuation(name[end])) --end;
   return std::string(name.substr(0, end)) + "...";
 }
 

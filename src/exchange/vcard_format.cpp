@@ -80,7 +80,7 @@ void EndLine(std::string& out, std::size_t start) {
   std::size_t limit = kFoldAt;
   while (out.size() - start > limit) {
     std::size_t cut = start + limit;
-    while (cut > start + 1 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > start + 1 && IsUtf8Continuation(out[cut])) --cut;
     out.insert(cut, "\r\n ");
     start = cut + 3;
     limit = kFoldAt - 1;
@@ -329,13 +329,13 @@ Parameters ParametersOf(std::string_view parameters) {
   return read;
 }
 
-// Adds what an X-ABLabel says of its group's phone or address, from the words it holds in any
-// case: "Work Fax", "_$!<HomeFAX>!$_", "pager".
+// Adds what an X-ABLabel says of its group's phone or address ("Work Fax", "_$!<HomeFAX>!$_").
 void AddLabelTypes(Types& types, std::string_view label) {
-  const std::string upper = UpperAscii(label);
-  for (std::string_view word : {"HOME", "WORK", "FAX", "PAGER"}) {
-    if (upper.find(word) != std::string::npos) AddType(types, word);
-  }
+  const LabelWords words = WordsOfLabel(label);
+  types.home = types.home || words.home;
+  types.work = types.work || words.work;
+  types.fax = types.fax || words.fax;
+  types.pager = types.pager || words.pager;
 }
 
 // The name a phone kept in a comment field goes under, as the CSV import names a column's
@@ -673,7 +673,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
       if (!sawCard_ && sawText_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
       return false;
     }
-    sawText_ = sawText_ || line.find_first_not_of(" \t") != std::string_view::npos;
+    sawText_ = sawText_ || !IsBlankText(line);
     const ContentLine parsed = Parse(line, name_);
     if (BoundOf(parsed) == CardBound::begin) break;
   }
@@ -870,15 +870,12 @@ void VCardRecordReader::StoreAddress(AddressRecord& record, ImportLog& log) {
     const int kind = address.types.home ? 0 : address.types.work ? 2 : 1;
     return std::pair{kind, address.types.preference};
   };
-  auto blank = [](std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-  };
   const Address* best = nullptr;
   for (std::size_t i = 0; i < card.addressCount; ++i) {
     const Address& address = card.addresses[i];
     const Components& parts = address.parts;
     bool empty = true;
-    for (std::size_t k = 0; k < parts.count; ++k) empty = empty && blank(parts[k]);
+    for (std::size_t k = 0; k < parts.count; ++k) empty = empty && IsBlankText(parts[k]);
     if (empty) continue;
     if (best != nullptr) log.Note("a second address left out", card.line);
     if (best == nullptr || rank(address) < rank(*best)) best = &address;

@@ -117,9 +117,8 @@ std::size_t Utf8SequenceLength(std::string_view text, char32_t* code) {
   }
   if (length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
+    if (!IsUtf8Continuation(text[k])) return 0;
+    value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
   }
   const char32_t smallest = length == 1 ? 0 : length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;

@@ -34,6 +34,9 @@ std::string UserLocaleCodeset();
 // True when the codeset name is UTF-8, in any of its spellings.
 bool IsUtf8Codeset(std::string_view codeset);
 
+// Whether the byte continues a UTF-8 character (10xxxxxx): text is not cut before it.
+constexpr bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The length of the well-formed UTF-8 character text starts with (1 for a byte below 128), or
 // 0 when it starts with none (a stray byte, an overlong form, a surrogate, a cut sequence).
 // code, when given, is set to the character.

@@ -184,8 +184,7 @@ void TextReader::LookAtRest(Utf8Look& look) {
     std::size_t complete = text.size();
     if (!last) {
       std::size_t back = 0;
-      while (back < 3 && back < text.size() &&
-             (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80) {
+      while (back < 3 && back < text.size() && IsUtf8Continuation(text[text.size() - 1 - back])) {
         ++back;
       }
       if (back < text.size() && static_cast<unsigned char>(text[text.size() - 1 - back]) >= 0xC0) {
