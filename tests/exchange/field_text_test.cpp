@@ -158,5 +158,27 @@ TEST(SplitPhoneExtension, FindsTheExtensionOnlyAfterANumber) {
   }
 }
 
+// The one reading of a phone's or address's label, for Google Contacts' groups and X-ABLabel.
+TEST(WordsOfLabel, FindsHomeWorkFaxAndPagerInAnyCaseAndForm) {
+  struct Case {
+    const char* label;
+    bool home, work, fax, pager;
+  } cases[] = {
+      {"Work Fax", false, true, true, false},
+      {"_$!<HomeFAX>!$_", true, false, true, false},
+      {"Business", false, true, false, false},
+      {"PAGER", false, false, false, true},
+      {"Mobile", false, false, false, false},
+      {"", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const LabelWords words = WordsOfLabel(c.label);
+    EXPECT_EQ(words.home, c.home) << c.label;
+    EXPECT_EQ(words.work, c.work) << c.label;
+    EXPECT_EQ(words.fax, c.fax) << c.label;
+    EXPECT_EQ(words.pager, c.pager) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace orbeck
