@@ -288,14 +288,16 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
 
 }  // namespace
 
-void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+void AppendCsvRecord(std::string& out, const AddressRecord& record,
+                     const Cp437ToCodeset& toCodeset, const TerminalText* toTerminal) {
   // Two writers of one line: make bench has orbeck export BOOK book.csv at 4.6 times its floor
-  // with the general one alone, 1.5 times with the plain one first.
-  if (AppendPlainCsvRecord(out, record)) return;
+  // with the general one alone, 1.5 times with the plain one first. Printable ASCII is the same
+  // in the codeset and on a terminal, so the plain line holds for both.
+  if (toCodeset.KeepsPrintableAscii() && AppendPlainCsvRecord(out, record)) return;
   std::array<std::string, kColumns.size()> items;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    items[i] = CsvFieldText(record, kColumns[i].field);
-    text.ToUtf8(items[i]);
+    items[i] = toCodeset.Convert(CsvFieldText(record, kColumns[i].field));
+    if (toTerminal != nullptr) items[i] = toTerminal->Shown(items[i]);
   }
   AppendCsvLine(out, items);
 }
