@@ -36,6 +36,14 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   return kinds;
 }();
 
+// Whether the bytes hold one that is not plain: any but printable ASCII, or one of the three
+// escaped. Two looks at every byte, each of a test the compiler takes many bytes a step (with
+// the backslash in the same test it takes one byte a step).
+bool HoldsAnyNotPlain(std::string_view bytes) {
+  return HoldsAnyByte(bytes, [](unsigned char b) { return (b < 32) | (b > 126) | (b == ',') | (b == ';'); }) ||
+         HoldsAnyByte(bytes, [](unsigned char b) { return b == '\\'; });
+}
+
 // Appends code page 437 field text as a text value, in one pass: zero bytes and Ctrl-Z as
 // blanks, the backslash escapes \\ \, \; and a line break as \n, a CR left out. The runs of
 // plain bytes between are appended whole, and only the bytes above 127 go through the code
@@ -101,6 +109,7 @@ class ContentHash {
   }
   // A value as the writer wrote it: the escapes \\ \, \; and \n, which it alone writes, resolved.
   void AddWritten(std::string_view written) {
+    if (written.find('\\') == std::string_view::npos) return AddValue(written);
     for (std::size_t i = 0; i < written.size(); ++i) {
       if (written[i] == '\\' && i + 1 < written.size()) {
         ++i;
@@ -445,6 +454,28 @@ std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text) {
   return std::string(writer.Append(card, record));
 }
 
+int& VCardWriter::WrittenOf(std::uint64_t hash) {
+  auto slotOf = [this](std::uint64_t of) -> Written& {
+    const std::size_t mask = written_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(of) & mask;
+    while (written_[at].count != 0 && written_[at].hash != of) at = (at + 1) & mask;
+    return written_[at];
+  };
+  if (2 * (hashesWritten_ + 1) > written_.size()) {
+    std::vector<Written> old(std::max<std::size_t>(1024, 2 * written_.size()));
+    old.swap(written_);
+    for (const Written& entry : old) {
+      if (entry.count != 0) slotOf(entry.hash) = entry;
+    }
+  }
+  Written& slot = slotOf(hash);
+  if (slot.count == 0) {
+    slot.hash = hash;
+    ++hashesWritten_;
+  }
+  return slot.count;
+}
+
 std::string_view VCardWriter::Append(std::string& out, const AddressRecord& record) {
   // Each content line is written straight into body_, then folded where it must be; each value
   // is hashed as it is written. A field is written without its trailing blanks, zero bytes and
@@ -452,11 +483,28 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   std::string& body = body_;
   body.clear();
   ContentHash hash;
-  auto shown = [&](Field field) { return WithoutShownTrailingBlanks(record.Raw(field)); };
+  // Without a zero byte or Ctrl-Z in the record, a field's shown text is its bytes up to its
+  // trailing blanks, which the record finds many bytes a step; without any byte that is not
+  // plain, each value is its field's shown text as it stands. Most records are so.
+  const std::string_view bytes(record.bytes.data(), record.bytes.size());
+  const bool shownAsIs = !HoldsAnyByte(bytes, [](unsigned char b) { return (b == 0) | (b == 0x1a); });
+  const bool plain = !HoldsAnyNotPlain(bytes);
+  std::array<std::string_view, kFields.size()> shownFields;
+  ForEachExchangedField([&](auto index) {
+    constexpr Field field = kFields[decltype(index)::value].field;
+    shownFields[index] =
+        shownAsIs ? record.TrimmedView(field) : WithoutShownTrailingBlanks(record.Raw(field));
+    return true;
+  });
+  auto shown = [&](Field field) { return shownFields[static_cast<std::size_t>(field)]; };
   auto blank = [&](Field field) { return shown(field).empty(); };
   auto text = [&](std::string_view value) {
     const std::size_t from = body.size();
-    AppendTextValue(body, value, text_);
+    if (plain) {
+      body += value;
+    } else {
+      AppendTextValue(body, value, text_);
+    }
     return std::string_view(body).substr(from);
   };
   auto hashed = [&](std::string_view value) { hash.AddWritten(text(value)); };
@@ -534,7 +582,7 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   body += "END:VCARD\r\n";
 
   uid_.clear();
-  AppendUid(uid_, hash.value(), ++written_[hash.value()]);
+  AppendUid(uid_, hash.value(), ++WrittenOf(hash.value()));
   out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
   out += uid_;
   out += "\r\n";

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/address_record.h"
@@ -33,10 +32,21 @@ class VCardWriter {
   std::string_view Append(std::string& out, const AddressRecord& record);
 
  private:
+  // The count of cards written of a hash, 0 for a new one, to be raised by the caller.
+  int& WrittenOf(std::uint64_t hash);
+
   const ExchangeText& text_;
   std::string body_;  // the card's lines after its UID
   std::string uid_;
-  std::unordered_map<std::uint64_t, int> written_;  // the cards written of each hash
+  // The cards written of each hash, in a table of open addressing (a slot of count 0 is free,
+  // the hash's low bits its first slot, the next slot tried after a taken one), at most half
+  // full: a book's worth of hashes in one block, without an allocation for each.
+  struct Written {
+    std::uint64_t hash = 0;
+    int count = 0;
+  };
+  std::vector<Written> written_;
+  std::size_t hashesWritten_ = 0;
 };
 
 // Whether uid is of the form VCardWriter gives its cards.
