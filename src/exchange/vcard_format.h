@@ -88,7 +88,8 @@ class VCardRecordReader {
 
   // Whether the card Next read last is one of ORBECK's as VCardWriter wrote it: its UID is of
   // VCardWriter's form, and what the card holds of a record still gives that UID.
-  bool CardKeepsItsUid() const { return keepsUid_; }
+  // Found when asked: a file's import never asks, a folder's does.
+  bool CardKeepsItsUid() const;
   // The UID of the card Next read last, empty when it had none.
   std::string_view CardUid() const { return card_.uid; }
 
@@ -111,8 +112,8 @@ class VCardRecordReader {
   bool ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log);
   // Stores card_ into the record; a cut, a phone or an address left out is noted on log.
   void StoreCard(AddressRecord& record, ImportLog& log);
-  // Sets keepsUid_ from card_, before StoreCard takes its note apart.
-  void CheckUid(const ExchangeText& text);
+  // Finds uidPhones_ from card_, before StoreCard adds the types its labels give its phones.
+  void FindUidPhones();
   // Stores the best of card_'s addresses into the record.
   void StoreAddress(AddressRecord& record, ImportLog& log);
   // Stores code page 437 text into the field, each line break a blank; a cut is noted.
@@ -178,7 +179,14 @@ class VCardRecordReader {
   long pendingLine_ = 0;
   bool havePending_ = false;
   bool sawCard_ = false;
-  bool keepsUid_ = false;
+  // The card's HOME and WORK phone as VCardWriter writes them (none when it has no such phone),
+  // or nothing when the card holds what VCardWriter never writes.
+  struct UidPhones {
+    const Phone* home = nullptr;
+    const Phone* work = nullptr;
+  };
+  std::optional<UidPhones> uidPhones_;
+  const ExchangeText* text_ = nullptr;  // of the card Next read last
   bool sawText_ = false;  // a line that is not blank
   std::string joined_;  // a line and the lines folded after it
   std::string name_;   // of the line being read
