@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,10 +95,26 @@ class CsvRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
+  // An address group of a row: its street lines joined, its city, state and zip.
+  struct AddressGroup {
+    int rank = 0;
+    std::string street;
+    std::array<std::string_view, 3> parts;  // city, state, zip
+  };
+  // A phone of a row, and the field it goes to.
+  struct PhoneItem {
+    std::string_view text;
+    Place place;
+    std::string label;
+    std::optional<Field> slot;
+  };
+
   std::vector<Column> columns_;
   TextRow row_;  // reused from one record to the next
   std::vector<std::string> converted_;  // items of a file not in code page 437, converted
   std::vector<std::string_view> items_;  // the row's items in code page 437, one per column
+  std::vector<AddressGroup> groups_;  // the first of them the current row's
+  std::vector<PhoneItem> phones_;
 };
 
 }  // namespace orbeck
