@@ -36,14 +36,6 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   return kinds;
 }();
 
-// Whether the bytes hold one that is not plain: any but printable ASCII, or one of the three
-// escaped. Two looks at every byte, each of a test the compiler takes many bytes a step (with
-// the backslash in the same test it takes one byte a step).
-bool HoldsAnyNotPlain(std::string_view bytes) {
-  return HoldsAnyByte(bytes, [](unsigned char b) { return (b < 32) | (b > 126) | (b == ',') | (b == ';'); }) ||
-         HoldsAnyByte(bytes, [](unsigned char b) { return b == '\\'; });
-}
-
 // Appends code page 437 field text as a text value, in one pass: zero bytes and Ctrl-Z as
 // blanks, the backslash escapes \\ \, \; and a line break as \n, a CR left out. The runs of
 // plain bytes between are appended whole, and only the bytes above 127 go through the code
@@ -109,7 +101,6 @@ class ContentHash {
   }
   // A value as the writer wrote it: the escapes \\ \, \; and \n, which it alone writes, resolved.
   void AddWritten(std::string_view written) {
-    if (written.find('\\') == std::string_view::npos) return AddValue(written);
     for (std::size_t i = 0; i < written.size(); ++i) {
       if (written[i] == '\\' && i + 1 < written.size()) {
         ++i;
@@ -483,28 +474,17 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   std::string& body = body_;
   body.clear();
   ContentHash hash;
-  // Without a zero byte or Ctrl-Z in the record, a field's shown text is its bytes up to its
-  // trailing blanks, which the record finds many bytes a step; without any byte that is not
-  // plain, each value is its field's shown text as it stands. Most records are so.
-  const std::string_view bytes(record.bytes.data(), record.bytes.size());
-  const bool shownAsIs = !HoldsAnyByte(bytes, [](unsigned char b) { return (b == 0) | (b == 0x1a); });
-  const bool plain = !HoldsAnyNotPlain(bytes);
+  // Each field's shown text is found once.
   std::array<std::string_view, kFields.size()> shownFields;
-  ForEachExchangedField([&](auto index) {
-    constexpr Field field = kFields[decltype(index)::value].field;
-    shownFields[index] =
-        shownAsIs ? record.TrimmedView(field) : WithoutShownTrailingBlanks(record.Raw(field));
-    return true;
-  });
+  for (const FieldInfo& info : kFields) {
+    shownFields[static_cast<std::size_t>(info.field)] =
+        WithoutShownTrailingBlanks(record.Raw(info.field));
+  }
   auto shown = [&](Field field) { return shownFields[static_cast<std::size_t>(field)]; };
   auto blank = [&](Field field) { return shown(field).empty(); };
   auto text = [&](std::string_view value) {
     const std::size_t from = body.size();
-    if (plain) {
-      body += value;
-    } else {
-      AppendTextValue(body, value, text_);
-    }
+    AppendTextValue(body, value, text_);
     return std::string_view(body).substr(from);
   };
   auto hashed = [&](std::string_view value) { hash.AddWritten(text(value)); };
