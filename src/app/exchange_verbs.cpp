@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iterator>
 #include <optional>
 
@@ -189,7 +190,7 @@ std::vector<Field> ListedFields() {
 
 // toTerminal: the record's control bytes shown as the screen shows them, on a terminal only.
 void WriteAligned(const std::vector<std::vector<std::string>>& rows,
-                  const CodesetConverter& toLocale,
+                  const Cp437ToCodeset& toLocale,
                   const std::optional<TerminalText>& toTerminal, std::ostream& out) {
   std::vector<std::size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows) {
@@ -265,47 +266,51 @@ std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbS
   return std::nullopt;
 }
 
+// The listing goes out in blocks of this many bytes or more, built with no allocation per record.
+constexpr std::size_t kListBlockSize = 1 << 20;
+
 // Writes the records of the open book that pass every filter, each with its number first: CSV
 // lines as they are walked, or aligned columns once all are read. On a terminal no byte of a
 // record goes out as a control; a pipe or a file gets the record's bytes.
 int WriteList(const Program& program, const ListRequest& request, VerbStreams& streams) {
   const std::vector<Field> fields = ListedFields();
-  const CodesetConverter toLocale(streams.codeset, "IBM437");
+  const Cp437ToCodeset toLocale(streams.codeset);
   std::optional<TerminalText> toTerminal;
   if (streams.outIsTerminal) toTerminal.emplace(streams.codeset);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> header{"Record"};
   for (Field field : fields) header.emplace_back(CsvColumnName(field));
   rows.push_back(header);
-  std::string line;
-  if (request.csv) {
-    AppendCsvLine(line, header);
-    streams.out << line;
-  }
+  std::string block;
+  if (request.csv) AppendCsvLine(block, header);
   try {
     WalkBook(program.book, program.totalRecords, [&](int number, const AddressRecord& record) {
       if (!std::all_of(request.filters.begin(), request.filters.end(),
                        [&](const FieldFilter& filter) { return filter.Matches(record); })) {
         return true;
       }
-      std::vector<std::string> row{std::to_string(number)};
-      for (Field field : fields) row.push_back(CsvFieldText(record, field));
       if (!request.csv) {
+        std::vector<std::string> row{std::to_string(number)};
+        for (Field field : fields) row.push_back(CsvFieldText(record, field));
         rows.push_back(std::move(row));
         return true;
       }
-      for (std::string& item : row) {
-        item = toLocale.Convert(item);
-        if (toTerminal) item = toTerminal->Shown(item);
+      // The number needs no quotes; the fields follow as an exported CSV line has them.
+      char digits[16];
+      block.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+      block += ',';
+      AppendCsvRecord(block, record, toLocale, toTerminal ? &*toTerminal : nullptr);
+      if (block.size() >= kListBlockSize) {
+        streams.out << block;
+        block.clear();
       }
-      line.clear();
-      AppendCsvLine(line, row);
-      streams.out << line;
       return true;
     });
   } catch (const PlatformFailure& failure) {
+    streams.out << block;  // the records listed before it
     return Failed(streams, program.bookFileName + ": " + failure.what());
   }
+  streams.out << block;
   if (!request.csv) WriteAligned(rows, toLocale, toTerminal, streams.out);
   return Finish(streams);
 }

@@ -288,14 +288,16 @@ bool AppendPlainCsvRecord(std::string& out, const AddressRecord& record) {
 
 }  // namespace
 
-void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text) {
+void AppendCsvRecord(std::string& out, const AddressRecord& record,
+                     const Cp437ToCodeset& toCodeset, const TerminalText* toTerminal) {
   // Two writers of one line: make bench has orbeck export BOOK book.csv at 4.6 times its floor
-  // with the general one alone, 1.5 times with the plain one first.
-  if (AppendPlainCsvRecord(out, record)) return;
+  // with the general one alone, 1.5 times with the plain one first. Printable ASCII is the same
+  // in the codeset and on a terminal, so the plain line holds for both.
+  if (toCodeset.KeepsPrintableAscii() && AppendPlainCsvRecord(out, record)) return;
   std::array<std::string, kColumns.size()> items;
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    items[i] = CsvFieldText(record, kColumns[i].field);
-    text.ToUtf8(items[i]);
+    items[i] = toCodeset.Convert(CsvFieldText(record, kColumns[i].field));
+    if (toTerminal != nullptr) items[i] = toTerminal->Shown(items[i]);
   }
   AppendCsvLine(out, items);
 }
@@ -513,19 +515,12 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
   }
 
-  struct Group {
-    int rank = 0;
-    std::string street;
-    std::array<std::string_view, 3> parts;  // city, state, zip
-  };
-  std::vector<Group> groups;
-  struct PhoneItem {
-    std::string_view text;
-    Place place;
-    std::string label;
-    std::optional<Field> slot;
-  };
-  std::vector<PhoneItem> phones;
+  // The groups and phones of the row, in vectors kept from row to row: a row needs no
+  // allocation for them.
+  std::vector<AddressGroup>& groups = groups_;
+  std::size_t groupCount = 0;  // the groups of this row, the first of groups
+  std::vector<PhoneItem>& phones = phones_;
+  phones.clear();
   std::string_view fullName;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& column = columns_[i];
@@ -560,12 +555,15 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
       }
       case Holds::addressPart: {
         if (IsBlankText(item)) break;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const Group& g) { return g.rank == column.group; });
-            if (group == groups.end()) {
-          groups.emplace_back();
-          group = groups.end() - 1;
+        const auto end = groups.begin() + static_cast<std::ptrdiff_t>(groupCount);
+        auto group = std::find_if(groups.begin(), end,
+                                  [&](const AddressGroup& g) { return g.rank == column.group; });
+        if (group == end) {
+          if (groupCount == groups.size()) groups.emplace_back();
+          group = groups.begin() + static_cast<std::ptrdiff_t>(groupCount++);
           group->rank = column.group;
+          group->street.clear();
+          group->parts = {};
         }
         if (column.field == Field::address) {
           if (!group->street.empty()) group->street += ' ';
@@ -607,16 +605,17 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     }
   }
 
-  // The first address group is taken whole; any other is reported.
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const Group& a, const Group& b) { return a.rank < b.rank; });
-  if (!groups.empty()) {
-    const Group& first = groups.front();
+  // The first address group by rank (of equal ranks the first found) is taken whole; any other
+  // is reported.
+  if (groupCount > 0) {
+    const AddressGroup& first = *std::min_element(
+        groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groupCount),
+        [](const AddressGroup& a, const AddressGroup& b) { return a.rank < b.rank; });
     Store(record, Field::address, first.street, log, line);
     Store(record, Field::city, first.parts[0], log, line);
     Store(record, Field::state, first.parts[1], log, line);
     Store(record, Field::zipCode, first.parts[2], log, line);
-    if (groups.size() > 1) log.Note("a second address left out", line);
+    if (groupCount > 1) log.Note("a second address left out", line);
   }
 
   // Phones after the comments, so that a phone that does not fit finds the comment fields

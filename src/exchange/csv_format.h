@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "core/address_record.h"
 #include "exchange/field_text.h"
+#include "platform/codeset.h"
+#include "platform/terminal_text.h"
 #include "platform/text_reader.h"
 
 namespace orbeck {
@@ -32,10 +35,13 @@ void AppendCsvItem(std::string& out, std::string_view text);
 void AppendCsvLine(std::string& out, std::span<const std::string> items);
 
 // The header line and a record's line of an exported CSV file: the twelve fields in the order
-// of kFields, in UTF-8, CR LF line ends. Text fields lose their trailing blanks; a phone is
-// written in FormatPhone form, or empty when blank; a zip of nine digits as "12345-6789".
+// of kFields, in the codeset toCodeset converts to (UTF-8 in a file, the locale's in the list
+// command), CR LF line ends. Text fields lose their trailing blanks; a phone is written in
+// FormatPhone form, or empty when blank; a zip of nine digits as "12345-6789". With toTerminal
+// each field's text goes through it after the conversion (the list command on a terminal).
 void AppendCsvHeader(std::string& out);
-void AppendCsvRecord(std::string& out, const AddressRecord& record, const ExchangeText& text);
+void AppendCsvRecord(std::string& out, const AddressRecord& record,
+                     const Cp437ToCodeset& toCodeset, const TerminalText* toTerminal = nullptr);
 // One field as its CSV item holds it, in code page 437 (the list command shows the same).
 std::string CsvFieldText(const AddressRecord& record, Field field);
 
@@ -89,10 +95,26 @@ class CsvRecordReader {
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
  private:
+  // An address group of a row: its street lines joined, its city, state and zip.
+  struct AddressGroup {
+    int rank = 0;
+    std::string street;
+    std::array<std::string_view, 3> parts;  // city, state, zip
+  };
+  // A phone of a row, and the field it goes to.
+  struct PhoneItem {
+    std::string_view text;
+    Place place;
+    std::string label;
+    std::optional<Field> slot;
+  };
+
   std::vector<Column> columns_;
   TextRow row_;  // reused from one record to the next
   std::vector<std::string> converted_;  // items of a file not in code page 437, converted
   std::vector<std::string_view> items_;  // the row's items in code page 437, one per column
+  std::vector<AddressGroup> groups_;  // the first of them the current row's
+  std::vector<PhoneItem> phones_;
 };
 
 }  // namespace orbeck

@@ -102,7 +102,7 @@ void WriteExchange(const BookFile& book, int totalRecords, ExchangeFormat format
         AppendExchangeLine(bytes, record, form);
         break;
       case ExchangeFormat::csv:
-        AppendCsvRecord(bytes, record, text);
+        AppendCsvRecord(bytes, record, text.Utf8());
         break;
       case ExchangeFormat::vcf:
         cards.Append(bytes, record);

@@ -221,7 +221,7 @@ bool IsCp437TextCharacter(char32_t code) {
 }
 
 ExchangeText::ExchangeText()
-    : toUtf8_("UTF-8", "IBM437"),
+    : toUtf8_("UTF-8"),
       fromUtf8_("IBM437", "UTF-8"),
       fromWindows1252_("IBM437", "WINDOWS-1252"),
       windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}

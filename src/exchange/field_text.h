@@ -157,6 +157,8 @@ class ExchangeText {
   std::string ToUtf8(std::string_view cp437) const;
   // The same, in place.
   void ToUtf8(std::string& cp437) const;
+  // The conversion ToUtf8 makes.
+  const Cp437ToCodeset& Utf8() const { return toUtf8_; }
   // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
   // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the
   // most common, passes every item unlooked at.
@@ -169,7 +171,7 @@ class ExchangeText {
   std::string_view FromOther(std::string_view item, TextCodeset fileCodeset,
                              std::string& converted) const;
 
-  CodesetConverter toUtf8_;
+  Cp437ToCodeset toUtf8_;
   CodesetConverter fromUtf8_;
   CodesetConverter fromWindows1252_;
   CodesetConverter windows1252ToUtf8_;

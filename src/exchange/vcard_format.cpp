@@ -459,6 +459,28 @@ std::string VCardUidOf(const AddressRecord& record, const ExchangeText& text) {
   return std::string(writer.Append(card, record));
 }
 
+int& VCardWriter::WrittenOf(std::uint64_t hash) {
+  auto slotOf = [this](std::uint64_t of) -> Written& {
+    const std::size_t mask = written_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(of) & mask;
+    while (written_[at].count != 0 && written_[at].hash != of) at = (at + 1) & mask;
+    return written_[at];
+  };
+  if (2 * (hashesWritten_ + 1) > written_.size()) {
+    std::vector<Written> old(std::max<std::size_t>(1024, 2 * written_.size()));
+    old.swap(written_);
+    for (const Written& entry : old) {
+      if (entry.count != 0) slotOf(entry.hash) = entry;
+    }
+  }
+  Written& slot = slotOf(hash);
+  if (slot.count == 0) {
+    slot.hash = hash;
+    ++hashesWritten_;
+  }
+  return slot.count;
+}
+
 std::string_view VCardWriter::Append(std::string& out, const AddressRecord& record) {
   // Each content line is written straight into body_, then folded where it must be; each value
   // is hashed as it is written. A field is written without its trailing blanks, zero bytes and
@@ -466,7 +488,13 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   std::string& body = body_;
   body.clear();
   ContentHash hash;
-  auto shown = [&](Field field) { return WithoutShownTrailingBlanks(record.Raw(field)); };
+  // Each field's shown text is found once.
+  std::array<std::string_view, kFields.size()> shownFields;
+  for (const FieldInfo& info : kFields) {
+    shownFields[static_cast<std::size_t>(info.field)] =
+        WithoutShownTrailingBlanks(record.Raw(info.field));
+  }
+  auto shown = [&](Field field) { return shownFields[static_cast<std::size_t>(field)]; };
   auto blank = [&](Field field) { return shown(field).empty(); };
   auto text = [&](std::string_view value) {
     const std::size_t from = body.size();
@@ -548,7 +576,7 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   body += "END:VCARD\r\n";
 
   uid_.clear();
-  AppendUid(uid_, hash.value(), ++written_[hash.value()]);
+  AppendUid(uid_, hash.value(), ++WrittenOf(hash.value()));
   out += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:";
   out += uid_;
   out += "\r\n";
@@ -612,7 +640,8 @@ bool VCardRecordReader::NextLine(TextReader& file, std::string_view& line, long&
 bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                              ImportLog& log) {
   if (!ReadCard(file, text, log)) return false;
-  CheckUid(text);  // before StoreCard, which takes the note apart
+  text_ = &text;
+  FindUidPhones();
   StoreCard(record, log);
   return true;
 }
@@ -836,32 +865,46 @@ void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
   }
 }
 
-void VCardRecordReader::CheckUid(const ExchangeText& text) {
+void VCardRecordReader::FindUidPhones() {
   const Card& card = card_;
-  keepsUid_ = false;
-  const std::optional<std::uint64_t> uidHash = HashOfUid(card.uid);
+  uidPhones_.reset();
   // VCardWriter writes N, at most one ADR, at most one HOME and one WORK phone and no other.
-  if (!uidHash || !card.hasName || card.addressCount > 1) return;
-  const Phone* home = nullptr;
-  const Phone* work = nullptr;
+  if (!card.hasName || card.addressCount > 1) return;
+  UidPhones phones;
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     const Phone& phone = card.phones[i];
     if (phone.types.home == phone.types.work) return;
-    const Phone*& slot = phone.types.work ? work : home;
+    const Phone*& slot = phone.types.work ? phones.work : phones.home;
     if (slot != nullptr) return;
     slot = &phone;
   }
-  // The card's values were read into code page 437; the writer hashed them in UTF-8.
+  uidPhones_ = phones;
+}
+
+bool VCardRecordReader::CardKeepsItsUid() const {
+  const Card& card = card_;
+  const std::optional<std::uint64_t> uidHash = HashOfUid(card.uid);
+  if (!uidHash || !uidPhones_) return false;
+  // The card's values were read into code page 437; the writer hashed them in UTF-8, which is
+  // the same text where every byte is below 128.
   ContentHash hash;
-  auto add = [&](std::string_view value) { hash.AddValue(text.ToUtf8(value)); };
+  std::string utf8;
+  auto add = [&](std::string_view value) {
+    if (!HoldsAnyByte(value, [](unsigned char b) { return b >= 128; })) return hash.AddValue(value);
+    utf8.clear();
+    text_->Utf8().Append(utf8, value);
+    hash.AddValue(utf8);
+  };
   for (std::size_t i : {0, 1, 2}) add(card.name[i]);
   for (std::size_t i : {2, 3, 4, 5}) {
     add(card.addressCount == 1 ? card.addresses[0].parts[i] : std::string_view());
   }
-  for (const Phone* phone : {home, work}) add(phone ? std::string_view(phone->value) : "");
+  for (const Phone* phone : {uidPhones_->home, uidPhones_->work}) {
+    add(phone ? std::string_view(phone->value) : "");
+  }
   add(card.categories);
   add(card.note);
-  keepsUid_ = *uidHash == hash.value();
+  return *uidHash == hash.value();
 }
 
 void VCardRecordReader::StoreAddress(AddressRecord& record, ImportLog& log) {

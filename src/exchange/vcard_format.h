@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/address_record.h"
@@ -33,10 +32,21 @@ class VCardWriter {
   std::string_view Append(std::string& out, const AddressRecord& record);
 
  private:
+  // The count of cards written of a hash, 0 for a new one, to be raised by the caller.
+  int& WrittenOf(std::uint64_t hash);
+
   const ExchangeText& text_;
   std::string body_;  // the card's lines after its UID
   std::string uid_;
-  std::unordered_map<std::uint64_t, int> written_;  // the cards written of each hash
+  // The cards written of each hash, in a table of open addressing (a slot of count 0 is free,
+  // the hash's low bits its first slot, the next slot tried after a taken one), at most half
+  // full: a book's worth of hashes in one block, without an allocation for each.
+  struct Written {
+    std::uint64_t hash = 0;
+    int count = 0;
+  };
+  std::vector<Written> written_;
+  std::size_t hashesWritten_ = 0;
 };
 
 // Whether uid is of the form VCardWriter gives its cards.
@@ -78,7 +88,8 @@ class VCardRecordReader {
 
   // Whether the card Next read last is one of ORBECK's as VCardWriter wrote it: its UID is of
   // VCardWriter's form, and what the card holds of a record still gives that UID.
-  bool CardKeepsItsUid() const { return keepsUid_; }
+  // Found when asked: a file's import never asks, a folder's does.
+  bool CardKeepsItsUid() const;
   // The UID of the card Next read last, empty when it had none.
   std::string_view CardUid() const { return card_.uid; }
 
@@ -102,8 +113,8 @@ class VCardRecordReader {
   bool ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log);
   // Stores card_ into the record; a cut, a phone or an address left out is noted on log.
   void StoreCard(AddressRecord& record, ImportLog& log);
-  // Sets keepsUid_ from card_, before StoreCard takes its note apart.
-  void CheckUid(const ExchangeText& text);
+  // Finds uidPhones_ from card_, before StoreCard adds the types its labels give its phones.
+  void FindUidPhones();
   // Stores the best of card_'s addresses into the record.
   void StoreAddress(AddressRecord& record, ImportLog& log);
   // Stores code page 437 text into the field, each line break a blank; a cut is noted.
@@ -169,7 +180,14 @@ class VCardRecordReader {
   long pendingLine_ = 0;
   bool havePending_ = false;
   bool sawCard_ = false;
-  bool keepsUid_ = false;
+  // The card's HOME and WORK phone as VCardWriter writes them (none when it has no such phone),
+  // or nothing when the card holds what VCardWriter never writes.
+  struct UidPhones {
+    const Phone* home = nullptr;
+    const Phone* work = nullptr;
+  };
+  std::optional<UidPhones> uidPhones_;
+  const ExchangeText* text_ = nullptr;  // of the card Next read last
   bool sawText_ = false;  // a line that is not blank
   std::string joined_;  // a line and the lines folded after it
   std::string name_;   // of the line being read

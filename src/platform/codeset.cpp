@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <stdexcept>
@@ -82,6 +83,40 @@ std::string CodesetConverter::Convert(std::string_view text) const {
   std::size_t outLeft = sizeof buffer;
   iconv(handle_->cd, nullptr, nullptr, &next, &outLeft);  // any closing shift sequence
   out.append(buffer, static_cast<std::size_t>(next - buffer));
+  return out;
+}
+
+Cp437ToCodeset::Cp437ToCodeset(std::string_view to) {
+  const CodesetConverter converter(to, "IBM437");
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const std::string text = converter.Convert(std::string_view(&byte, 1));
+    itself_[b] = text.size() == 1 && text[0] == byte;
+    start_[b] = static_cast<std::uint16_t>(bytes_.size());
+    bytes_ += text;
+  }
+  start_[256] = static_cast<std::uint16_t>(bytes_.size());
+  keepsPrintableAscii_ =
+      std::all_of(itself_.begin() + 32, itself_.begin() + 127, [](bool itself) { return itself; });
+}
+
+void Cp437ToCodeset::Append(std::string& out, std::string_view cp437) const {
+  std::size_t i = 0;
+  while (i < cp437.size()) {
+    std::size_t run = i;
+    while (run < cp437.size() && itself_[static_cast<unsigned char>(cp437[run])]) ++run;
+    out.append(cp437.substr(i, run - i));
+    if (run == cp437.size()) break;
+    const auto byte = static_cast<unsigned char>(cp437[run]);
+    out.append(bytes_, start_[byte], start_[byte + 1] - start_[byte]);
+    i = run + 1;
+  }
+}
+
+std::string Cp437ToCodeset::Convert(std::string_view cp437) const {
+  std::string out;
+  out.reserve(cp437.size());
+  Append(out, cp437);
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +27,31 @@ class CodesetConverter {
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
+};
+
+// Code page 437 text in another codeset through a table of each byte's text there, made once by
+// a CodesetConverter: code page 437 has one character per byte and the codesets text is written
+// in have no shift states, so a text converts as its bytes do one by one. The bytes are those
+// CodesetConverter(to, "IBM437").Convert gives, without a call of iconv for each text.
+class Cp437ToCodeset {
+ public:
+  // to: iconv's name of the codeset. Throws std::invalid_argument as CodesetConverter does.
+  explicit Cp437ToCodeset(std::string_view to);
+
+  // Appends the text converted.
+  void Append(std::string& out, std::string_view cp437) const;
+  std::string Convert(std::string_view cp437) const;
+  // Whether each byte 32 to 126 (printable ASCII) stands for itself in the codeset, so that a
+  // text of such bytes converts to itself.
+  bool KeepsPrintableAscii() const { return keepsPrintableAscii_; }
+
+ private:
+  // Byte b's text is bytes_ from start_[b] to start_[b + 1].
+  std::array<std::uint16_t, 257> start_{};
+  std::string bytes_;
+  // Whether byte b's text is b itself: runs of such bytes are copied whole.
+  std::array<bool, 256> itself_{};
+  bool keepsPrintableAscii_ = false;
 };
 
 // Selects the user's locale (setlocale LC_ALL "") and returns its codeset as iconv names it

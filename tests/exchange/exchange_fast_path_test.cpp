@@ -12,6 +12,8 @@
 #include "exchange/asc_format.h"
 #include "exchange/csv_format.h"
 #include "exchange/field_text.h"
+#include "platform/codeset.h"
+#include "platform/terminal_text.h"
 
 namespace orbeck {
 namespace {
@@ -94,8 +96,34 @@ TEST(ExchangeFastPath, CsvLinesAreTheSameForEveryKindOfRecord) {
     }
     expected += "\r\n";
     std::string line = "before";
-    AppendCsvRecord(line, record, text);
+    AppendCsvRecord(line, record, text.Utf8());
     ASSERT_EQ(line, expected);
+  }
+}
+
+// The list command's line: each field converted by iconv to the locale's codeset, on a terminal
+// shown as the terminal shows it, then quoted where it must be.
+TEST(ExchangeFastPath, CsvLinesInAnyCodesetAreTheFieldsConvertedOneByOne) {
+  for (const char* codeset : {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"}) {
+    const CodesetConverter converter(codeset, "IBM437");
+    const Cp437ToCodeset toCodeset(codeset);
+    const TerminalText terminal(codeset);
+    for (const TerminalText* toTerminal : {static_cast<const TerminalText*>(nullptr), &terminal}) {
+      for (const AddressRecord& record : MixedRecords()) {
+        std::string expected = "before";
+        for (const FieldInfo& info : kFields) {
+          if (info.field == Field::deleteMark) continue;
+          if (info.field != Field::category) expected += ',';
+          std::string item = converter.Convert(CsvFieldText(record, info.field));
+          if (toTerminal != nullptr) item = toTerminal->Shown(item);
+          AppendCsvItem(expected, item);
+        }
+        expected += "\r\n";
+        std::string line = "before";
+        AppendCsvRecord(line, record, toCodeset, toTerminal);
+        ASSERT_EQ(line, expected) << codeset << (toTerminal ? " on a terminal" : "");
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -117,6 +118,23 @@ TEST(VCardWriter, UidComesFromWhatTheCardHoldsAlone) {
   EXPECT_EQ(same.uids[2], forward.uids[0] + "-2");
   EXPECT_EQ(same.uids[3], forward.uids[0] + "-3");
   for (const std::string& uid : same.uids) EXPECT_TRUE(IsVCardWriterUid(uid)) << uid;
+}
+
+// Across a book of thousands of different cards, each written twice (the second pass after all
+// of the first), every card's second UID is its first with "-2", and no two first ones are alike.
+TEST(VCardWriter, CountsTheCardsOfEachUidInALargeBook) {
+  constexpr int kDifferent = 3000;
+  std::vector<AddressRecord> records;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kDifferent; ++i) records.push_back(Person("N" + std::to_string(i), "Lee"));
+  }
+  const Cards cards = CardsOfRecords(records);
+  ASSERT_EQ(cards.uids.size(), records.size());
+  const std::set<std::string> first(cards.uids.begin(), cards.uids.begin() + kDifferent);
+  EXPECT_EQ(first.size(), static_cast<std::size_t>(kDifferent));
+  for (int i = 0; i < kDifferent; ++i) {
+    ASSERT_EQ(cards.uids[kDifferent + i], cards.uids[i] + "-2") << i;
+  }
 }
 
 TEST(IsVCardWriterUid, TakesOnlyTheWritersForm) {

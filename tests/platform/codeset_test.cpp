@@ -36,6 +36,40 @@ TEST(CodesetConverter, TransliteratesLettersInTheCLocaleToo) {
   EXPECT_EQ(toAscii.Convert("Jos\u00e9 M\u00fcller"), "Jose Muller");
 }
 
+// The table gives iconv's bytes for every byte alone and for every pair of bytes in a row, in
+// codesets that hold all, some or few of code page 437's characters.
+TEST(Cp437ToCodeset, ConvertsAsTheConverterDoes) {
+  std::string everyByte;
+  std::string everyPair;
+  for (int a = 0; a < 256; ++a) {
+    everyByte += static_cast<char>(a);
+    for (int b = 0; b < 256; ++b) {
+      everyPair += static_cast<char>(a);
+      everyPair += static_cast<char>(b);
+    }
+  }
+  for (const char* codeset : {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", "KOI8-R", "CP1252"}) {
+    const CodesetConverter converter(codeset, "IBM437");
+    const Cp437ToCodeset table(codeset);
+    for (int b = 0; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      ASSERT_EQ(table.Convert(byte), converter.Convert(byte)) << codeset << " byte " << b;
+    }
+    EXPECT_EQ(table.Convert(everyByte), converter.Convert(everyByte)) << codeset;
+    EXPECT_EQ(table.Convert(everyPair), converter.Convert(everyPair)) << codeset;
+    std::string appended = "kept ";
+    table.Append(appended, "Jos\x82 \xCD");
+    EXPECT_EQ(appended, "kept " + converter.Convert("Jos\x82 \xCD")) << codeset;
+    EXPECT_TRUE(table.KeepsPrintableAscii()) << codeset;
+  }
+  EXPECT_EQ(Cp437ToCodeset("UTF-8").Convert("Jos\x82 \xCD"), "Jos\xC3\xA9 \xE2\x95\x90");
+}
+
+TEST(Cp437ToCodeset, TellsACodesetThatChangesPrintableAscii) {
+  // EBCDIC writes every letter as another byte.
+  EXPECT_FALSE(Cp437ToCodeset("IBM037").KeepsPrintableAscii());
+}
+
 TEST(CodesetConverter, UnknownCodesetIsRefused) {
   EXPECT_THROW(CodesetConverter("NO-SUCH-CODESET", "UTF-8"), std::invalid_argument);
 }
