@@ -36,31 +36,65 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   return kinds;
 }();
 
+// The hash a card's UID is made of: FNV-1a over the values of what the card holds of a record
+// (N's family, given and additional names, ADR's street, city, region and code, the HOME and
+// the WORK phone, CATEGORIES, NOTE), escapes resolved, each value ended by a byte that UTF-8
+// text never holds. The writer hashes each value as it writes it, the reader as it read it.
+class ContentHash {
+ public:
+  void Add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211u; }
+  void Add(std::string_view text) {
+    for (char c : text) Add(c);
+  }
+  void AddValue(std::string_view value) {
+    Add(value);
+    EndValue();
+  }
+  void EndValue() { Add('\xFF'); }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 14695981039346656037u;
+};
+
 // Appends code page 437 field text as a text value, in one pass: zero bytes and Ctrl-Z as
 // blanks, the backslash escapes \\ \, \; and a line break as \n, a CR left out. The runs of
 // plain bytes between are appended whole, and only the bytes above 127 go through the code
-// page's conversion: the rest is the same in UTF-8.
-void AppendTextValue(std::string& out, std::string_view field, const ExchangeText& text) {
+// page's conversion: the rest is the same in UTF-8. A hash, when given, takes the value as a
+// reader reads it back (its escapes resolved) in the same pass; the caller ends the value.
+void AppendTextValue(std::string& out, std::string_view field, const ExchangeText& text,
+                     ContentHash* hash = nullptr) {
   auto kind = [&field](std::size_t i) { return kByteKinds[static_cast<unsigned char>(field[i])]; };
+  auto add = [hash](auto written) {
+    if (hash != nullptr) hash->Add(written);
+  };
   std::size_t from = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (kind(i) == ByteKind::plain) continue;
+    if (kind(i) == ByteKind::plain) {
+      add(field[i]);
+      continue;
+    }
     out.append(field, from, i - from);
     switch (kind(i)) {
       case ByteKind::escaped:
         out += '\\';
         out += field[i];
+        add(field[i]);
         break;
       case ByteKind::lineBreak:
         out += "\\n";
+        add('\n');
         break;
       case ByteKind::blank:
         out += ' ';
+        add(' ');
         break;
       case ByteKind::high: {
         std::size_t end = i + 1;
         while (end < field.size() && kind(end) == ByteKind::high) ++end;
+        const std::size_t converted = out.size();
         out += text.ToUtf8(field.substr(i, end - i));
+        add(std::string_view(out).substr(converted));
         i = end - 1;
         break;
       }
@@ -87,36 +121,6 @@ void EndLine(std::string& out, std::size_t start) {
   }
   out += "\r\n";
 }
-
-// The hash a card's UID is made of: FNV-1a over the values of what the card holds of a record
-// (N's family, given and additional names, ADR's street, city, region and code, the HOME and
-// the WORK phone, CATEGORIES, NOTE), escapes resolved, each value ended by a byte that UTF-8
-// text never holds. The writer hashes each value as it writes it, the reader as it read it.
-class ContentHash {
- public:
-  void Add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211u; }
-  void AddValue(std::string_view value) {
-    for (char c : value) Add(c);
-    EndValue();
-  }
-  // A value as the writer wrote it: the escapes \\ \, \; and \n, which it alone writes, resolved.
-  void AddWritten(std::string_view written) {
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      if (written[i] == '\\' && i + 1 < written.size()) {
-        ++i;
-        Add(written[i] == 'n' ? '\n' : written[i]);
-      } else {
-        Add(written[i]);
-      }
-    }
-    EndValue();
-  }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  void EndValue() { Add('\xFF'); }
-  std::uint64_t hash_ = 14695981039346656037u;
-};
 
 constexpr std::string_view kUidPrefix = "orbeck-";
 constexpr std::size_t kUidHashDigits = 16;
@@ -488,20 +492,21 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   std::string& body = body_;
   body.clear();
   ContentHash hash;
-  // Each field's shown text is found once.
+  // Each field's shown text is found once: its blank padding trimmed with the record's own
+  // wide compares, and only a field that then ends in a zero byte or Ctrl-Z looked at again.
   std::array<std::string_view, kFields.size()> shownFields;
   for (const FieldInfo& info : kFields) {
-    shownFields[static_cast<std::size_t>(info.field)] =
-        WithoutShownTrailingBlanks(record.Raw(info.field));
+    std::string_view field = record.TrimmedView(info.field);
+    if (!field.empty() && ShownAsBlank(field.back())) field = WithoutShownTrailingBlanks(field);
+    shownFields[static_cast<std::size_t>(info.field)] = field;
   }
   auto shown = [&](Field field) { return shownFields[static_cast<std::size_t>(field)]; };
   auto blank = [&](Field field) { return shown(field).empty(); };
-  auto text = [&](std::string_view value) {
-    const std::size_t from = body.size();
-    AppendTextValue(body, value, text_);
-    return std::string_view(body).substr(from);
+  auto text = [&](std::string_view value) { AppendTextValue(body, value, text_); };
+  auto hashed = [&](std::string_view value) {
+    AppendTextValue(body, value, text_, &hash);
+    hash.EndValue();
   };
-  auto hashed = [&](std::string_view value) { hash.AddWritten(text(value)); };
   std::size_t start = 0;
   auto begin = [&body, &start](std::string_view name) {
     start = body.size();
@@ -562,13 +567,13 @@ std::string_view VCardWriter::Append(std::string& out, const AddressRecord& reco
   }
   if (!blank(Field::comment1) || !blank(Field::comment2)) {
     begin("NOTE:");
-    const std::size_t note = body.size();
-    text(shown(Field::comment1));
+    AppendTextValue(body, shown(Field::comment1), text_, &hash);
     if (!blank(Field::comment2)) {
       body += "\\n";
-      text(shown(Field::comment2));
+      hash.Add('\n');
+      AppendTextValue(body, shown(Field::comment2), text_, &hash);
     }
-    hash.AddWritten(std::string_view(body).substr(note));
+    hash.EndValue();
     end();
   } else {
     hash.AddValue({});
