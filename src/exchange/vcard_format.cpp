@@ -241,14 +241,43 @@ bool SameWordInAnyCase(std::string_view text, std::string_view upper) {
   return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(), sameLetter);
 }
 
+// The properties a card is read from, and the two that bound it. Every line's name is looked
+// up once, by its length and then the few names of that length.
+enum class Property { other, begin, end, n, fn, adr, tel, categories, note, uid, label };
+
+Property PropertyOf(std::string_view name) {
+  switch (name.size()) {
+    case 1:
+      return name[0] == 'N' ? Property::n : Property::other;
+    case 2:
+      return name == "FN" ? Property::fn : Property::other;
+    case 3:
+      if (name == "ADR") return Property::adr;
+      if (name == "TEL") return Property::tel;
+      if (name == "UID") return Property::uid;
+      return name == "END" ? Property::end : Property::other;
+    case 4:
+      return name == "NOTE" ? Property::note : Property::other;
+    case 5:
+      return name == "BEGIN" ? Property::begin : Property::other;
+    case 9:
+      return name == "X-ABLABEL" ? Property::label : Property::other;
+    case 10:
+      return name == "CATEGORIES" ? Property::categories : Property::other;
+    default:
+      return Property::other;
+  }
+}
+
 // Whether the line is BEGIN:VCARD or END:VCARD, in any case.
 enum class CardBound { none, begin, end };
 
-CardBound BoundOf(const ContentLine& line) {
-  const CardBound bound = line.name == "BEGIN" ? CardBound::begin
-                          : line.name == "END" ? CardBound::end
-                                               : CardBound::none;
-  return SameWordInAnyCase(line.value, "VCARD") ? bound : CardBound::none;
+CardBound BoundOf(const ContentLine& line, Property property) {
+  const CardBound bound = property == Property::begin ? CardBound::begin
+                          : property == Property::end ? CardBound::end
+                                                      : CardBound::none;
+  return bound != CardBound::none && SameWordInAnyCase(line.value, "VCARD") ? bound
+                                                                            : CardBound::none;
 }
 
 using Types = VCardRecordReader::Types;
@@ -709,7 +738,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     }
     sawText_ = sawText_ || !IsBlankText(line);
     const ContentLine parsed = Parse(line, name_);
-    if (BoundOf(parsed) == CardBound::begin) break;
+    if (BoundOf(parsed, PropertyOf(parsed.name)) == CardBound::begin) break;
   }
   sawCard_ = true;
   Card& card = card_;
@@ -722,15 +751,14 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
       return false;
     }
     const ContentLine parsed = Parse(line, name_);
-    const CardBound bound = BoundOf(parsed);
+    const Property property = PropertyOf(parsed.name);
+    const CardBound bound = BoundOf(parsed, property);
     if (bound == CardBound::begin) ++depth;
     if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
-    const std::string_view name = parsed.name;
-    const bool read = name == "N" || name == "FN" || name == "ADR" || name == "TEL" ||
-                      name == "CATEGORIES" || name == "NOTE" || name == "UID" ||
-                      name == "X-ABLABEL";
-    if (!read) continue;
+    if (property == Property::other || property == Property::begin || property == Property::end) {
+      continue;
+    }
     const Parameters parameters = ParametersOf(parsed.parameters);
     auto toRecordText = [&](std::string& value) {
       ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
@@ -743,34 +771,52 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
       into.Assign(parsed.value);
       for (std::size_t i = 0; i < into.count; ++i) toRecordText(into.parts[i]);
     };
-    if (name == "N") {
-      card.hasName = true;
-      components(card.name);
-    } else if (name == "FN") {
-      unescaped(card.formattedName);
-    } else if (name == "ADR") {
-      if (card.addressCount == card.addresses.size()) card.addresses.emplace_back();
-      Address& address = card.addresses[card.addressCount++];
-      components(address.parts);
-      address.group = UpperAscii(parsed.group);
-      address.types = parameters.types;
-    } else if (name == "TEL") {
-      if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
-      Phone& phone = card.phones[card.phoneCount++];
-      unescaped(phone.value);
-      phone.value = VCardPhoneText(phone.value);
-      phone.group = UpperAscii(parsed.group);
-      phone.types = parameters.types;
-    } else if (name == "CATEGORIES") {
-      unescaped(card.categories);
-    } else if (name == "NOTE") {
-      unescaped(card.note);
-    } else if (name == "UID") {
-      card.uid.assign(parsed.value);
-    } else if (!parsed.group.empty()) {  // X-ABLABEL
-      Label& label = card.labels.emplace_back();
-      label.group = UpperAscii(parsed.group);
-      unescaped(label.text);
+    switch (property) {
+      case Property::n:
+        card.hasName = true;
+        components(card.name);
+        break;
+      case Property::fn:
+        unescaped(card.formattedName);
+        break;
+      case Property::adr: {
+        if (card.addressCount == card.addresses.size()) card.addresses.emplace_back();
+        Address& address = card.addresses[card.addressCount++];
+        components(address.parts);
+        address.group = UpperAscii(parsed.group);
+        address.types = parameters.types;
+        break;
+      }
+      case Property::tel: {
+        if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
+        Phone& phone = card.phones[card.phoneCount++];
+        unescaped(phone.value);
+        phone.value = VCardPhoneText(phone.value);
+        phone.group = UpperAscii(parsed.group);
+        phone.types = parameters.types;
+        break;
+      }
+      case Property::categories:
+        unescaped(card.categories);
+        break;
+      case Property::note:
+        unescaped(card.note);
+        break;
+      case Property::uid:
+        card.uid.assign(parsed.value);
+        break;
+      case Property::label:
+        if (parsed.group.empty()) break;
+        {
+          Label& label = card.labels.emplace_back();
+          label.group = UpperAscii(parsed.group);
+          unescaped(label.text);
+        }
+        break;
+      case Property::other:
+      case Property::begin:
+      case Property::end:
+        break;
     }
   }
 
