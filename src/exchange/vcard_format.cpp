@@ -61,12 +61,14 @@ class ContentHash {
 // blanks, the backslash escapes \\ \, \; and a line break as \n, a CR left out. The runs of
 // plain bytes between are appended whole, and only the bytes above 127 go through the code
 // page's conversion: the rest is the same in UTF-8. A hash, when given, takes the value as a
-// reader reads it back (its escapes resolved) in the same pass; the caller ends the value.
+// reader reads it back (its escapes resolved) in the same pass; the caller ends the value. The
+// hash is taken along in a copy of its own, which stays in a register through the pass.
 void AppendTextValue(std::string& out, std::string_view field, const ExchangeText& text,
                      ContentHash* hash = nullptr) {
   auto kind = [&field](std::size_t i) { return kByteKinds[static_cast<unsigned char>(field[i])]; };
-  auto add = [hash](auto written) {
-    if (hash != nullptr) hash->Add(written);
+  ContentHash taken = hash != nullptr ? *hash : ContentHash();
+  auto add = [hash, &taken](auto written) {
+    if (hash != nullptr) taken.Add(written);
   };
   std::size_t from = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -105,6 +107,7 @@ void AppendTextValue(std::string& out, std::string_view field, const ExchangeTex
     from = i + 1;
   }
   out.append(field, from);
+  if (hash != nullptr) *hash = taken;
 }
 
 // Ends the content line that starts at out[start] and runs to the end of out: folds it where
