@@ -64,7 +64,8 @@ double TimeOnBook(const std::string& bytes, std::string_view keys,
   std::optional<HeadlessPlatform> platform;
   auto prepare = [&] {
     program.reset();
-    WriteFile(kBook, bytes);
+    // Synced, so that a timed command that syncs does not also write the prepared book out.
+    WriteSynced(kBook, bytes);
     program = ProgramOn(kBook);
     platform.emplace();
     platform->AddKeys(keys);
