@@ -1,25 +1,22 @@
 # A book carried to a CardDAV server and back through a folder of cards: Radicale serves an
-# address book on 127.0.0.1 (a free port, a temporary storage folder, no authentication),
-# (any name and password, each user their own address books) vdirsyncer keeps the folder that `orbeck export BOOK DIR/` writes in step with it, khard reads
-# the folder. What the server holds is read back through vdirsyncer into a second folder, and
-# its cards' ETags (PROPFIND) tell which cards a sync changed. Exit 77 (skipped) when radicale,
-# vdirsyncer, khard, curl or python3 is missing.
+# address book on 127.0.0.1 (a free port, a temporary storage folder, no authentication: any
+# name and password, each user their own address books), vdirsyncer keeps the folder that
+# `orbeck export BOOK DIR/` writes in step with it, and khard reads the folder. What the server
+# holds is read back through vdirsyncer into a second folder, and its cards' ETags (PROPFIND)
+# tell which cards a sync changed. Exit 77 (skipped) when radicale, vdirsyncer, khard, curl or
+# python3 is missing.
 set -euo pipefail
-BIN=$(realpath "$1")
 for tool in radicale vdirsyncer khard curl python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-DIR=$(mktemp -d)
+source "$(dirname "$0")/peers_lib.sh" "$1" BOOK
+export XDG_CONFIG_HOME="$DIR/config"
 SERVER_PID=
 stop() {
   if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
-  rm -rf "$DIR"
+  peers_cleanup
 }
 trap stop EXIT
-cd "$DIR"
-export LC_ALL=C.UTF-8 HOME="$DIR" XDG_CONFIG_HOME="$DIR/config"
-printf '305,COM1:,BOOK,YES\r\n' >ORBECK.CFG
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 radicale --config "" --server-hosts "127.0.0.1:$PORT" --auth-type none --rights-type owner_only \
@@ -142,14 +139,7 @@ cp -r readback back.orbeck && "$BIN" import BOOK back.orbeck/ 2>import.out
 grep -q "0 records imported" import.out || fail "the server's cards came back as new: $(cat import.out)"
 
 # khard reads the folder, one card a file, and lists every record.
-cat >khard.conf <<CONF
-[addressbooks]
-[[orbeck]]
-path = $DIR/cards
-[general]
-editor = /bin/false
-merge_editor = /bin/false
-CONF
+write_khard_config "$DIR/cards"
 khard -c khard.conf list --parsable >khard.list 2>khard.err || fail "khard list: $(cat khard.err)"
 [ "$(wc -l <khard.list)" -eq 300 ] || fail "khard listed $(wc -l <khard.list) cards: $(head khard.err)"
 grep -q 'Zoë Núñez003' khard.list || fail "khard: no Zoë: $(head khard.list)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real binary at the program's edges: standard descriptors closed, export targets that
 # would replace a book or lead where their name does not show, and signals that end a verb.
-# Parts that need root or a working strace are reported as skipped when they cannot run.
+# The cases that need root or a working strace are reported as skipped when they cannot run.
 set -euo pipefail
 
 source "$(dirname "$0")/lib.sh"

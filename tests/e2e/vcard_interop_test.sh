@@ -4,14 +4,7 @@
 # installed, the other is checked and the test is reported as skipped
 # (tools/install_test_packages.sh installs them).
 set -euo pipefail
-BIN=$(realpath "$1")
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cd "$DIR"
-export LC_ALL=C.UTF-8 HOME="$DIR"
-printf '305,COM1:,WORK,YES\r\n' >ORBECK.CFG
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/peers_lib.sh" "$1" WORK
 
 : >WORK.ORK
 printf '%s\n' 'Category,First Name,Last Name,Middle Initial,Address,City,State,Zip Code,Home Phone,Work Phone,Comment 1,Comment 2' \
@@ -38,14 +31,7 @@ fi
 if command -v khard >/dev/null; then
   mkdir -p book
   csplit -s -z -f book/card -b '%03d.vcf' out.vcf '/^BEGIN:VCARD/' '{*}'
-  cat >khard.conf <<CONF
-[addressbooks]
-[[orbeck]]
-path = $DIR/book
-[general]
-editor = /bin/false
-merge_editor = /bin/false
-CONF
+  write_khard_config "$DIR/book"
   khard -c khard.conf list --parsable >khard.list 2>khard.err || fail "khard list: $(cat khard.err)"
   [ "$(wc -l <khard.list)" -eq 2 ] || fail "khard read $(wc -l <khard.list) cards: $(cat khard.list khard.err)"
   grep -q 'José Q Núñez' khard.list || fail "khard: no José: $(cat khard.list)"

@@ -3,14 +3,7 @@
 # with its apartment. When either is not installed, the other is checked and the test is
 # reported as skipped, 77 (tools/install_test_packages.sh installs them).
 set -euo pipefail
-BIN=$(realpath "$1")
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cd "$DIR"
-export LC_ALL=C.UTF-8 HOME="$DIR"
-printf '305,COM1:,WORK,YES\r\n' >ORBECK.CFG
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/peers_lib.sh" "$1" WORK
 
 # Imports the card file into a new book and checks the one record's listing.
 expect_record() {
@@ -77,16 +70,7 @@ Note : |
 YAML
   for version in 3.0 4.0; do
     rm -rf book && mkdir book
-    cat >khard.conf <<CONF
-[addressbooks]
-[[orbeck]]
-path = $DIR/book
-[general]
-editor = /bin/false
-merge_editor = /bin/false
-[vcard]
-preferred_version = $version
-CONF
+    write_khard_config "$DIR/book" '[vcard]' "preferred_version = $version"
     khard -c khard.conf new -a orbeck -i contact.yaml >/dev/null 2>khard.err ||
       fail "khard new: $(cat khard.err)"
     grep -q "^VERSION:$version" book/*.vcf || fail "khard wrote no $version card: $(cat book/*.vcf)"
