@@ -1,6 +1,5 @@
 #include "as_run.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,13 +81,6 @@ Row Measure(const std::string& figure, double limit, const SelfTimedStep& value,
   return {figure, times.value.median, times.floor.median, "ms", limit, times};
 }
 
-double FloorMs(const std::vector<FloorStep>& steps) {
-  const auto start = std::chrono::steady_clock::now();
-  RunFloor(steps);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
 // A verb, a process of its own, against the floor in a process of its own.
 struct VerbCommand {
   std::string figure;
@@ -107,6 +99,11 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   auto fromBook = [](Kind kind, std::string path, std::size_t size) {
     return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}, {kind, std::move(path), size}};
   };
+  // An import into the empty book: the exchange file read, the book's records written and synced.
+  auto intoBook = [](std::string file) {
+    return std::vector<FloorStep>{{Kind::read, std::move(file)},
+                                  {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+  };
   const std::vector<ScreenCommand> screen = {
       {"sort by last name (F, Enter)", 1.5, "BOOK", {"f", kDown}, "\r", false,
        [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
@@ -117,10 +114,7 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
       {"export all fields (M, BOOK.ASC)", 1.5, "BOOK", {"m", "book"}, "\r", false,
        [&] { return fromBook(Kind::replace, "BOOK.ASC", SizeOf("BOOK.ASC")); }},
       {"import of that file into an empty book (N)", 2, "INTO", {"n", "in"}, "\r", false,
-       [&] {
-         return std::vector<FloorStep>{{Kind::read, "IN.ASC"},
-                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
-       }},
+       [&] { return intoBook("IN.ASC"); }},
       {"search for a name that is not there (E)", 2, "BOOK", {"e", "Nobody\r", "Nowhere"}, "\r",
        false, [] { return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}}; }},
       {"listing of every record to a printer file (I)", 1.5, "BOOK", {"i", kDown}, "\r", false,
@@ -132,24 +126,15 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
       {"orbeck export BOOK OUT.ASC", 1.5, {"export", "BOOK", "OUT.ASC"},
        [&] { return fromBook(Kind::replace, "OUT.ASC", SizeOf("OUT.ASC")); }},
       {"orbeck import INTO IN.ASC (an empty book)", 2, {"import", "INTO", "IN.ASC"},
-       [&] {
-         return std::vector<FloorStep>{{Kind::read, "IN.ASC"},
-                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
-       }},
+       [&] { return intoBook("IN.ASC"); }},
       {"orbeck export BOOK OUT.CSV", 2, {"export", "BOOK", "OUT.CSV"},
        [&] { return fromBook(Kind::replace, "OUT.CSV", SizeOf("OUT.CSV")); }},
       {"orbeck import INTO IN.CSV (an empty book)", 2, {"import", "INTO", "IN.CSV"},
-       [&] {
-         return std::vector<FloorStep>{{Kind::read, "IN.CSV"},
-                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
-       }},
+       [&] { return intoBook("IN.CSV"); }},
       {"orbeck export BOOK OUT.VCF", 2, {"export", "BOOK", "OUT.VCF"},
        [&] { return fromBook(Kind::replace, "OUT.VCF", SizeOf("OUT.VCF")); }},
       {"orbeck import INTO IN.VCF (an empty book)", 2, {"import", "INTO", "IN.VCF"},
-       [&] {
-         return std::vector<FloorStep>{{Kind::read, "IN.VCF"},
-                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
-       }},
+       [&] { return intoBook("IN.VCF"); }},
       {"orbeck list BOOK >LIST.OUT", 1.5, {"list", "BOOK"},
        [&] { return fromBook(Kind::write, "LIST.OUT", SizeOf("LIST.OUT")); }},
   };
@@ -159,7 +144,8 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
     if (!wanted(command.figure)) continue;
     auto reset = [&] { books.Reset(command.marked); };
     auto floor = [&] {
-      return SelfTimedStep{reset, [steps = command.floor()] { return FloorMs(steps); }};
+      return SelfTimedStep{reset,
+                           [steps = command.floor()] { return TimedMs([&] { RunFloor(steps); }); }};
     };
     rows.push_back(Measure(command.figure, command.limit,
                            {reset, [&] { return RunOnScreen(orbeck, command); }}, floor));

@@ -55,16 +55,12 @@ WorkDir::~WorkDir() {
   std::filesystem::remove_all(path_);
 }
 
-namespace {
-
 double TimedMs(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
 }
-
-}  // namespace
 
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
   std::vector<double> times;

@@ -27,6 +27,9 @@ class WorkDir {
   std::string previous_;
 };
 
+// The wall time in milliseconds of one call of work.
+double TimedMs(const std::function<void()>& work);
+
 // The median wall time in milliseconds of runs calls of work, each after an untimed prepare.
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work);
 

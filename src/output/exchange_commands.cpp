@@ -14,7 +14,6 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
-#include "platform/video_buffer.h"
 #include "ui/color_attr.h"
 #include "ui/edit_field.h"
 
@@ -38,10 +37,12 @@ bool AskFileName(Program& program, Platform& platform) {
   return true;
 }
 
-// The exchange's notices take the place of its prompt.
-void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> texts) {
+// The exchange's notices take the place of its prompt: the texts, and a reason below them when
+// there is one.
+void ShowExchangeNotice(Platform& platform, std::initializer_list<NoticeText> texts,
+                        std::string_view reason = {}) {
   ClearWorkArea(platform.console());
-  ShowNotice(platform, kNotice, texts);
+  ShowNotice(platform, kNotice, texts, reason);
   ClearWorkArea(platform.console());
 }
 
@@ -56,13 +57,6 @@ void ShowImportReport(Platform& platform, const std::vector<std::string>& messag
                                           : "Not every value stored as it stands:"}},
                message);
   }
-  ClearWorkArea(platform.console());
-}
-
-// A failure of the exchange file alone, with its reason below the heading.
-void ShowFileFailure(Platform& platform, std::string_view heading, std::string_view reason) {
-  ClearWorkArea(platform.console());
-  ShowNotice(platform, kNotice, {{kNoticeBlink, heading}}, reason);
   ClearWorkArea(platform.console());
 }
 
@@ -97,7 +91,7 @@ void ExportAscii(Program& program, Platform& platform) {
                        });
   } catch (const PlatformFailure& failure) {
     showCounter();
-    ShowFileFailure(platform, "The file cannot be written:", failure.what());
+    ShowExchangeNotice(platform, {{kNoticeBlink, "The file cannot be written:"}}, failure.what());
     return;
   }
   showCounter();
@@ -137,7 +131,8 @@ void ImportAscii(Program& program, Platform& platform) {
   program.totalRecords = startTotal + result.imported;
   if (result.imported > 0) program.recordBuffer = program.book.Read(program.totalRecords);
   if (result.stop == ImportStop::unreadableFile) {
-    ShowFileFailure(platform, "The file cannot be read:", result.messages.back());
+    ShowExchangeNotice(platform, {{kNoticeBlink, "The file cannot be read:"}},
+                       result.messages.back());
   } else if (result.stop == ImportStop::bookFull) {
     const std::string full = "Book is full: " + std::to_string(kMaxRecords) + " records";
     ShowExchangeNotice(platform, {{kNoticePlain, full}});
