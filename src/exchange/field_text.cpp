@@ -10,13 +10,6 @@
 namespace orbeck {
 namespace {
 
-// Every exported field is looked at: no early exit, so the compiler takes many bytes a step.
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 128;
-}
-
 bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

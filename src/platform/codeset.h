@@ -61,6 +61,14 @@ std::string UserLocaleCodeset();
 // True when the codeset name is UTF-8, in any of its spellings.
 bool IsUtf8Codeset(std::string_view codeset);
 
+// Whether every byte of text is below 128: text that is the same in every codeset read or
+// written. No early exit, so the compiler can take many bytes a step.
+inline bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 128;
+}
+
 // Whether the byte continues a UTF-8 character (10xxxxxx): text is not cut before it.
 constexpr bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -53,13 +53,6 @@ std::size_t ReadSomeAt(const UniqueFd& fd, const std::string& name, char* out, s
   }
 }
 
-// Whether every byte is below 128; no early exit, so the compiler can take many bytes a step.
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 128;
-}
-
 // Cuts text at its first Ctrl-Z, which ends the file as on DOS; true when it held one.
 bool CutAtCtrlZ(ChunkText& text) {
   const auto eof = text.find(kCtrlZ);
