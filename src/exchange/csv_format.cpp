@@ -165,11 +165,6 @@ bool NeedsQuotes(std::string_view text) {
          blank(text.back());
 }
 
-// Stores text (code page 437) into the field, noting a cut.
-void Store(AddressRecord& record, Field field, std::string_view text, ImportLog& log, long line) {
-  if (!StoreFieldText(record, field, text)) log.Note("a value cut to its field's width", line);
-}
-
 }  // namespace
 
 std::string_view CsvColumnName(Field field) {
@@ -527,10 +522,10 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     const std::string_view item = items_[i];
     switch (column.holds) {
       case Holds::field:
-        Store(record, column.field, item, log, line);
+        StoreFieldText(record, column.field, item, log, line);
         break;
       case Holds::labels:
-        Store(record, column.field, CategoryOfLabels(item), log, line);
+        StoreFieldText(record, column.field, CategoryOfLabels(item), log, line);
         break;
       case Holds::fullName:
         fullName = item;
@@ -576,13 +571,13 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
       }
       case Holds::notes: {
         auto lineEnd = item.find_first_of("\r\n");
-        Store(record, Field::comment1, item.substr(0, lineEnd), log, line);
+        StoreFieldText(record, Field::comment1, item.substr(0, lineEnd), log, line);
         if (lineEnd != std::string_view::npos) {
           auto rest = item.find_first_not_of("\r\n", lineEnd);
           std::string second(rest == std::string_view::npos ? "" : item.substr(rest));
           std::replace_if(second.begin(), second.end(),
                           [](char c) { return c == '\r' || c == '\n'; }, ' ');
-          Store(record, Field::comment2, second, log, line);
+          StoreFieldText(record, Field::comment2, second, log, line);
         }
         break;
       }
@@ -598,10 +593,10 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   if (!IsBlankText(fullName) && record.TrimmedView(Field::firstName).empty() &&
       record.TrimmedView(Field::lastName).empty()) {
     const FullName split = SplitFullName(fullName);
-    Store(record, Field::firstName, split.first, log, line);
-    Store(record, Field::lastName, split.last, log, line);
+    StoreFieldText(record, Field::firstName, split.first, log, line);
+    StoreFieldText(record, Field::lastName, split.last, log, line);
     if (record.TrimmedView(Field::middleInitial).empty()) {
-      Store(record, Field::middleInitial, split.middle, log, line);
+      StoreFieldText(record, Field::middleInitial, split.middle, log, line);
     }
   }
 
@@ -611,10 +606,10 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     const AddressGroup& first = *std::min_element(
         groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(groupCount),
         [](const AddressGroup& a, const AddressGroup& b) { return a.rank < b.rank; });
-    Store(record, Field::address, first.street, log, line);
-    Store(record, Field::city, first.parts[0], log, line);
-    Store(record, Field::state, first.parts[1], log, line);
-    Store(record, Field::zipCode, first.parts[2], log, line);
+    StoreFieldText(record, Field::address, first.street, log, line);
+    StoreFieldText(record, Field::city, first.parts[0], log, line);
+    StoreFieldText(record, Field::state, first.parts[1], log, line);
+    StoreFieldText(record, Field::zipCode, first.parts[2], log, line);
     if (groupCount > 1) log.Note("a second address left out", line);
   }
 

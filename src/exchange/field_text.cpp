@@ -53,7 +53,7 @@ bool StoreInEmptyComment(AddressRecord& record, const std::string& text, ImportL
                          long line) {
   for (Field comment : {Field::comment1, Field::comment2}) {
     if (!record.TrimmedView(comment).empty()) continue;
-    if (!StoreFieldText(record, comment, text)) log.Note("a value cut to its field's width", line);
+    StoreFieldText(record, comment, text, log, line);
     return true;
   }
   return false;
@@ -122,10 +122,11 @@ void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item
   }
 }
 
-bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
+void StoreFieldText(AddressRecord& record, Field field, std::string_view text, ImportLog& log,
+                    long line) {
   if (IsPhone(field)) {
     StoreExchangeItem(record, field, text);  // as PhoneFromText takes it
-    return true;
+    return;
   }
   std::string zip;
   if (field == Field::zipCode) {
@@ -133,7 +134,7 @@ bool StoreFieldText(AddressRecord& record, Field field, std::string_view text) {
     text = zip;
   }
   record.Store(field, text);
-  return FitsItsField(field, text);
+  if (!FitsItsField(field, text)) log.Note("a value cut to its field's width", line);
 }
 
 PhoneParts SplitPhoneExtension(std::string_view text) {

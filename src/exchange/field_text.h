@@ -71,9 +71,10 @@ std::string ZipText(std::string_view zip);
 void StoreExchangeItem(AddressRecord& record, Field field, std::string_view item);
 
 // Stores code page 437 text of a CSV or vCard file into the field: a phone as PhoneFromText
-// takes it, a zip as ZipFromText, any other text cut to the field's width. False when text
-// beyond its trailing blanks was cut.
-bool StoreFieldText(AddressRecord& record, Field field, std::string_view text);
+// takes it, a zip as ZipFromText, any other text cut to the field's width. Text beyond its
+// trailing blanks that was cut is noted on log with the line.
+void StoreFieldText(AddressRecord& record, Field field, std::string_view text, ImportLog& log,
+                    long line);
 
 // A phone text taken apart: the number and the digits of an extension written after it
 // ("x102", "ext. 102", "extension 102", "#102", ";ext=102" of a tel: URI), or none.

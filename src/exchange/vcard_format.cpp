@@ -842,9 +842,7 @@ std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch)
 
 void VCardRecordReader::StoreText(AddressRecord& record, Field field, std::string_view value,
                                   ImportLog& log) {
-  if (!StoreFieldText(record, field, LineBreaksAsBlanks(value, value_))) {
-    log.Note("a value cut to its field's width", card_.line);
-  }
+  StoreFieldText(record, field, LineBreaksAsBlanks(value, value_), log, card_.line);
 }
 
 void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
