@@ -210,10 +210,6 @@ void WriteAligned(const std::vector<std::vector<std::string>>& rows,
   }
 }
 
-}  // namespace
-
-namespace {
-
 // What the list verb's arguments ask for.
 struct ListRequest {
   std::vector<std::string> bookWords;
