@@ -69,7 +69,7 @@ void WriteFileByRename(const std::string& name, std::string_view bytes) {
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) FailOnFile(name, errno);
   struct stat old {};
-  mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+  mode_t mode = NewFilePermissions();
   if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
   int error = ::fchmod(fd.get(), mode) != 0 ? errno : WriteAll(fd.get(), bytes);
   // The data must be on disk before the name points at it.

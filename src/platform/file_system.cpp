@@ -41,6 +41,13 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
+unsigned NewFilePermissions() {
+  // The umask can only be read by setting it; it is set straight back.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 int FileExists(std::string_view name) {
   std::string plain(name.substr(0, name.find('\0')));
   if (plain.empty()) return -1;

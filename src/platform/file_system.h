@@ -18,6 +18,9 @@ std::string DirectoryOf(const std::string& name);
 // through a crash. A directory that cannot be opened or synced is left as it is.
 void SyncDirectoryOf(const std::string& path);
 
+// The permission bits a new file gets: 0666 less those the umask clears.
+unsigned NewFilePermissions();
+
 // 0 when a file (or directory) of that name exists, -1 when it does not or the name is empty.
 // The name ends at its first zero byte, as the callers append one.
 int FileExists(std::string_view name);

@@ -192,7 +192,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
   RemoveOnTermination(tempName_.c_str());
   try {
     struct stat info {};
-    mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+    mode_t mode = NewFilePermissions();
     if (::stat(target_.c_str(), &info) == 0) {
       KeepOwner(fd_.get(), info, target_);
       mode = info.st_mode & 07777;
