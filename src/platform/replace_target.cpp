@@ -9,6 +9,7 @@
 #include <climits>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/file_failure.h"
 #include "platform/file_system.h"
@@ -64,11 +65,7 @@ std::string Join(const std::string& dir, const std::string& part) {
 
 // Every book, open or not, is a file named NAME.ORK: an export must never write one.
 bool HasBookExtension(const std::string& name) {
-  const std::string base = name.substr(name.rfind('/') + 1);
-  if (base.size() < 4) return false;
-  std::string extension = base.substr(base.size() - 4);
-  for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return extension == ".ORK";
+  return name.size() >= 4 && UpperCp437(std::string_view(name).substr(name.size() - 4)) == ".ORK";
 }
 
 // True when a running ORBECK holds the file locked: the book it has open (under any name or
