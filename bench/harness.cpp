@@ -23,7 +23,7 @@
 #include <thread>
 #include <stdexcept>
 
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/headless_platform.h"
-#include "platform/presenter.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/screen/presenter.h"
 
 namespace orbeck::bench {
 

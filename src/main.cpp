@@ -8,11 +8,11 @@
 #include "app/exchange_verbs.h"
 #include "app/run_program.h"
 #include "core/configuration.h"
-#include "platform/codeset.h"
+#include "platform/text/codeset.h"
 #include "platform/failure.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_text.h"
-#include "platform/termination_signals.h"
+#include "platform/files/standard_streams.h"
+#include "platform/text/terminal_text.h"
+#include "platform/files/termination_signals.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {

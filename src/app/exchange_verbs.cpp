@@ -14,12 +14,12 @@
 #include "exchange/csv_format.h"
 #include "exchange/exchange_file.h"
 #include "exchange/field_text.h"
-#include "platform/codeset.h"
-#include "platform/directory.h"
-#include "platform/cp437.h"
+#include "platform/text/codeset.h"
+#include "platform/files/directory.h"
+#include "platform/text/cp437.h"
 #include "platform/failure.h"
-#include "platform/terminal_text.h"
-#include "platform/text_reader.h"
+#include "platform/text/terminal_text.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/blank_bits.h"
-#include "platform/posix_io.h"
-#include "platform/record_file.h"
+#include "core/blank_bits.h"
+#include "platform/files/posix_io.h"
+#include "platform/files/record_file.h"
 
 namespace orbeck {
 

@@ -9,7 +9,7 @@
 
 #include "core/address_record.h"
 #include "platform/failure.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace orbeck {
 

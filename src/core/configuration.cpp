@@ -4,10 +4,10 @@
 
 #include "core/address_record.h"
 #include "core/program.h"
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/text_reader.h"
+#include "platform/files/file_system.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {

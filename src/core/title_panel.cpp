@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/platform.h"
 
 namespace orbeck {

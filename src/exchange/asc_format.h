@@ -6,7 +6,7 @@
 
 #include "core/address_record.h"
 #include "exchange/field_text.h"
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 

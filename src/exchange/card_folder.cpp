@@ -8,9 +8,9 @@
 #include "core/book_file.h"
 #include "exchange/exchange_file.h"
 #include "exchange/vcard_format.h"
-#include "platform/directory.h"
+#include "platform/files/directory.h"
 #include "platform/failure.h"
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {

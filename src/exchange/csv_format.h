@@ -9,9 +9,9 @@
 
 #include "core/address_record.h"
 #include "exchange/field_text.h"
-#include "platform/codeset.h"
-#include "platform/terminal_text.h"
-#include "platform/text_reader.h"
+#include "platform/text/codeset.h"
+#include "platform/text/terminal_text.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 

@@ -8,9 +8,9 @@
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
 #include "platform/failure.h"
-#include "platform/record_file.h"
-#include "platform/replace_target.h"
-#include "platform/text_reader.h"
+#include "platform/files/record_file.h"
+#include "platform/files/replace_target.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "exchange/import_report.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace orbeck {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/address_record.h"
-#include "platform/codeset.h"
-#include "platform/text_reader.h"
+#include "platform/text/codeset.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/codeset.h"
+#include "platform/text/codeset.h"
 
 namespace orbeck {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "exchange/field_text.h"
 #include "exchange/import_report.h"
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {

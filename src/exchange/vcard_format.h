@@ -8,7 +8,7 @@
 
 #include "core/address_record.h"
 #include "exchange/field_text.h"
-#include "platform/codeset.h"
+#include "platform/text/codeset.h"
 
 namespace orbeck {
 

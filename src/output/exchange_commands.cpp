@@ -11,7 +11,7 @@
 #include "core/program.h"
 #include "exchange/asc_format.h"
 #include "exchange/exchange_file.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/platform.h"
 #include "platform/failure.h"
 #include "ui/color_attr.h"

@@ -10,7 +10,7 @@
 #include "core/address_record.h"
 #include "core/program.h"
 #include "platform/platform.h"
-#include "platform/printer.h"
+#include "platform/devices/printer.h"
 
 namespace orbeck {
 

@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/printer.h"
-#include "platform/serial.h"
+#include "platform/screen/console.h"
+#include "platform/devices/printer.h"
+#include "platform/devices/serial.h"
 
 namespace orbeck {
 
 // Everything the program shows, reads, prints or dials passes through this seam. The Terminal
 // platform (ncursesw, POSIX) is the real one; the Headless platform runs tests from a key
-// script. Files are the same POSIX services on both (platform/record_file.h, text_reader.h,
+// script. Files are the same POSIX services on both (platform/files/record_file.h, text_reader.h,
 // file_system.h): tests run them in a temporary directory.
 //
 // The platform owns the console; the program draws into its VideoBuffer and the platform

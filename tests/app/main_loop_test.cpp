@@ -9,7 +9,7 @@
 
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include "app/main_loop.h"
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/key_codes.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"

@@ -9,7 +9,7 @@
 
 #include "core/program.h"
 #include "platform/failure.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/failure_of.h"
 #include "support/temp_dir.h"
 

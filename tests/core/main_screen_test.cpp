@@ -6,7 +6,7 @@
 
 #include "core/program.h"
 #include "core/title_panel.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/book_builder.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"

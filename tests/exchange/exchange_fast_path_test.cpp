@@ -12,8 +12,8 @@
 #include "exchange/asc_format.h"
 #include "exchange/csv_format.h"
 #include "exchange/field_text.h"
-#include "platform/codeset.h"
-#include "platform/terminal_text.h"
+#include "platform/text/codeset.h"
+#include "platform/text/terminal_text.h"
 
 namespace orbeck {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exchange/import_report.h"
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
 

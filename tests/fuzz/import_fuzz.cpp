@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "output/exchange_commands.h"
 #include "platform/failure.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orbeck;

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "platform/key_codes.h"
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "platform/failure.h"
-#include "platform/text_reader.h"
+#include "platform/files/text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orbeck;

@@ -7,9 +7,9 @@
 
 #include "core/main_screen.h"
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/key_codes.h"
-#include "platform/serial_device.h"
+#include "platform/devices/serial_device.h"
 #include "support/book_builder.h"
 #include "support/headless.h"
 #include "support/pty_modem.h"

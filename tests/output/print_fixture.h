@@ -7,7 +7,7 @@
 
 #include "core/address_record.h"
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/book_test.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"

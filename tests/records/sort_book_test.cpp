@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/book_file.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/book_test.h"
 
 // Allocations of this many bytes or more fail while a test arms it, so that the sort's

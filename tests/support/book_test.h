@@ -6,7 +6,7 @@
 #include "core/address_record.h"
 #include "core/book_file.h"
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/book_builder.h"
 #include "support/headless.h"
 #include "support/key_script.h"

@@ -4,8 +4,8 @@
 
 #include "core/address_record.h"
 #include "core/screen_layout.h"
-#include "platform/headless_platform.h"
-#include "platform/video_buffer.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/screen/video_buffer.h"
 #include "support/key_script.h"
 
 namespace orbeck::test {

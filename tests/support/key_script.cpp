@@ -1,6 +1,6 @@
 #include "support/key_script.h"
 
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace orbeck::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/headless.h"
 #include "ui/color_attr.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/headless.h"
 #include "ui/color_attr.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 #include "platform/terminal/signals.h"
 
 namespace orbeck {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/codeset.h"
+#include "platform/text/codeset.h"
 #include "platform/failure.h"
 #include "platform/key_codes.h"
-#include "platform/serial_device.h"
-#include "platform/system_printer.h"
+#include "platform/devices/serial_device.h"
+#include "platform/devices/system_printer.h"
 
 namespace orbeck {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 #include "platform/platform.h"
-#include "platform/presenter.h"
+#include "platform/screen/presenter.h"
 #include "platform/terminal/session.h"
 
 namespace orbeck {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/codeset.h"
+#include "platform/text/codeset.h"
 #include "platform/failure.h"
 #include "platform/key_codes.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/presenter.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/screen/presenter.h"
 
 namespace orbeck {
 

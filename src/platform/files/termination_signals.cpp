@@ -1,0 +1,54 @@
+#include "platform/files/termination_signals.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+namespace orbeck {
+namespace {
+
+constexpr std::array<int, 4> kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// A signal handler reaches what it needs only through globals. The message of each signal is
+// made beforehand: strsignal may not be called in a handler.
+std::array<std::string, kEnding.size()> gMessages;
+char gRemove[PATH_MAX];
+volatile std::sig_atomic_t gHasRemove = 0;
+
+void OnEndingSignal(int signal) {
+  if (gHasRemove) ::unlink(gRemove);
+  for (std::size_t i = 0; i < kEnding.size(); ++i) {
+    if (kEnding[i] != signal) continue;
+    [[maybe_unused]] ssize_t written =
+        ::write(STDERR_FILENO, gMessages[i].data(), gMessages[i].size());
+  }
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void EndOnTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  // One handler at a time: a second signal waits, so the file is not removed twice over.
+  for (int signal : kEnding) sigaddset(&action.sa_mask, signal);
+  for (std::size_t i = 0; i < kEnding.size(); ++i) {
+    gMessages[i] = std::string("orbeck: ") + ::strsignal(kEnding[i]) + "\n";
+    ::sigaction(kEnding[i], &action, nullptr);
+  }
+}
+
+void RemoveOnTermination(const char* path) {
+  // Cleared while the name is copied, so that the handler never sees half of one.
+  gHasRemove = 0;
+  if (path == nullptr || std::strlen(path) >= sizeof gRemove) return;
+  std::strcpy(gRemove, path);
+  gHasRemove = 1;
+}
+
+}  // namespace orbeck
