@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace orbeck {
 namespace {
@@ -109,16 +111,20 @@ TEST(AddressRecord, TrimmingRemovesOnlyTrailingBlanksAtAnyLength) {
 TEST(AddressRecord, BlankBitsOfEveryFieldTrimItAsItsOwnBytesDo) {
   // A narrow field is looked at along with its neighbours: their bytes must not count. Records
   // of blanks, letters and zero bytes in every mix, so a field's last letter falls everywhere.
+  // The oracle is the standard search for the field's last byte that is not a blank.
   std::minstd_rand random(7);
   const char alphabet[] = {' ', ' ', ' ', 'a', '\0'};
   for (int round = 0; round < 400; ++round) {
     AddressRecord record;
     for (char& c : record.bytes) c = alphabet[random() % sizeof alphabet];
     for (const FieldInfo& info : kFields) {
+      SCOPED_TRACE(std::string(info.name) + " in round " + std::to_string(round));
       const auto width = static_cast<std::size_t>(info.width);
-      EXPECT_EQ(EndOfNonBlank(record.BlankBitsOf(info.field), width),
-                LengthWithoutTrailingBlanks(record.Raw(info.field)))
-          << info.name << " in round " << round;
+      const std::string_view field = record.Raw(info.field);
+      const std::size_t trimmed = field.find_last_not_of(' ') + 1;  // npos + 1 is 0
+      EXPECT_EQ(EndOfNonBlank(record.BlankBitsOf(info.field), width), trimmed);
+      EXPECT_EQ(record.TrimmedLength(info.field), trimmed);
+      EXPECT_EQ(LengthWithoutTrailingBlanks(field), trimmed);
     }
   }
 }
@@ -128,8 +134,13 @@ TEST(BlankBits, CopyWithBlankBitsCopiesTheTextExactlyAndSeesTheSameBlanks) {
   for (std::size_t size = 1; size <= 64; ++size) {
     std::string text(size, ' ');
     for (char& c : text) c = random() % 2 ? ' ' : 'x';
+    std::uint64_t blanks = 0;  // bit i set where text[i] is a blank, found by the search
+    for (auto at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+      blanks |= std::uint64_t{1} << at;
+    }
     std::string out(size + 16, '#');
-    EXPECT_EQ(CopyWithBlankBits(text, out.data()), BlankBits(text)) << "size " << size;
+    EXPECT_EQ(BlankBits(text), blanks) << "size " << size;
+    EXPECT_EQ(CopyWithBlankBits(text, out.data()), blanks) << "size " << size;
     EXPECT_EQ(out, text + std::string(16, '#')) << "size " << size;
   }
 }

@@ -21,7 +21,8 @@ using test::NamedRecord;
 // Attributes are the PC's colour bytes: background in the high nibble, foreground in the low
 // (0x1E is yellow on blue, 0x70 black on light grey).
 
-std::string Repeat(const std::string& glyph, int count) {
+// The glyph (UTF-8, of one or more bytes) count times over, as a row of a frame shows it.
+std::string GlyphRun(const std::string& glyph, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += glyph;
   return text;
@@ -47,20 +48,23 @@ class MainScreen : public test::InTempDir {
 
 TEST_F(MainScreen, FrameTitleBarAndStatusPanel) {
   DrawMainScreen(console());
-  EXPECT_EQ(screen().Text(1, 1, 30), "╔" + Repeat("═", 28) + "╗");
-  EXPECT_EQ(screen().Text(1, 31, 48), Repeat("▒", 13) + " ORBECK  VERSION 6.1 " + Repeat("▒", 14));
+  EXPECT_EQ(screen().Text(1, 1, 30), "╔" + GlyphRun("═", 28) + "╗");
+  EXPECT_EQ(screen().Text(1, 31, 48),
+            GlyphRun("▒", 13) + " ORBECK  VERSION 6.1 " + GlyphRun("▒", 14));
   EXPECT_EQ(screen().Text(1, 79, 2), "  ");
   EXPECT_EQ(screen().Text(5, 1, 30), "║                            ║");
-  EXPECT_EQ(screen().Text(19, 1, 30), "╠" + Repeat("═", 28) + "╣");
-  EXPECT_EQ(screen().Text(19, 31, 48), "╔" + Repeat("═", 15) + "╤" + Repeat("═", 30) + "╗");
+  EXPECT_EQ(screen().Text(19, 1, 30), "╠" + GlyphRun("═", 28) + "╣");
+  EXPECT_EQ(screen().Text(19, 31, 48),
+            "╔" + GlyphRun("═", 15) + "╤" + GlyphRun("═", 30) + "╗");
   EXPECT_EQ(screen().Text(20, 31, 48),
             "║Current Record │                              ║");
   EXPECT_EQ(screen().Text(21, 31, 48),
             "║Total Records  │                              ║");
   EXPECT_EQ(screen().Text(22, 31, 48),
             "║Deleted Record │                              ║");
-  EXPECT_EQ(screen().Text(23, 1, 30), "╚" + Repeat("═", 28) + "╝");
-  EXPECT_EQ(screen().Text(23, 31, 48), "╚" + Repeat("═", 15) + "╧" + Repeat("═", 30) + "╝");
+  EXPECT_EQ(screen().Text(23, 1, 30), "╚" + GlyphRun("═", 28) + "╝");
+  EXPECT_EQ(screen().Text(23, 31, 48),
+            "╚" + GlyphRun("═", 15) + "╧" + GlyphRun("═", 30) + "╝");
   EXPECT_EQ(screen().RowText(24), std::string(80, ' '));
   EXPECT_FALSE(screen().cursor.visible);
 
@@ -164,7 +168,7 @@ TEST_F(MainScreen, ValuesShowZeroBytesAsBlanksAndHighBytesAsGlyphs) {
   record.Store(Field::zipCode, std::string_view("12\0" "45", 5));
   ShowBook({record}, 1);
   EXPECT_EQ(screen().Text(4, 43, 31), "Jos\u00e9  Mar\u00ed" + std::string(21, ' '));
-  EXPECT_EQ(screen().Text(16, 43, 36), Repeat("\u2588", 34) + "  ");
+  EXPECT_EQ(screen().Text(16, 43, 36), GlyphRun("\u2588", 34) + "  ");
   EXPECT_EQ(screen().Text(10, 43, 11), "12 45-     ");
 }
 
@@ -192,7 +196,7 @@ TEST_F(MainScreen, TitlePanelEndsOnRows3To21WithThePromptOnRow23) {
 
   EXPECT_EQ(screen().RowText(1), std::string(80, ' '));
   EXPECT_EQ(screen().RowText(2), std::string(80, ' '));
-  EXPECT_EQ(screen().Text(3, 36, 40), "╔" + Repeat("═", 38) + "╗");
+  EXPECT_EQ(screen().Text(3, 36, 40), "╔" + GlyphRun("═", 38) + "╗");
   EXPECT_EQ(screen().Text(4, 36, 40), "║          Velmar's Addrelle           ║");
   EXPECT_EQ(screen().Text(7, 36, 1) + screen().Text(7, 37, 1) + screen().Text(7, 75, 1), "╟─╢");
   EXPECT_EQ(screen().Text(16, 36, 1) + screen().Text(16, 75, 1), "╟╢");
@@ -200,7 +204,7 @@ TEST_F(MainScreen, TitlePanelEndsOnRows3To21WithThePromptOnRow23) {
     if (row == 7 || row == 16) continue;
     EXPECT_EQ(screen().Text(row, 36, 1) + screen().Text(row, 75, 1), "║║") << "row " << row;
   }
-  EXPECT_EQ(screen().Text(21, 36, 40), "╚" + Repeat("═", 38) + "╝");
+  EXPECT_EQ(screen().Text(21, 36, 40), "╚" + GlyphRun("═", 38) + "╝");
   EXPECT_EQ(screen().Text(3, 76, 5), "     ");
   EXPECT_EQ(screen().RowText(22), std::string(80, ' '));
   EXPECT_EQ(screen().Text(23, 1, 75),

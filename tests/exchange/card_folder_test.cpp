@@ -27,11 +27,6 @@ struct FileState {
 };
 using Folder = std::map<std::string, FileState>;
 
-AddressRecord Person(const std::string& first, const std::string& last, const std::string& city) {
-  return test::FilledRecord({{Field::firstName, first}, {Field::lastName, last},
-                             {Field::city, city}, {Field::phone1, "3055550100"}});
-}
-
 const std::string kForeign =
     "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-made-1\r\nFN:Di Ray\r\nN:Ray;Di;;;\r\n"
     "TEL;TYPE=cell:+1 813 555 0199\r\nEMAIL:di@example.org\r\nEND:VCARD\r\n";
@@ -84,8 +79,12 @@ class CardFolderTest : public test::InTempDir {
 // changed: a sync tool then sends no more than those. Each step changes the book or the
 // folder, exports, checks which files changed and how, then imports the folder back.
 TEST_F(CardFolderTest, MirrorsTheBookAndTakesBackOnlyCardsMadeOrChangedElsewhere) {
-  std::vector<AddressRecord> records = {Person("Ann", "Lee", "Miami"), Person("Bo", "Day", "Tampa"),
-                                        Person("Cy", "Young", "Ocala"), Person("Ann", "Lee", "Miami")};
+  const AddressRecord ann =
+      test::FilledPerson("Ann", "Lee", {{Field::city, "Miami"}, {Field::phone1, "3055550100"}});
+  std::vector<AddressRecord> records = {
+      ann, test::FilledPerson("Bo", "Day", {{Field::city, "Tampa"}, {Field::phone1, "3055550100"}}),
+      test::FilledPerson("Cy", "Young", {{Field::city, "Ocala"}, {Field::phone1, "3055550100"}}),
+      ann};
   auto same = [](auto&) {};
   auto nothing = [](auto&) {};
   const Step steps[] = {
@@ -164,7 +163,8 @@ TEST_F(CardFolderTest, MirrorsTheBookAndTakesBackOnlyCardsMadeOrChangedElsewhere
 // A card another program rewrote without changing what it holds of its record (its lines in
 // another order, a property the record lacks added) is left as it is: what was added stays.
 TEST_F(CardFolderTest, LeavesACardRewrittenElsewhereThatHoldsTheSameRecord) {
-  const std::vector<AddressRecord> records = {Person("Ann", "Lee", "Miami")};
+  const std::vector<AddressRecord> records = {
+      test::FilledPerson("Ann", "Lee", {{Field::city, "Miami"}, {Field::phone1, "3055550100"}})};
   Export(records);
   const auto entry = *std::filesystem::directory_iterator("cards");
   std::string card = ReadFile(entry.path());

@@ -37,11 +37,11 @@ class NoticePlatform : public HeadlessPlatform {
   std::vector<std::string> reasons;  // the rows below, where a failure's reason stands
 };
 
-AddressRecord Person(const std::string& first, const std::string& last,
-                     const std::string& phone) {
-  return test::FilledRecord({{Field::category, "Work"},
-                             {Field::firstName, first},
-                             {Field::lastName, last},
+// A person at work in Miami, with the home phone given.
+AddressRecord AtWorkInMiami(const std::string& first, const std::string& last,
+                            const std::string& phone) {
+  return test::FilledPerson(first, last,
+                            {{Field::category, "Work"},
                              {Field::city, "Miami"},
                              {Field::state, "FL"},
                              {Field::zipCode, "331011234"},
@@ -87,8 +87,8 @@ class AsciiExchangeTest : public test::BookTest {
 };
 
 TEST_F(AsciiExchangeTest, ExportWritesOneQuotedLinePerRecord) {
-  Append(Person("Ann", "Lee", "3055551234"));
-  AddressRecord marked = Person("Bob", "Day", "");
+  Append(AtWorkInMiami("Ann", "Lee", "3055551234"));
+  AddressRecord marked = AtWorkInMiami("Bob", "Day", "");
   marked.Store(Field::deleteMark, "***");
   Append(marked);
   Append(AddressRecord{});  // never filled: zero bytes
@@ -114,7 +114,7 @@ TEST_F(AsciiExchangeTest, ExportWritesOneQuotedLinePerRecord) {
 
 TEST_F(AsciiExchangeTest, ExportWithNoWritesNineFields) {
   program_.config.exportAllFields = " no ";
-  Append(Person("Ann", "Lee", "3055551234"));
+  Append(AtWorkInMiami("Ann", "Lee", "3055551234"));
   Export("nine\r");
   EXPECT_EQ(ReadFile("NINE.ASC"),
             "\"Ann\",\"Lee\",\"\",\"\",\"Miami\",\"FL\",\"331011234\",\"(305)555-1234\","
@@ -144,7 +144,7 @@ TEST_F(AsciiExchangeTest, RefusedExportLeavesTheOldFileAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Append(Person("Ann", "Lee", "3055551234"));
+    Append(AtWorkInMiami("Ann", "Lee", "3055551234"));
     WriteFile("OLD.ASC", "old contents");
     program_.config.exportAllFields = c.setting;
     program_.asciiFileName = "PREV.ASC";
@@ -172,14 +172,14 @@ AddressRecord AsReimported(const AddressRecord& original, ExchangeForm form) {
 
 std::vector<AddressRecord> AwkwardRecords() {
   std::vector<AddressRecord> records;
-  records.push_back(Person("Ann", "Lee", "3055551234"));
+  records.push_back(AtWorkInMiami("Ann", "Lee", "3055551234"));
 
   AddressRecord zeros;  // never filled, but for a name and a phone typed halfway
   zeros.bytes[InfoOf(Field::firstName).offset] = 'Z';
   zeros.bytes[InfoOf(Field::phone1).offset] = '3';
   records.push_back(zeros);
 
-  AddressRecord punctuation = Person("  leading", "O\"Neil, \"\"Jr.\"", "212 555 12");
+  AddressRecord punctuation = AtWorkInMiami("  leading", "O\"Neil, \"\"Jr.\"", "212 555 12");
   punctuation.Store(Field::address, "1, 2, 3 \"Main\" St.,");
   punctuation.Store(Field::comment1, ",");
   punctuation.Store(Field::comment2, "\"");
@@ -196,7 +196,7 @@ std::vector<AddressRecord> AwkwardRecords() {
   full.bytes[InfoOf(Field::city).offset + 5] = static_cast<char>(0x82);  // code page 437 e-acute
   records.push_back(full);
 
-  AddressRecord blanks = Person("", "", "          ");
+  AddressRecord blanks = AtWorkInMiami("", "", "          ");
   blanks.Store(Field::zipCode, "12345");
   blanks.Store(Field::state, " ");
   records.push_back(blanks);
@@ -206,7 +206,7 @@ std::vector<AddressRecord> AwkwardRecords() {
 // A file of the command's own that cannot be used ends that command alone: the program goes on
 // (the command returns), says which file and why, and touches neither the file nor the book.
 TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
-  Append(Person("Ann", "Lee", "3055551234"));
+  Append(AtWorkInMiami("Ann", "Lee", "3055551234"));
   std::filesystem::create_directory("DIR.ASC");
   ASSERT_EQ(::mkfifo("PIPE.ASC", 0600), 0);
   ASSERT_EQ(::symlink("nodir/x", "GONE.ASC"), 0);
@@ -415,9 +415,9 @@ TEST_F(AsciiExchangeTest, TheClosingNoticeTellsEachKindOfValueNotStoredAsItStand
 }
 
 TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
-  Append(Person("Ann", "Lee", ""));
-  Append(Person("Bob", "Day", ""));
-  Append(Person("Cy", "Ode", ""));
+  Append(AtWorkInMiami("Ann", "Lee", ""));
+  Append(AtWorkInMiami("Bob", "Day", ""));
+  Append(AtWorkInMiami("Cy", "Ode", ""));
   program_.currentRecord = 2;
   WriteFile("IN.ASC", std::string(kLine) + "\r\n" + kLine + "\r\n");
   Import("in\r");
@@ -436,7 +436,7 @@ TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
 TEST_F(AsciiExchangeTest, ExportCountsOnTheStatusPanel) {
   for (int count : {70, 128}) {
     SCOPED_TRACE(count);
-    while (program_.totalRecords < count) Append(Person("Ann", "Lee", ""));
+    while (program_.totalRecords < count) Append(AtWorkInMiami("Ann", "Lee", ""));
     platform_.progressCalls = 0;
     Export("out\r");
     const std::string shown = " " + std::to_string(count) + " ";
@@ -448,7 +448,7 @@ TEST_F(AsciiExchangeTest, ExportCountsOnTheStatusPanel) {
 }
 
 TEST_F(AsciiExchangeTest, ImportOfAMissingFileSaysSoAndChangesNothing) {
-  Append(Person("Ann", "Lee", ""));
+  Append(AtWorkInMiami("Ann", "Lee", ""));
   // The pause is where the message stands in full, in its colours.
   test::PausePlatform platform;
   platform.AddKeys("gone\r");

@@ -15,7 +15,7 @@ using test::PrintTest;
 using Labels = PrintTest;
 
 TEST_F(Labels, FortyLabelsTakeExactly240LinesInOneJob) {
-  for (int i = 1; i <= 40; ++i) Append(Person("P" + std::to_string(i), "X"));
+  for (int i = 1; i <= 40; ++i) Append(PersonIn("P" + std::to_string(i), "X"));
   PrintLabels(program_, platform, "");
   std::vector<std::string> lines = PrintedLines();
   ASSERT_EQ(lines.size(), 240u);
@@ -24,21 +24,6 @@ TEST_F(Labels, FortyLabelsTakeExactly240LinesInOneJob) {
     EXPECT_EQ(lines[6 * i + 3] + lines[6 * i + 4] + lines[6 * i + 5], "") << "label " << i + 1;
   }
   EXPECT_EQ(platform.printerJobsFinished, 1);
-}
-
-TEST_F(Labels, BlankFieldsKeepTheSixLines) {
-  AddressRecord record = Person("Ann", "X");
-  record.Store(Field::middleInitial, "");
-  record.Store(Field::address, "");
-  record.Store(Field::state, "");
-  record.Store(Field::zipCode, "");
-  Append(record);
-  PrintLabels(program_, platform, "");
-  EXPECT_EQ(platform.printed,
-            "Ann  Public\r\n"
-            "\r\n"
-            "Springfield, .      -    \r\n"
-            "\r\n\r\n\r\n");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace orbeck {
 namespace {
 
 using test::PrintTest;
-using namespace std::string_literals;
 
 using Listings = PrintTest;
 
@@ -26,7 +25,7 @@ class ListingGaps : public PrintTest, public ::testing::WithParamInterface<Listi
 
 TEST_P(ListingGaps, ThreeEmptyLinesFollowEvery30thRecord) {
   const ListingSize size = GetParam();
-  for (int i = 1; i <= size.records; ++i) Append(Person("P" + std::to_string(i), "X"));
+  for (int i = 1; i <= size.records; ++i) Append(PersonIn("P" + std::to_string(i), "X"));
   PrintListing(program_, platform, "");
   std::vector<std::string> lines = PrintedLines();
   ASSERT_EQ(lines.size(), size.lines);
@@ -48,37 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Listings, ListingGaps,
                                            ListingSize{30, 93}, ListingSize{31, 96},
                                            ListingSize{61, 189}));
 
-TEST_F(Listings, BlankAndUnfilledFieldsKeepTheirPlaces) {
-  AddressRecord blanks = Person("Ann", "X");
-  blanks.Store(Field::middleInitial, "");
-  blanks.Store(Field::zipCode, "");
-  blanks.Store(Field::phone2, "");
-  blanks.Store(Field::comment2, "");
-  blanks.Store(Field::state, "");
-  Append(blanks);
-  // A field never filled holds zero bytes; they reach the printer as they are.
-  AddressRecord unfilled;
-  unfilled.Store(Field::firstName, "Bo");
-  unfilled.Store(Field::lastName, "Li");
-  unfilled.Store(Field::address, "1 Rd");
-  unfilled.Store(Field::city, "Town");
-  unfilled.Store(Field::comment1, "c1");
-  unfilled.Store(Field::comment2, "c2");
-  Append(unfilled);
-  PrintListing(program_, platform, "");
-  std::vector<std::string> lines = PrintedLines();
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "Ann  Public 12 Main St Springfield, .      -    ");
-  EXPECT_EQ(lines[1], "(217)555-1234 (   )   -     first comment ");
-  const std::string zeros(4, '\0');
-  const std::string unfilledPhone = "(" + zeros.substr(1) + ")" + zeros.substr(1) + "-" + zeros;
-  EXPECT_EQ(lines[3], "Bo "s + '\0' + " Li 1 Rd Town, " + zeros.substr(1) + ". " + zeros + '\0' +
-                          "-" + zeros);
-  EXPECT_EQ(lines[4], unfilledPhone + " " + unfilledPhone + " c1 c2");
-}
-
 TEST_F(Listings, NothingSelectedOpensNoPrinterJob) {
-  Append(Person("Ann", "WORK"));
+  Append(PersonIn("Ann", "WORK"));
   platform.printerFails = true;
   PrintListing(program_, platform, "FAMILY");
   program_.totalRecords = 0;

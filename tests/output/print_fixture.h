@@ -21,22 +21,21 @@ class PrintTest : public BookTest {
     OpenBook("TEST.ORK", {}, "TEST.ORK");
   }
 
-  // A record with every field filled in the category given.
-  static AddressRecord Person(const std::string& firstName, const std::string& category) {
-    return test::FilledRecord({
-        {Field::category, category},
-        {Field::firstName, firstName},
-        {Field::middleInitial, "Q"},
-        {Field::lastName, "Public"},
-        {Field::address, "12 Main St"},
-        {Field::city, "Springfield"},
-        {Field::state, "IL"},
-        {Field::zipCode, "627011234"},
-        {Field::phone1, "2175551234"},
-        {Field::phone2, "2175559876"},
-        {Field::comment1, "first comment"},
-        {Field::comment2, "second comment"},
-    });
+  // John Q Public of Springfield with every field filled, named and filed as given.
+  static AddressRecord PersonIn(const std::string& firstName, const std::string& category) {
+    return FilledPerson(firstName, "Public",
+                        {
+                            {Field::category, category},
+                            {Field::middleInitial, "Q"},
+                            {Field::address, "12 Main St"},
+                            {Field::city, "Springfield"},
+                            {Field::state, "IL"},
+                            {Field::zipCode, "627011234"},
+                            {Field::phone1, "2175551234"},
+                            {Field::phone2, "2175559876"},
+                            {Field::comment1, "first comment"},
+                            {Field::comment2, "second comment"},
+                        });
   }
 
   // The printed bytes split at CR LF; every byte must belong to a line ended by CR LF.

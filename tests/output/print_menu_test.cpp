@@ -102,9 +102,9 @@ TEST_F(PrintMenu, CategorySelection) {
   }
 }
 
-TEST(PutTrimmed, EndsWhereTheFieldsTrimEndsForEveryField) {
-  // The trim that looks at a whole field at once against the one that looks at it a byte at a
-  // time, on every width of the record.
+TEST(PutTrimmed, CopiesTheFieldUpToItsLastByteThatIsNotABlank) {
+  // The oracle is the standard search for the last byte that is not a blank, on every width of
+  // the record: under and over 16 bytes, the two ways PutTrimmed finds the field's end.
   const std::vector<std::string> contents = {
       "",
       "a",
@@ -130,7 +130,8 @@ TEST(PutTrimmed, EndsWhereTheFieldsTrimEndsForEveryField) {
       raw.copy(record.bytes.data() + info.offset, raw.size());
       std::string out(kPrintedRecordRoom, '?');
       char* end = PutTrimmed(out.data(), record, info.field);
-      EXPECT_EQ(std::string(out.data(), end), std::string(record.TrimmedView(info.field)));
+      const std::string_view field = record.Raw(info.field);
+      EXPECT_EQ(std::string(out.data(), end), field.substr(0, field.find_last_not_of(' ') + 1));
     }
   }
 }
@@ -142,9 +143,11 @@ struct Command {
   void (*run)(Program&, Platform&);
   void (*print)(const Program&, Platform&, std::string_view categoryFilter);
   std::size_t linesPerRecord;
-  std::string printedPerson;  // the bytes printed for Person("John", "FRIENDS")
+  std::string printedPerson;  // the bytes printed for PersonIn("John", "FRIENDS")
   // The lines printed for a record whose every field is full of W.
   std::vector<std::string> printedFullWidth;
+  // The lines printed for a record of blank fields, then one of fields never filled.
+  std::vector<std::string> printedBlankAndUnfilled;
 };
 void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
 
@@ -177,10 +180,10 @@ TEST_P(PrintCommand, SelectsByWhatWasTypedAtTheCategoryPrompt) {
     unfilled.Store(field, "-");
   }
   unfilled.Store(Field::firstName, "Unfilled");
-  Append(Person("Mixed", "Old Friends"));
-  Append(Person("Upper", "OLD FRIENDS"));
-  Append(Person("Leading", " OLD FRIENDS"));
-  Append(Person("Blank", ""));
+  Append(PersonIn("Mixed", "Old Friends"));
+  Append(PersonIn("Upper", "OLD FRIENDS"));
+  Append(PersonIn("Leading", " OLD FRIENDS"));
+  Append(PersonIn("Blank", ""));
   Append(unfilled);
   const std::vector<Case> cases = {
       {kByCategory + Typed("old friends") + key::kEnter, {"Mixed", "Upper"}},
@@ -199,7 +202,7 @@ TEST_P(PrintCommand, SelectsByWhatWasTypedAtTheCategoryPrompt) {
 }
 
 TEST_P(PrintCommand, LeavingThePopUpPrintsNothingAndClearsTheWorkArea) {
-  Append(Person("Ann", "WORK"));
+  Append(PersonIn("Ann", "WORK"));
   const std::string before = BookBytes();
   for (const KeyScript& keys : {KeyScript{key::kDown, key::kDown, key::kEnter},
                                 KeyScript{key::kEsc}, KeyScript{key::kLeft},
@@ -215,8 +218,8 @@ TEST_P(PrintCommand, LeavingThePopUpPrintsNothingAndClearsTheWorkArea) {
 }
 
 TEST_P(PrintCommand, PrintingClearsTheWorkAreaAndLeavesTheBookAlone) {
-  Append(Person("Ann", "WORK"));
-  Append(Person("Bob", "HOME"));
+  Append(PersonIn("Ann", "WORK"));
+  Append(PersonIn("Bob", "HOME"));
   program_.currentRecord = 2;
   program_.recordBuffer = program_.book.Read(2);
   const std::string before = BookBytes();
@@ -229,7 +232,7 @@ TEST_P(PrintCommand, PrintingClearsTheWorkAreaAndLeavesTheBookAlone) {
 }
 
 TEST_P(PrintCommand, PrintsARecordAsOneJob) {
-  Append(Person("John", "FRIENDS"));
+  Append(PersonIn("John", "FRIENDS"));
   GetParam().print(program_, platform, "");
   EXPECT_EQ(platform.printed, GetParam().printedPerson);
   EXPECT_EQ(platform.printerJobsFinished, 1);
@@ -243,13 +246,32 @@ TEST_P(PrintCommand, PrintsAFullWidthRecordWhole) {
   EXPECT_EQ(PrintedLines(), GetParam().printedFullWidth);
 }
 
+TEST_P(PrintCommand, BlankAndUnfilledFieldsKeepTheirPlaces) {
+  AddressRecord blanks = PersonIn("Ann", "X");
+  for (Field field : {Field::middleInitial, Field::address, Field::state, Field::zipCode,
+                      Field::phone2, Field::comment2}) {
+    blanks.Store(field, "");
+  }
+  Append(blanks);
+  // A field never filled holds zero bytes; they reach the printer as they are.
+  AddressRecord unfilled;
+  for (const auto& [field, text] : {std::pair{Field::firstName, "Bo"}, {Field::lastName, "Li"},
+                                    {Field::address, "1 Rd"}, {Field::city, "Town"},
+                                    {Field::comment1, "c1"}, {Field::comment2, "c2"}}) {
+    unfilled.Store(field, text);
+  }
+  Append(unfilled);
+  GetParam().print(program_, platform, "");
+  EXPECT_EQ(PrintedLines(), GetParam().printedBlankAndUnfilled);
+}
+
 TEST_P(PrintCommand, PrintsMarkedRecordsAndOnlyTheSelectedCategory) {
-  AddressRecord marked = Person("Marked", "Family");
+  AddressRecord marked = PersonIn("Marked", "Family");
   marked.Store(Field::deleteMark, "***");
   Append(marked);
-  Append(Person("Other", "WORK"));
-  Append(Person("Cousin", "FAMILY  "));
-  Append(Person("Spaced", " FAMILY"));
+  Append(PersonIn("Other", "WORK"));
+  Append(PersonIn("Cousin", "FAMILY  "));
+  Append(PersonIn("Spaced", " FAMILY"));
   GetParam().print(program_, platform, "FAMILY");
   const std::vector<std::string> lines = PrintedLines();
   ASSERT_EQ(lines.size(), 2 * GetParam().linesPerRecord);
@@ -258,8 +280,8 @@ TEST_P(PrintCommand, PrintsMarkedRecordsAndOnlyTheSelectedCategory) {
 }
 
 TEST_P(PrintCommand, FailingPrinterIsReportedAndTheBookIsUntouched) {
-  Append(Person("Ann", "WORK"));
-  Append(Person("Bob", "WORK"));
+  Append(PersonIn("Ann", "WORK"));
+  Append(PersonIn("Bob", "WORK"));
   const std::string before = BookBytes();
   platform.printerFails = true;
   EXPECT_THROW(GetParam().print(program_, platform, ""), PlatformFailure);
@@ -274,6 +296,14 @@ const std::string kListingLineA =
 const std::string kListingLineB =
     "(WWW)WWW-WWWW (WWW)WWW-WWWW " + std::string(35, 'W') + " " + std::string(35, 'W');
 
+// What the unfilled record's zero bytes print as: a zero byte for each blank a trim would take
+// (middle initial, state) and the formatted zip and phone of zero bytes.
+const std::string kUnfilledName = "Bo "s + '\0' + " Li";
+const std::string kUnfilledPlace = "Town, "s + std::string(3, '\0') + ". " + std::string(5, '\0') +
+                                   "-" + std::string(4, '\0');
+const std::string kUnfilledPhone = "(" + std::string(3, '\0') + ")" + std::string(3, '\0') + "-" +
+                                   std::string(4, '\0');
+
 INSTANTIATE_TEST_SUITE_P(
     Output, PrintCommand,
     ::testing::Values(
@@ -283,14 +313,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "\r\n",
                 // A line longer than the printer's 80 columns goes on on the next one.
                 {kListingLineA.substr(0, 80), kListingLineA.substr(80),
-                 kListingLineB.substr(0, 80), kListingLineB.substr(80), ""}},
+                 kListingLineB.substr(0, 80), kListingLineB.substr(80), ""},
+                {"Ann  Public  Springfield, .      -    ",
+                 "(217)555-1234 (   )   -     first comment ", "",
+                 kUnfilledName + " 1 Rd " + kUnfilledPlace,
+                 kUnfilledPhone + " " + kUnfilledPhone + " c1 c2", ""}},
         Command{"labels", PrintMailingLabels, PrintLabels, 6,
                 "John Q Public\r\n"
                 "12 Main St\r\n"
                 "Springfield, IL. 62701-1234\r\n"
                 "\r\n\r\n\r\n",
                 // The name line stays on one printer line.
-                {kW30 + " W " + kW30, kW30, kW30 + ", WWW. WWWWW-WWWW", "", "", ""}}));
+                {kW30 + " W " + kW30, kW30, kW30 + ", WWW. WWWWW-WWWW", "", "", ""},
+                // A label keeps its six lines, its blank address line too.
+                {"Ann  Public", "", "Springfield, .      -    ", "", "", "",
+                 kUnfilledName, "1 Rd", kUnfilledPlace, "", "", ""}}));
 
 }  // namespace
 }  // namespace orbeck

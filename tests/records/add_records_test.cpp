@@ -6,18 +6,12 @@
 
 #include "core/book_file.h"
 #include "support/book_test.h"
+#include "support/command_test.h"
 
 namespace orbeck {
 namespace {
 
-using test::AddKeys;
-using test::KeyScript;
-using test::operator+;
-using test::Repeat;
-using test::Typed;
-
-constexpr int kEsc = key::kEsc;
-constexpr int kEnter = key::kEnter;
+using namespace command_test;
 
 const KeyScript kAllEsc = Repeat(kEsc, 12);
 const KeyScript kStop = Typed("n") + kEnter;

@@ -5,18 +5,12 @@
 #include <string>
 
 #include "support/book_test.h"
+#include "support/command_test.h"
 
 namespace orbeck {
 namespace {
 
-using test::AddKeys;
-using test::KeyScript;
-using test::operator+;
-using test::Repeat;
-using test::Typed;
-
-constexpr int kEsc = key::kEsc;
-constexpr int kEnter = key::kEnter;
+using namespace command_test;
 
 class EditRecordTest : public test::BookTest {
  protected:

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "support/book_test.h"
+#include "support/command_test.h"
 
 namespace orbeck {
 namespace {
 
-using test::AddKeys;
-using test::KeyScript;
-using test::PersonRecord;
-using test::operator+;
-using test::Typed;
-
-constexpr int kEsc = key::kEsc;
-constexpr int kEnter = key::kEnter;
+using namespace command_test;
 
 class LocateRecordTest : public test::BookTest {
  protected:

@@ -24,6 +24,14 @@ inline AddressRecord FilledRecord(const std::vector<std::pair<Field, std::string
   return record;
 }
 
+// A person's record with every field stored: the first and last names, then the further fields
+// given, blanks in the rest.
+inline AddressRecord FilledPerson(const std::string& first, const std::string& last,
+                                  std::vector<std::pair<Field, std::string>> fields = {}) {
+  fields.insert(fields.begin(), {{Field::firstName, first}, {Field::lastName, last}});
+  return FilledRecord(fields);
+}
+
 // A record named by its first name, marked for deletion or not.
 inline AddressRecord NamedRecord(const std::string& firstName, bool marked = false) {
   AddressRecord record = MakeRecord({{Field::firstName, firstName}});

@@ -38,8 +38,6 @@ void RunUntilScriptEnds(Command command) {
   }
 }
 
-inline KeyScript Repeat(int key, int times) { return KeyScript(static_cast<std::size_t>(times), key); }
-
 // The book fixture: a test in a temporary directory with a Program whose book, bookFileName,
 // is open once OpenBook has made it.
 class BookTest : public InTempDir {

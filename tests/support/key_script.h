@@ -18,6 +18,11 @@ inline KeyScript Typed(std::string_view text) {
   return keys;
 }
 
+// One key pressed the given number of times.
+inline KeyScript Repeat(int key, int times) {
+  return KeyScript(static_cast<std::size_t>(times), key);
+}
+
 inline KeyScript operator+(KeyScript a, const KeyScript& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/headless/headless_platform.h"
 #include "support/headless.h"
 #include "ui/color_attr.h"
@@ -50,6 +53,18 @@ int RunPopup(HeadlessPlatform& platform, const KeyScript& keys) {
                    ColorAttr(12, 0));
 }
 
+// Runs each case's keys on a menu of its own (run) and checks what the menu gave and how often it
+// beeped.
+void ExpectResultsAndBeeps(int (*run)(HeadlessPlatform&, const KeyScript&),
+                           const std::vector<MenuCase>& cases) {
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + test::ScriptText(c.keys));
+    HeadlessPlatform platform;
+    EXPECT_EQ(run(platform, c.keys), c.result);
+    EXPECT_EQ(platform.console().beepCount(), c.beeps);
+  }
+}
+
 TEST(LightBarMenu, KeysAndResults) {
   const std::vector<MenuCase> cases = {
       {"Enter on the first item", {key::kEnter}, 1, 0},
@@ -69,11 +84,7 @@ TEST(LightBarMenu, KeysAndResults) {
       // extended key never selects an item.
       {"extended keys never select", KeyScript{-157, -144, key::kEnter}, 1, 2},
   };
-  for (const MenuCase& c : cases) {
-    HeadlessPlatform platform;
-    EXPECT_EQ(RunMain(platform, c.keys), c.result) << c.name << ": " << test::ScriptText(c.keys);
-    EXPECT_EQ(platform.console().beepCount(), c.beeps) << c.name;
-  }
+  ExpectResultsAndBeeps(RunMain, cases);
 }
 
 TEST(LightBarMenu, DrawsItemsWithHotKeyAndLeavesBarOnChoice) {
@@ -145,11 +156,7 @@ TEST(PopupMenu, KeysAndResults) {
       {"Home on first beeps", KeyScript{key::kHome, key::kEnter}, 1, 1},
       {"letters beep, no hot keys", Typed("sS") + key::kDown + key::kEnter, 2, 2},
   };
-  for (const MenuCase& c : cases) {
-    HeadlessPlatform platform;
-    EXPECT_EQ(RunPopup(platform, c.keys), c.result) << c.name << ": " << test::ScriptText(c.keys);
-    EXPECT_EQ(platform.console().beepCount(), c.beeps) << c.name;
-  }
+  ExpectResultsAndBeeps(RunPopup, cases);
 }
 
 TEST(PopupMenu, DrawsBoxAndReversedBar) {
