@@ -3,52 +3,25 @@ and in a form field, with ORBECK leading the terminal's session (it gets SIGHUP 
 end) and as a job under a leader that stays (its reads end, no SIGHUP comes). Each time ORBECK
 ends with 128 + SIGHUP, the book byte for byte as before and no temporary file left.
 """
-import fcntl
 import os
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+import pty_session
 
 ORBECK = os.path.realpath(sys.argv[1])
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10"))
 failures = []
 
-# The leader of the terminal's session that stays when the terminal hangs up: it ignores the
-# SIGHUP, waits for ORBECK (run as its foreground job, with the default SIGHUP) and passes on
-# ORBECK's status.
-STAYING_LEADER = """
-import os, signal, sys
-signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    os.tcsetpgrp(0, os.getpgrp())
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-    os.execv(sys.argv[1], sys.argv[1:])
-signal.signal(signal.SIGHUP, signal.SIG_IGN)
-try:
-    os.setpgid(pid, pid)
-except PermissionError:
-    pass  # the child has set it itself and gone on to exec
-_, status = os.waitpid(pid, 0)
-sys.exit(os.waitstatus_to_exitcode(status) % 256)
-"""
-
 
 def start(directory, leads):
-    master, slave = os.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")
-    command = [ORBECK] if leads else [sys.executable, "-c", STAYING_LEADER, ORBECK]
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
            "LC_ALL": "C.UTF-8", "HOME": directory}
-    process = subprocess.Popen(command, cwd=directory, env=env, stdin=slave, stdout=slave,
-                               stderr=slave, start_new_session=True,
-                               preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-    os.close(slave)
+    master, _, process = pty_session.start(ORBECK, directory, env, leads)
     return master, process
 
 

@@ -5,4 +5,4 @@ if ! command -v tput >/dev/null; then
   echo "SKIP: the hangup test needs ncurses-bin" >&2
   exit 77
 fi
-exec /usr/bin/python3 "$(dirname "$0")/hangup_test.py" "$1"
+exec /usr/bin/python3 -B "$(dirname "$0")/hangup_test.py" "$1"

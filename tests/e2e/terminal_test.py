@@ -13,12 +13,10 @@ frame that hides it.
 """
 import codecs
 import re
-import fcntl
 import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -29,6 +27,8 @@ from locale import LC_ALL, Error as LocaleError, setlocale
 
 import pyte
 from pyte import modes
+
+import pty_session
 
 ORBECK = os.path.realpath(sys.argv[1])
 TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10"))
@@ -110,37 +110,13 @@ def for_pyte(text):
     return SGR.sub(rewrite, CURSOR_TYPE.sub("", text))
 
 
-# As a shell runs a job: the session's leader stays, and ORBECK runs in its own process group,
-# the terminal's foreground one, so that a stop is a stop (an orphaned group ignores SIGTSTP).
-JOB_SHELL = """
-import os, signal, sys
-signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    os.tcsetpgrp(0, os.getpgrp())
-    os.execv(sys.argv[1], sys.argv[1:])
-try:
-    os.setpgid(pid, pid)
-except PermissionError:
-    pass  # the child has set it itself and gone on to exec
-_, status = os.waitpid(pid, 0)
-sys.exit(os.waitstatus_to_exitcode(status) % 256)
-"""
-
-
 class Orbeck:
     """ORBECK in its own session on a pseudo-terminal of the given size."""
 
     def __init__(self, directory, env, rows=25, cols=80, encoding="utf-8", wraps_at_once=False):
-        self.master, slave = os.openpty()
-        self.slave_name = os.ttyname(slave)
-        self.resize(rows, cols)
-        self.process = subprocess.Popen(
-            [sys.executable, "-c", JOB_SHELL, ORBECK], cwd=directory, env=env, stdin=slave, stdout=slave, stderr=slave,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
+        # As a shell runs a job, so that a stop is a stop.
+        self.master, self.slave_name, self.process = pty_session.start(
+            ORBECK, directory, env, leads=False, rows=rows, cols=cols)
         self.raw = b""
         self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
         self.screen = (WrapAtOnceScreen if wraps_at_once else BlinkingScreen)(cols, rows)
@@ -160,9 +136,8 @@ class Orbeck:
             return f.read().rsplit(")", 1)[1].split()[0] == "T"
 
     def resize(self, rows, cols):
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        if hasattr(self, "screen"):
-            self.screen.resize(rows, cols)
+        pty_session.set_size(self.master, rows, cols)
+        self.screen.resize(rows, cols)
 
     def read(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)

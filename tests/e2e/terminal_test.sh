@@ -6,4 +6,4 @@ if ! /usr/bin/python3 -c "import pyte" 2>/dev/null || ! command -v tput >/dev/nu
   echo "SKIP: the terminal emulator test needs python3-pyte and ncurses-bin" >&2
   exit 77
 fi
-exec /usr/bin/python3 "$(dirname "$0")/terminal_test.py" "$1"
+exec /usr/bin/python3 -B "$(dirname "$0")/terminal_test.py" "$1"
