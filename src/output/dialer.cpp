@@ -1,5 +1,6 @@
 #include "output/dialer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,14 +55,28 @@ int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 void DialPhoneNumber(Program& program, Platform& platform, int which) {
   std::string_view phone = program.recordBuffer.Raw(which == 1 ? Field::phone1 : Field::phone2);
   Console& console = platform.console();
+  // A field without a digit would dial "1" and blanks, a number nobody gave: it is refused as
+  // the dial commands are in an empty book.
+  if (phone.find_first_of("0123456789") == std::string_view::npos) {
+    console.Beep();
+    return;
+  }
   if (!BuildDialString(program, platform, phone)) {
     ClearWorkArea(console);
     return;
   }
   ClearWorkArea(console);
   for (;;) {
-    auto device = platform.OpenSerial(program.config.commDevice);
-    device->WriteLine(program.dialString);
+    std::unique_ptr<SerialLine> device;
+    try {
+      device = platform.OpenSerial(program.config.commDevice);
+      device->WriteLine(program.dialString);
+    } catch (const DialCommandFailure& failure) {
+      // The command said why, and the user may mend that and redial.
+      ShowNotice(platform, kDialStatus, {{kNoticeBlink, "The number was not dialled:"}},
+                 failure.what());
+      ClearWorkArea(console);
+    }
     console.Locate(kDialStatus.row, kDialStatus.col);
     console.SetColor(15, 0);
     console.PrintLine("[Q]=Quit - [R]=Redial");

@@ -55,7 +55,8 @@ TEST(DialPhoneNumber, BuildsTheDialLineFromTheNumberAndTheAnswer) {
        OneDial("ATDT15551234"), "Y"},
       {"local, Esc with no answer yet dials nothing", "2125551234", 1, "", {key::kEsc}, "", ""},
       {"local, blank answer dials nothing", "2125551234", 1, "N", Typed("\r"), "", " "},
-      {"blank number is long distance", "", 1, "", Typed("Q"), OneDial("ATDT1          "), ""},
+      {"a number with blanks is dialled as stored", "   5551234", 1, "", Typed("Q"),
+       OneDial("ATDT1   5551234"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +70,34 @@ TEST(DialPhoneNumber, BuildsTheDialLineFromTheNumberAndTheAnswer) {
     EXPECT_EQ(platform.keysLeft(), 0u);
     EXPECT_EQ(platform.console().buffer().Text(16, 31, 50), std::string(50, ' '))
         << "the work area is cleared at the end";
+  }
+}
+
+TEST(DialPhoneNumber, FieldWithoutADigitBeepsAndDialsNothing) {
+  struct Case {
+    const char* name;
+    std::string phone;
+    const char* areaCode;
+  } cases[] = {
+      {"blanks", std::string(10, ' '), "212"},
+      {"zero bytes, a record never shown", std::string(10, '\0'), "212"},
+      {"blanks where the area code is blank too", std::string(10, ' '), "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessPlatform platform;
+    Program program = DialingProgram("3055551234");
+    program.recordBuffer.Store(Field::phone2, c.phone);
+    program.config.areaCode = c.areaCode;
+    program.dialString = "ATDT13055551234";
+    program.dialAnswer = "Y";
+    DialPhoneNumber(program, platform, 2);
+    EXPECT_EQ(platform.serialLog, "");
+    EXPECT_EQ(platform.console().beepCount(), 1);
+    EXPECT_EQ(program.dialString, "ATDT13055551234") << "the last dial line stays";
+    EXPECT_EQ(program.dialAnswer, "Y");
+    EXPECT_EQ(platform.console().buffer().Text(17, 40, 23), std::string(23, ' '))
+        << "no local-dial question";
   }
 }
 
@@ -154,6 +183,81 @@ TEST(DialPhoneNumber, DialsAPseudoTerminalModemAndRedials) {
   EXPECT_TRUE(modem.closed());
   EXPECT_EQ(platform.openWhileWaiting, (std::vector<bool>{true, true}));
   EXPECT_EQ(platform.openWhilePausing, std::vector<bool>{false});
+}
+
+// The real serial service with ORBECK_COM1 set to a command; opens and port bytes are logged.
+class CommandPlatform : public test::PausePlatform {
+ public:
+  std::unique_ptr<SerialLine> OpenSerial(const std::string& device) override {
+    serialLog += "open " + device + "\n";
+    return OpenSerialDevice(device);
+  }
+};
+
+constexpr ScreenPlace kDialStatus{16, 45};
+
+using DialingThroughACommand = test::InTempDir;
+
+TEST_F(DialingThroughACommand, GetsTheLineOnItsInputAndTheNumberInItsEnvironment) {
+  test::ScopedEnv com1("ORBECK_COM1",
+                       "|{ cat; echo \"[$ORBECK_DIAL_NUMBER]\"; } >> dialled.txt");
+  CommandPlatform platform;
+  Program program = DialingProgram("2125551234");
+  platform.AddKeys("Y\rRq");
+  DialPhoneNumber(program, platform, 1);
+  EXPECT_EQ(ReadFile("dialled.txt"), "ATDT15551234\n[15551234]\nATDT15551234\n[15551234]\n");
+  EXPECT_EQ(platform.serialLog, "open COM1:\nport 2F8=0\nopen COM1:\nport 2F8=0\n");
+  EXPECT_EQ(platform.pauses, std::vector<int>{2}) << "only the redial's wait";
+  EXPECT_EQ(platform.console().beepCount(), 0);
+}
+
+TEST_F(DialingThroughACommand, FailureIsShownOnTheDialScreenAndTheDialerGoesOn) {
+  struct Case {
+    const char* name;
+    const char* setting;
+    std::string shown;
+  } cases[] = {
+      {"exits 1", "|exit 1", "exit 1: exited with status 1"},
+      {"says why", "|echo no softphone runs >&2; exit 3",
+       "echo no softphone runs >&2; exit 3: no softphone runs"},
+      {"a bar without a command", "| ", "ORBECK_COM1 names no command after |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv com1("ORBECK_COM1", c.setting);
+    CommandPlatform platform;
+    Program program = DialingProgram("3055551234");
+    platform.AddKeys("q");
+    DialPhoneNumber(program, platform, 1);
+    EXPECT_EQ(platform.pauses, std::vector<int>{2});
+    EXPECT_EQ(platform.atPause.Text(kDialStatus.row, kDialStatus.col, 27),
+              "The number was not dialled:");
+    EXPECT_EQ(test::NoticeLines(platform.atPause, kDialStatus), c.shown);
+    EXPECT_EQ(platform.serialLog, "open COM1:\nport 2F8=0\n");
+  }
+}
+
+TEST_F(DialingThroughACommand, MissingCommandIsShownAsTheShellReportsIt) {
+  test::ScopedEnv com1("ORBECK_COM1", "|no-such-dialer");
+  CommandPlatform platform;
+  Program program = DialingProgram("3055551234");
+  platform.AddKeys("Q");
+  DialPhoneNumber(program, platform, 1);
+  const std::string shown = test::NoticeLines(platform.atPause, kDialStatus);
+  EXPECT_TRUE(shown.starts_with("no-such-dialer: sh: ")) << shown;
+  EXPECT_NE(shown.find("not found"), std::string::npos) << shown;
+}
+
+TEST_F(DialingThroughACommand, RedialAfterAFailureRunsTheCommandAgain) {
+  test::ScopedEnv com1("ORBECK_COM1", "|echo run >> runs.txt; exit 1");
+  CommandPlatform platform;
+  Program program = DialingProgram("3055551234");
+  platform.AddKeys("xRQ");
+  DialPhoneNumber(program, platform, 1);
+  EXPECT_EQ(ReadFile("runs.txt"), "run\nrun\n");
+  EXPECT_EQ(platform.pauses, (std::vector<int>{2, 2, 2})) << "notice, wait, notice";
+  EXPECT_EQ(platform.console().beepCount(), 1) << "x refused after the first notice";
+  EXPECT_EQ(platform.console().buffer().Text(16, 31, 50), std::string(50, ' '));
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "platform/devices/dial_command.h"
 #include "platform/failure.h"
 #include "platform/files/unique_fd.h"
 
@@ -118,6 +121,29 @@ class SerialDeviceLine : public SerialLine {
   bool drained_ = true;
 };
 
+bool IsComPort(const std::string& device) {
+  return device.size() == 5 && (device[0] == 'C' || device[0] == 'c') &&
+         (device[1] == 'O' || device[1] == 'o') && (device[2] == 'M' || device[2] == 'm') &&
+         device[3] >= '1' && device[3] <= '4' && device[4] == ':';
+}
+
+// ORBECK_COMn for a device "COMn:", when it is set and not empty.
+std::optional<std::string> ComPortSetting(const std::string& device) {
+  if (!IsComPort(device)) return std::nullopt;
+  std::string variable = std::string("ORBECK_COM") + device[3];
+  const char* configured = std::getenv(variable.c_str());
+  if (configured == nullptr || *configured == '\0') return std::nullopt;
+  return configured;
+}
+
+// The command of a device whose ORBECK_COMn is "|command". Only the environment names a
+// command: ORBECK.CFG lies in whatever directory ORBECK is started in.
+std::optional<std::string> DialCommandOf(const std::string& device) {
+  std::optional<std::string> setting = ComPortSetting(device);
+  if (!setting || setting->front() != '|') return std::nullopt;
+  return setting->substr(1);
+}
+
 }  // namespace
 
 void SetSerialLineSettings(termios& settings) {
@@ -134,21 +160,23 @@ void SetSerialLineSettings(termios& settings) {
 }
 
 std::string SerialDevicePath(const std::string& device) {
-  bool isComPort = device.size() == 5 && (device[0] == 'C' || device[0] == 'c') &&
-                   (device[1] == 'O' || device[1] == 'o') && (device[2] == 'M' || device[2] == 'm') &&
-                   device[3] >= '1' && device[3] <= '4' && device[4] == ':';
-  if (isComPort) {
-    std::string variable = std::string("ORBECK_COM") + device[3];
-    const char* configured = std::getenv(variable.c_str());
-    if (configured != nullptr && *configured != '\0') return configured;
-    return std::string("/dev/ttyS") + static_cast<char>(device[3] - 1);
-  }
+  if (std::optional<std::string> setting = ComPortSetting(device)) return *setting;
+  if (IsComPort(device)) return std::string("/dev/ttyS") + static_cast<char>(device[3] - 1);
   if (!device.empty() && device.back() == ':') return device.substr(0, device.size() - 1);
   return device;
 }
 
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
+                                             std::function<void()> whileWaiting,
                                              std::chrono::milliseconds drainLimit) {
+  if (std::optional<std::string> command = DialCommandOf(device)) {
+    // "|" alone would run an empty command, which succeeds and dials nothing.
+    if (command->find_first_not_of(" \t") == std::string::npos) {
+      throw DialCommandFailure(std::string("ORBECK_COM") + device[3] +
+                               " names no command after |");
+    }
+    return OpenDialCommand(std::move(*command), std::move(whileWaiting));
+  }
   const std::string path = SerialDevicePath(device);
   UniqueFd fd = OpenDevice(path);
   if (!fd) throw PlatformFailure("Device unavailable: " + path + " (" + std::strerror(errno) + ")");
@@ -160,7 +188,7 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
 }
 
 void WriteSerialPortByte(int port, std::uint8_t value) {
-  if (port != kSecondSerialPortData) return;
+  if (port != kSecondSerialPortData || DialCommandOf("COM2:")) return;
   UniqueFd fd = OpenDevice(SerialDevicePath("COM2:"));
   // A data-register write leaves the port's line settings as they are.
   if (!fd || IsControllingTerminal(fd.get())) return;

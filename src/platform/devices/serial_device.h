@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,12 +30,15 @@ void SetSerialLineSettings(termios& settings);
 // output. A device that cannot be opened, or that is ORBECK's own controlling terminal, is the
 // failure "Device unavailable"; a line that does not leave the device within drainLimit is
 // "Device timeout"; each followed by the device's path and the reason.
+// "COMn:" whose ORBECK_COMn is "|command" is that command instead (OpenDialCommand), with
+// whileWaiting called while it works; a "|" without a command is a DialCommandFailure.
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& device,
+                                             std::function<void()> whileWaiting = {},
                                              std::chrono::milliseconds drainLimit = kSerialDrainLimit);
 
 // The port write: a byte to 2F8h goes out on the COM2 device. It never blocks and is dropped
-// on any error or when that device is ORBECK's own terminal, as an absent adapter swallows it
-// on a PC. Other ports are ignored.
+// on any error, when that device is ORBECK's own terminal, or when COM2 is a command, as an
+// absent adapter swallows it on a PC. Other ports are ignored.
 void WriteSerialPortByte(int port, std::uint8_t value);
 
 }  // namespace orbeck

@@ -149,8 +149,9 @@ std::unique_ptr<PrinterJob> TerminalPlatform::OpenPrinter() {
   return OpenSystemPrinter([this] { ShowProgress(); });
 }
 
+// As for the printer: while a dial command works, the screen is kept and signals are handled.
 std::unique_ptr<SerialLine> TerminalPlatform::OpenSerial(const std::string& device) {
-  return OpenSerialDevice(device);
+  return OpenSerialDevice(device, [this] { ShowProgress(); });
 }
 
 void TerminalPlatform::WritePortByte(int port, std::uint8_t value) {

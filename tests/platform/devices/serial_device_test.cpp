@@ -131,7 +131,7 @@ TEST(SerialDevice, StalledLineTimesOutInsteadOfHanging) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::tcflow(holder, TCOOFF), 0);
   {
-    auto line = OpenSerialDevice(modem.devicePath() + ":", std::chrono::milliseconds(50));
+    auto line = OpenSerialDevice(modem.devicePath() + ":", {}, std::chrono::milliseconds(50));
     EXPECT_EQ(test::FailureOf([&] { line->WriteLine("ATDT15551234"); }),
               "Device timeout: " + modem.devicePath() + " (the line was not sent in time)");
   }
