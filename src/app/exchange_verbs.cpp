@@ -331,14 +331,14 @@ struct ExchangeJob {
   ExchangePlace place = ExchangePlace::file;
   ExchangeFormat format = ExchangeFormat::asc;
   std::optional<Program> program;
-  ExchangeForm form = ExchangeForm::twelveFields;
+  AscFieldSet form = AscFieldSet::twelveFields;
 };
 
 // The field set of an .asc file, from ORBECK.CFG.
-std::optional<ExchangeForm> FormOf(const Program& program, ExchangeFormat format,
+std::optional<AscFieldSet> FormOf(const Program& program, ExchangeFormat format,
                                    VerbStreams& streams) {
-  if (format != ExchangeFormat::asc) return ExchangeForm::twelveFields;
-  std::optional<ExchangeForm> form = ExchangeFormOf(program.config.exportAllFields);
+  if (format != ExchangeFormat::asc) return AscFieldSet::twelveFields;
+  std::optional<AscFieldSet> form = AscFieldSetOf(program.config.exportAllFields);
   if (!form) Failed(streams, "ORBECK.CFG export setting not YES or NO");
   return form;
 }
@@ -406,7 +406,7 @@ std::optional<int> StartExchange(std::string_view verb, std::string_view help, b
   job.format = *format;
   job.program = OpenBook({operands[0]}, streams, create);
   if (!job.program) return 1;
-  std::optional<ExchangeForm> form = FormOf(*job.program, job.format, streams);
+  std::optional<AscFieldSet> form = FormOf(*job.program, job.format, streams);
   if (!form) return 1;
   job.form = *form;
   return std::nullopt;
