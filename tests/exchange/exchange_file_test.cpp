@@ -499,5 +499,15 @@ TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {
   EXPECT_EQ(FormatOfFileName("x.txt"), std::nullopt);
 }
 
+// The name --format takes: a row's name alone, in any letter case.
+TEST(FormatOfName, TakesARowsNameInAnyCase) {
+  EXPECT_EQ(FormatOfName("asc"), ExchangeFormat::asc);
+  EXPECT_EQ(FormatOfName("CSV"), ExchangeFormat::csv);
+  EXPECT_EQ(FormatOfName("vCf"), ExchangeFormat::vcf);
+  for (const char* name : {"", ".csv", "csv/", "x.vcf", "txt", "vcard"}) {
+    EXPECT_EQ(FormatOfName(name), std::nullopt) << name;
+  }
+}
+
 }  // namespace
 }  // namespace orbeck
