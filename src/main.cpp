@@ -7,8 +7,8 @@
 
 #include "app/command_line.h"
 #include "app/exchange_verbs.h"
-#include "app/verbs.h"
 #include "app/run_program.h"
+#include "app/verbs.h"
 #include "core/configuration.h"
 #include "platform/text/codeset.h"
 #include "platform/failure.h"
@@ -31,6 +31,7 @@ std::string Usage() {
   return usage;
 }
 
+// What the program is, the help's first paragraph.
 constexpr const char* kAbout =
     "An address book for the text console: one book is a file of 256-byte records, shown\n"
     "one record at a time on an 80 x 25 colour screen. BOOK (at most 8 characters, no\n"
@@ -38,7 +39,8 @@ constexpr const char* kAbout =
     "names; a missing book is created empty. A change is written to the book at once.\n"
     "\n";
 
-constexpr const char* kKeysAndFiles =
+// The help after the verbs: the keys, ORBECK.CFG, the environment, the files, the exit status.
+constexpr const char* kHelpAfterVerbs =
     "Keys: A to Q, or Up, Down, Home, End and Enter, run a command of the main menu;\n"
     "Esc or Q quits. In a form, Enter accepts a field and Esc leaves it; Ins switches\n"
     "insert and overwrite; Ctrl+Home blanks the field. Esc leaves a pop-up menu.\n"
@@ -80,7 +82,7 @@ std::string Help() {
          "\nVerbs (each takes --help; FILE is " + orbeck::FormatChoices(".") +
          " by its extension or --format,\n"
          "- for standard input or output, a folder of vCards when it ends in /):\n" +
-         orbeck::HelpTable(verbs, width) + "\n" + kKeysAndFiles;
+         orbeck::HelpTable(verbs, width) + "\n" + kHelpAfterVerbs;
 }
 
 // Help and version go to standard output; a write that fails (a full disk, a closed pipe)
