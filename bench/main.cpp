@@ -135,7 +135,7 @@ double VerbExport(int count, const std::string& file) {
     open.emplace();
     open->Open(kBook);
   }, [&] {
-    ExportExchangeFile(*open, open->RecordCount(), file, format, ExchangeForm::twelveFields);
+    ExportExchangeFile(*open, open->RecordCount(), file, format, AscFieldSet::twelveFields);
   });
 }
 
@@ -145,7 +145,7 @@ double VerbImport(int count, const std::string& file) {
     WriteFile(kBook, SampleBook(count));
     BookFile from;
     from.Open(kBook);
-    ExportExchangeFile(from, count, file, *FormatOfFileName(file), ExchangeForm::twelveFields);
+    ExportExchangeFile(from, count, file, *FormatOfFileName(file), AscFieldSet::twelveFields);
   }
   std::optional<BookFile> into;
   return MedianMs(kRuns, [&] {
@@ -155,7 +155,7 @@ double VerbImport(int count, const std::string& file) {
     into->Open("INTO.ORK");
   }, [&] {
     const int imported = ImportExchangeFile(file, *FormatOfFileName(file),
-                                            ExchangeForm::twelveFields, *into, 0).imported;
+                                            AscFieldSet::twelveFields, *into, 0).imported;
     if (imported != count) throw std::runtime_error("import of " + file + " incomplete");
   });
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/exchange_verbs.h"
 #include "app/run_program.h"
+#include "app/verbs.h"
 #include "core/configuration.h"
 #include "platform/text/codeset.h"
 #include "platform/failure.h"
@@ -20,29 +22,25 @@ namespace {
 // Where `make install` puts the sample ORBECK.CFG.
 constexpr const char* kSampleConfiguration = ORBECK_DOC_DIR "/ORBECK.CFG";
 
-constexpr const char* kUsage =
-    "Usage: orbeck [BOOK]\n"
-    "       orbeck list [--csv] [--field NAME=TEXT]... [--] [BOOK]\n"
-    "       orbeck export [--format F] [--] BOOK FILE\n"
-    "       orbeck import [--format F] [--create] [--] BOOK FILE\n";
+// The usage lines: the screen program's, then each verb's.
+std::string Usage() {
+  std::string usage = "Usage: orbeck [BOOK]\n";
+  for (const orbeck::Verb* verb : orbeck::kVerbs) {
+    usage += "       orbeck " + std::string(verb->usage) + "\n";
+  }
+  return usage;
+}
 
-constexpr const char* kHelp =
+// What the program is, the help's first paragraph.
+constexpr const char* kAbout =
     "An address book for the text console: one book is a file of 256-byte records, shown\n"
     "one record at a time on an 80 x 25 colour screen. BOOK (at most 8 characters, no\n"
     "period, / or control character) opens BOOK.ORK in place of the book ORBECK.CFG\n"
     "names; a missing book is created empty. A change is written to the book at once.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             end of the options: every later argument is part of BOOK\n"
-    "\n"
-    "Verbs (each takes --help; FILE is .asc, .csv or .vcf by its extension or --format,\n"
-    "- for standard input or output, a folder of vCards when it ends in /):\n"
-    "  list           print the records of BOOK on standard output\n"
-    "  export         write every record of BOOK to FILE\n"
-    "  import         append the records of FILE to BOOK\n"
-    "\n"
+    "\n";
+
+// The help after the verbs: the keys, ORBECK.CFG, the environment, the files, the exit status.
+constexpr const char* kHelpAfterVerbs =
     "Keys: A to Q, or Up, Down, Home, End and Enter, run a command of the main menu;\n"
     "Esc or Q quits. In a form, Enter accepts a field and Esc leaves it; Ins switches\n"
     "insert and overwrite; Ctrl+Home blanks the field. Esc leaves a pop-up menu.\n"
@@ -73,6 +71,21 @@ constexpr const char* kHelp =
     "  2      bad usage\n"
     "  128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT, SIGTERM)\n";
 
+// The program's help after its usage lines: the options and the verbs in one column.
+std::string Help() {
+  const std::vector<orbeck::HelpEntry> options = orbeck::OptionEntries(orbeck::ProgramOptions());
+  std::vector<orbeck::HelpEntry> verbs;
+  for (const orbeck::Verb* verb : orbeck::kVerbs) {
+    verbs.push_back({std::string(verb->name), std::string(verb->summary)});
+  }
+  const std::size_t width = std::max(orbeck::LabelWidth(options), orbeck::LabelWidth(verbs));
+  return std::string(kAbout) + "Options:\n" + orbeck::HelpTable(options, width) +
+         "\nVerbs (each takes --help; FILE is " + orbeck::FormatChoices(".") +
+         " by its extension or --format,\n"
+         "- for standard input or output, a folder of vCards when it ends in /):\n" +
+         orbeck::HelpTable(verbs, width) + "\n" + kHelpAfterVerbs;
+}
+
 // Help and version go to standard output; a write that fails (a full disk, a closed pipe)
 // is a failure of the command, not a success.
 int PrintAndExit(const std::string& text) {
@@ -95,15 +108,15 @@ int main(int argc, char** argv) {
   // Before anything opens a file; with no /dev/null there is nowhere safe to say so.
   if (!orbeck::OpenClosedStandardStreams()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::kVerbNames);
+  const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::VerbNames());
   switch (line.action) {
     case orbeck::CommandLine::Action::help:
-      return PrintAndExit(std::string(kUsage) + kHelp);
+      return PrintAndExit(Usage() + Help());
     case orbeck::CommandLine::Action::version:
       return PrintAndExit("ORBECK 6.1\n");
     case orbeck::CommandLine::Action::badUsage:
       Report(line.problem.c_str());
-      std::fprintf(stderr, "%sTry 'orbeck --help' for more information.\n", kUsage);
+      std::fprintf(stderr, "%sTry 'orbeck --help' for more information.\n", Usage().c_str());
       return 2;
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.

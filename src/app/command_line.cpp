@@ -4,35 +4,40 @@
 
 namespace orbeck {
 
+std::vector<CommandOption> ProgramOptions() {
+  return {
+      HelpOption(),
+      {"--version", "-V", "", "show the version and exit"},
+      {kEndOfOptions, "", "", "end of the options: every later argument is part of BOOK"},
+  };
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
                              std::span<const std::string_view> verbs) {
   CommandLine line;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      line.bookWords.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      return line;
-    }
-    if (arg == "-h" || arg == "--help") {
+  const std::vector<CommandOption> options = ProgramOptions();
+  OptionReader reader(args, options);
+  while (reader.Next()) {
+    if (reader.Is("--help")) {
       line.action = CommandLine::Action::help;
       return line;
     }
-    if (arg == "-V" || arg == "--version") {
+    if (reader.Is("--version")) {
       line.action = CommandLine::Action::version;
       return line;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      line.action = CommandLine::Action::badUsage;
-      line.problem = "unknown option '" + arg + "'";
-      return line;
-    }
-    if (i == 0 && std::find(verbs.begin(), verbs.end(), arg) != verbs.end()) {
+    // Only the first argument can be a verb: "orbeck -- list" opens LIST.ORK.
+    if (reader.position() == 0 && std::ranges::find(verbs, reader.value()) != verbs.end()) {
       line.action = CommandLine::Action::verb;
-      line.verb = arg;
+      line.verb = reader.value();
       line.verbArgs.assign(args.begin() + 1, args.end());
       return line;
     }
-    line.bookWords.push_back(arg);
+    line.bookWords.push_back(reader.value());
+  }
+  if (!reader.problem().empty()) {
+    line.action = CommandLine::Action::badUsage;
+    line.problem = reader.problem();
   }
   return line;
 }

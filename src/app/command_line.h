@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_options.h"
+
 namespace orbeck {
 
 // What the command line asks for. The screen program takes the arguments as its book name
@@ -19,11 +21,14 @@ struct CommandLine {
   std::string problem;                 // badUsage: what was wrong, for the usage message
 };
 
-// Reads the arguments after the program's name. Options come first: -h/--help, -V/--version,
-// and "--", after which every argument is a book word. Any other argument that starts with
-// "-" is bad usage, so that a mistyped option never names a book. A first argument equal to
-// one of verbs (as typed, lower case) is that verb; "orbeck LIST" and "orbeck -- list" open
-// the book LIST.ORK.
+// The screen program's options, as ParseCommandLine reads them and its help lists them:
+// -h/--help, -V/--version, and "--", after which every argument is a book word.
+std::vector<CommandOption> ProgramOptions();
+
+// Reads the arguments after the program's name against ProgramOptions. Any other argument that
+// starts with "-" is bad usage, so that a mistyped option never names a book. A first argument
+// equal to one of verbs (as typed, lower case) is that verb; "orbeck LIST" and "orbeck -- list"
+// open the book LIST.ORK.
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
                              std::span<const std::string_view> verbs);
 

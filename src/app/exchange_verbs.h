@@ -1,36 +1,20 @@
 #pragma once
 
-#include <array>
-#include <istream>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "app/verb.h"
 
 namespace orbeck {
 
-// The command-line verbs for scripts. Each takes the arguments after its name and returns the
-// exit status: 0 on success, 1 on a failure, 2 on bad usage. Data goes to out, messages to
-// err; text is written in codeset (the locale's, as iconv names it), converted from the
-// book's code page 437. None of them needs a terminal.
-struct VerbStreams {
-  std::istream& in;  // what import reads from FILE "-"
-  std::ostream& out;
-  std::ostream& err;
-  bool outIsTerminal;
-  std::string codeset;
-};
+// orbeck export: every record of a book to a file, a folder of vCards or standard output, in
+// the format of the file's extension or --format.
+extern const Verb kExportVerb;
+// orbeck import: the records of such a file, folder or standard input appended to a book.
+extern const Verb kImportVerb;
 
-inline constexpr std::array<std::string_view, 3> kVerbNames = {"list", "export", "import"};
-
-// Runs the verb (one of kVerbNames).
-int RunVerb(std::string_view verb, const std::vector<std::string>& args, VerbStreams& streams);
-
-// orbeck list [--csv] [--field NAME=TEXT ...] [--] [BOOK]
-int ListVerb(const std::vector<std::string>& args, VerbStreams& streams);
-// orbeck export [--format F] [--] BOOK FILE (FILE a file, a folder DIR/ or - for stdout)
-int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams);
-// orbeck import [--format F] [--create] [--] BOOK FILE
-int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams);
+// The names of the exchange formats, each after prefix, for a help or a message:
+// "asc, csv or vcf", or with prefix "." ".asc, .csv or .vcf".
+std::string FormatChoices(std::string_view prefix);
 
 }  // namespace orbeck

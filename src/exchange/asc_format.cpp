@@ -56,12 +56,12 @@ void AppendExportedText(std::string& out, const AddressRecord& record, Field fie
 // The line of a record that holds no quote and no control character, the most common kind: each
 // field goes out as it stands without its trailing blanks, so it is copied at a fixed size into
 // the line, with no look at its bytes but the trim, and the line appended in one step.
-void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+void AppendPlainAscLine(std::string& out, const AddressRecord& record, AscFieldSet fields) {
   char line[kPlainLineRoom];
   char* p = line;
   ForEachExchangedField([&](auto index) {
     constexpr FieldInfo info = kFields[decltype(index)::value];
-    if (!Carries(form, info.field)) return true;
+    if (!Carries(fields, info.field)) return true;
     const std::string_view raw = record.Raw(info.field);
     *p++ = '"';
     if constexpr (IsPhone(info.field)) {
@@ -81,18 +81,18 @@ void AppendPlainExchangeLine(std::string& out, const AddressRecord& record, Exch
 
 }  // namespace
 
-std::optional<ExchangeForm> ExchangeFormOf(std::string_view exportAllFields) {
+std::optional<AscFieldSet> AscFieldSetOf(std::string_view exportAllFields) {
   auto first = exportAllFields.find_first_not_of(' ');
   auto last = exportAllFields.find_last_not_of(' ');
   std::string value = first == std::string_view::npos
                           ? std::string()
                           : UpperAscii(exportAllFields.substr(first, last - first + 1));
-  if (value == "YES") return ExchangeForm::twelveFields;
-  if (value == "NO") return ExchangeForm::nineFields;
+  if (value == "YES") return AscFieldSet::twelveFields;
+  if (value == "NO") return AscFieldSet::nineFields;
   return std::nullopt;
 }
 
-void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeForm form) {
+void AppendAscLine(std::string& out, const AddressRecord& record, AscFieldSet fields) {
   const std::string_view exchanged =
       std::string_view(record.bytes.data(), record.bytes.size())
           .substr(static_cast<std::size_t>(InfoOf(Field::category).offset));
@@ -100,12 +100,12 @@ void AppendExchangeLine(std::string& out, const AddressRecord& record, ExchangeF
   // writers of one line: make bench has orbeck export BOOK BOOK.ASC at 2.7 times its floor with
   // the general one alone, 1.4 times with the plain one first.
   if (!HoldsAnyByte(exchanged, [](unsigned char b) { return (b < 32) | (b == '"'); })) {
-    AppendPlainExchangeLine(out, record, form);
+    AppendPlainAscLine(out, record, fields);
     return;
   }
   bool first = true;
   for (const FieldInfo& info : kFields) {
-    if (!Carries(form, info.field)) continue;
+    if (!Carries(fields, info.field)) continue;
     if (!first) out += ',';
     first = false;
     out += '"';
@@ -127,7 +127,7 @@ bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   std::size_t item = 0;
   std::size_t phoneItems[2] = {items, items};
   for (const FieldInfo& info : kFields) {
-    if (!Carries(form_, info.field)) continue;
+    if (!Carries(fields_, info.field)) continue;
     if (IsPhone(info.field)) {
       phoneItems[info.field == Field::phone1 ? 0 : 1] = item;
     } else if (item < items && !row.items[item].empty()) {

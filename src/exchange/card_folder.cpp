@@ -109,7 +109,7 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
     ImportLog log;
     try {
       TextReader file = TextReader::Open(path, CodesetRuleOf(ExchangeFormat::vcf));
-      result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf, ExchangeForm::twelveFields,
+      result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf, AscFieldSet::twelveFields,
                                                appender, totalRecords + 1 + result.imported,
                                                leaveOut, {}, log);
     } catch (const PlatformFailure& failure) {

@@ -1,7 +1,5 @@
 #include "exchange/exchange_file.h"
 
-#include <algorithm>
-
 #include "core/book_file.h"
 #include "exchange/csv_format.h"
 #include "exchange/field_text.h"
@@ -13,20 +11,39 @@
 #include "platform/files/text_reader.h"
 
 namespace orbeck {
+
+struct FormatImport {
+  ExchangeText text;
+  AscFieldSet ascFields;
+  BookAppender& appender;
+  int firstNumber;  // of the first record appended
+  const LeaveOutCard& leaveOut;
+  const std::function<void(int)>& progress;
+  ImportLog& log;
+};
+
+struct FormatExport {
+  const BookFile& book;
+  int totalRecords;
+  AscFieldSet ascFields;
+  const std::function<void(std::string_view)>& write;
+  const std::function<void(int)>& progress;
+};
+
 namespace {
 
 // The lines are gathered and handed to the file this many bytes at a time.
 constexpr std::size_t kExportWriteSize = 1 << 16;
 
 // Appends the records reader reads, each that take(reader, record) lets through, numbered from
-// firstNumber on; returns how many.
+// import.firstNumber on; returns how many.
 template <typename Reader, typename Take>
-int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppender& appender,
-           int firstNumber, const std::function<void(int)>& progress, ImportLog& log, Take take) {
+int Append(TextReader& file, Reader& reader, const FormatImport& import, Take take) {
+  ImportLog& log = import.log;
   int imported = 0;
   AddressRecord record;
   while (!log.stopped()) {
-    if (firstNumber + imported > kMaxRecords) {
+    if (import.firstNumber + imported > kMaxRecords) {
       if (!file.AtEnd()) {
         log.Stop(ImportStop::bookFull,
                  "the book is full: " + std::to_string(kMaxRecords) + " records", file.line());
@@ -35,17 +52,82 @@ int Append(TextReader& file, Reader& reader, const ExchangeText& text, BookAppen
     }
     bool more = false;
     try {
-      more = reader.Next(file, text, record, log);
+      more = reader.Next(file, import.text, record, log);
     } catch (const PlatformFailure& failure) {
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }
     if (!more) break;
     if (!take(reader, record)) continue;
-    appender.Append(record);
+    import.appender.Append(record);
     ++imported;
-    if (progress) progress(imported);
+    if (import.progress) import.progress(imported);
   }
   return imported;
+}
+
+// Hands the bytes given, then each record's as appendRecord appends them, to run.write a large
+// piece at a time.
+template <typename AppendRecord>
+void WriteRecords(const FormatExport& run, std::string bytes, AppendRecord appendRecord) {
+  WalkBook(run.book, run.totalRecords, [&](int number, const AddressRecord& record) {
+    if (run.progress) run.progress(number);
+    appendRecord(bytes, record);
+    if (bytes.size() >= kExportWriteSize) {
+      run.write(bytes);
+      bytes.clear();
+    }
+    return true;
+  });
+  run.write(bytes);
+}
+
+constexpr auto kEveryRecord = [](const auto&, const AddressRecord&) { return true; };
+
+int ReadAsc(TextReader& file, const FormatImport& import) {
+  AscRecordReader reader(import.ascFields);
+  return Append(file, reader, import, kEveryRecord);
+}
+
+void WriteAsc(const FormatExport& run) {
+  WriteRecords(run, {}, [&run](std::string& bytes, const AddressRecord& record) {
+    AppendAscLine(bytes, record, run.ascFields);
+  });
+}
+
+int ReadCsv(TextReader& file, const FormatImport& import) {
+  CsvRecordReader reader;
+  bool header = false;
+  try {
+    header = reader.ReadHeader(file, import.log);
+  } catch (const PlatformFailure& failure) {
+    import.log.Stop(ImportStop::unreadableFile, failure.what(), 0);
+  }
+  return header ? Append(file, reader, import, kEveryRecord) : 0;
+}
+
+void WriteCsv(const FormatExport& run) {
+  const ExchangeText text;
+  std::string header;
+  AppendCsvHeader(header);
+  WriteRecords(run, std::move(header), [&text](std::string& bytes, const AddressRecord& record) {
+    AppendCsvRecord(bytes, record, text.Utf8());
+  });
+}
+
+int ReadVcf(TextReader& file, const FormatImport& import) {
+  VCardRecordReader reader;
+  return Append(file, reader, import,
+                [&import](const VCardRecordReader& cards, const AddressRecord& record) {
+                  return !import.leaveOut || !import.leaveOut(cards, record);
+                });
+}
+
+void WriteVcf(const FormatExport& run) {
+  const ExchangeText text;
+  VCardWriter cards(text);
+  WriteRecords(run, {}, [&cards](std::string& bytes, const AddressRecord& record) {
+    cards.Append(bytes, record);
+  });
 }
 
 // Says so when the import guessed the file's text to be Windows-1252, and on which lines it took
@@ -69,11 +151,33 @@ void NoteCodeset(const TextReader& file, ImportLog& log) {
 
 }  // namespace
 
-// The line, block and shading characters of code page 437 are left out of the .ASC's UTF-8
-// test: they are what its own bytes spell by chance (╚╝ is C8 BC, "ȼ" in UTF-8).
-CodesetRule CodesetRuleOf(ExchangeFormat format) {
-  if (format == ExchangeFormat::asc) return {IsCp437TextCharacter, false};
-  return {nullptr, true};
+constexpr std::array<ExchangeFormatRow, 3> kExchangeFormats = {{
+    // The line, block and shading characters of code page 437 are left out of the .ASC's UTF-8
+    // test: they are what its own bytes spell by chance (╚╝ is C8 BC, "ȼ" in UTF-8).
+    {ExchangeFormat::asc, "asc", {IsCp437TextCharacter, false},
+     "the ASCII exchange file of \"M - Export to ASCII file\": code page 437 (IBM 437),\n"
+     "the field set ORBECK.CFG asks for",
+     ReadAsc, WriteAsc},
+    {ExchangeFormat::csv, "csv", {nullptr, true},
+     "CSV (RFC 4180) in UTF-8, a header line naming the twelve fields", ReadCsv, WriteCsv},
+    {ExchangeFormat::vcf, "vcf", {nullptr, true}, "vCard 3.0 in UTF-8, one card per record",
+     ReadVcf, WriteVcf},
+}};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kExchangeFormats.size(); ++i) {
+        if (static_cast<std::size_t>(kExchangeFormats[i].format) != i) return false;
+      }
+      return true;
+    }(),
+    "FormatRow finds a format's row at its place: a row each, in the order of ExchangeFormat");
+
+std::optional<ExchangeFormat> FormatOfName(std::string_view name) {
+  const std::string upper = UpperAscii(name);
+  for (const ExchangeFormatRow& row : kExchangeFormats) {
+    if (upper == UpperAscii(row.name)) return row.format;
+  }
+  return std::nullopt;
 }
 
 std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
@@ -81,105 +185,41 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name) {
   if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::string extension = UpperAscii(name.substr(dot + 1));
-  if (extension == "ASC") return ExchangeFormat::asc;
-  if (extension == "CSV") return ExchangeFormat::csv;
-  if (extension == "VCF") return ExchangeFormat::vcf;
-  return std::nullopt;
+  return FormatOfName(name.substr(dot + 1));
 }
 
 void WriteExchange(const BookFile& book, int totalRecords, ExchangeFormat format,
-                   ExchangeForm form, const std::function<void(std::string_view)>& write,
+                   AscFieldSet ascFields, const std::function<void(std::string_view)>& write,
                    const std::function<void(int)>& progress) {
-  const ExchangeText text;
-  VCardWriter cards(text);
-  std::string bytes;
-  if (format == ExchangeFormat::csv) AppendCsvHeader(bytes);
-  WalkBook(book, totalRecords, [&](int number, const AddressRecord& record) {
-    if (progress) progress(number);
-    switch (format) {
-      case ExchangeFormat::asc:
-        AppendExchangeLine(bytes, record, form);
-        break;
-      case ExchangeFormat::csv:
-        AppendCsvRecord(bytes, record, text.Utf8());
-        break;
-      case ExchangeFormat::vcf:
-        cards.Append(bytes, record);
-        break;
-    }
-    if (bytes.size() >= kExportWriteSize) {
-      write(bytes);
-      bytes.clear();
-    }
-    return true;
-  });
-  write(bytes);
+  FormatRow(format).write({book, totalRecords, ascFields, write, progress});
 }
 
 void ExportExchangeFile(const BookFile& book, int totalRecords, const std::string& fileName,
-                        ExchangeFormat format, ExchangeForm form,
+                        ExchangeFormat format, AscFieldSet ascFields,
                         const std::function<void(int)>& progress) {
   ReplacementFile file(ResolveReplaceTarget(fileName));
-  WriteExchange(book, totalRecords, format, form,
+  WriteExchange(book, totalRecords, format, ascFields,
                 [&file](std::string_view bytes) { file.Write(bytes); }, progress);
   file.Commit();
 }
 
-namespace {
-
-int AppendRecordsOfFormat(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber,
-                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
-                          const std::function<void(int)>& progress, ImportLog& log) {
-  const ExchangeText text;
-  auto every = [](const auto&, const AddressRecord&) { return true; };
-  switch (format) {
-    case ExchangeFormat::asc: {
-      AscRecordReader reader(form);
-      return Append(file, reader, text, appender, firstNumber, progress, log, every);
-    }
-    case ExchangeFormat::csv: {
-      CsvRecordReader reader;
-      bool header = false;
-      try {
-        header = reader.ReadHeader(file, log);
-      } catch (const PlatformFailure& failure) {
-        log.Stop(ImportStop::unreadableFile, failure.what(), 0);
-      }
-      return header ? Append(file, reader, text, appender, firstNumber, progress, log, every) : 0;
-    }
-    case ExchangeFormat::vcf: {
-      VCardRecordReader reader;
-      return Append(file, reader, text, appender, firstNumber, progress, log,
-                    [&leaveOut](const VCardRecordReader& cards, const AddressRecord& record) {
-                      return !leaveOut || !leaveOut(cards, record);
-                    });
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
-int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber,
-                          const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
+int AppendExchangeRecords(TextReader& file, ExchangeFormat format, AscFieldSet ascFields,
+                          BookAppender& appender, int firstNumber, const LeaveOutCard& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log) {
   file.SkipByteOrderMark();
-  const int imported = AppendRecordsOfFormat(file, format, form, appender, firstNumber, leaveOut,
-                                             progress, log);
+  const int imported = FormatRow(format).read(
+      file, {ExchangeText(), ascFields, appender, firstNumber, leaveOut, progress, log});
   NoteCodeset(file, log);
   return imported;
 }
 
-ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeForm form,
+ImportResult ImportExchange(TextReader& file, ExchangeFormat format, AscFieldSet ascFields,
                             BookFile& book, int totalRecords,
                             const std::function<void(int)>& progress) {
   ImportLog log;
   ImportResult result;
   BookAppender appender(book, totalRecords + 1);
-  result.imported = AppendExchangeRecords(file, format, form, appender, totalRecords + 1, {},
+  result.imported = AppendExchangeRecords(file, format, ascFields, appender, totalRecords + 1, {},
                                           progress, log);
   appender.Flush();
   result.stop = log.stop();
@@ -188,7 +228,7 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeFor
 }
 
 ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat format,
-                                ExchangeForm form, BookFile& book, int totalRecords,
+                                AscFieldSet ascFields, BookFile& book, int totalRecords,
                                 const std::function<void(int)>& progress) {
   std::optional<TextReader> file;
   try {
@@ -201,7 +241,7 @@ ImportResult ImportExchangeFile(const std::string& fileName, ExchangeFormat form
     result.messages = log.Messages();
     return result;
   }
-  return ImportExchange(*file, format, form, book, totalRecords, progress);
+  return ImportExchange(*file, format, ascFields, book, totalRecords, progress);
 }
 
 }  // namespace orbeck

@@ -60,21 +60,22 @@ void ShowImportReport(Platform& platform, const std::vector<std::string>& messag
   ClearWorkArea(platform.console());
 }
 
-// The form the configuration asks for, or a notice and nothing when it asks for neither.
-std::optional<ExchangeForm> ConfiguredForm(const Program& program, Platform& platform) {
-  auto form = ExchangeFormOf(program.config.exportAllFields);
-  if (!form) {
+// The .ASC field set the configuration asks for, or a notice and nothing when it asks for
+// neither.
+std::optional<AscFieldSet> ConfiguredFieldSet(const Program& program, Platform& platform) {
+  auto fields = AscFieldSetOf(program.config.exportAllFields);
+  if (!fields) {
     ShowExchangeNotice(platform, {{kNoticePlain, "ORBECK.CFG export setting not YES or NO"}});
   }
-  return form;
+  return fields;
 }
 
 }  // namespace
 
 void ExportAscii(Program& program, Platform& platform) {
   if (!AskFileName(program, platform)) return;
-  auto form = ConfiguredForm(program, platform);
-  if (!form) return;
+  auto fields = ConfiguredFieldSet(program, platform);
+  if (!fields) return;
 
   // A file that cannot be written (a directory, a FIFO, a full disk, a planted link) ends the
   // export alone: the book is whole, so the program goes on.
@@ -84,7 +85,7 @@ void ExportAscii(Program& program, Platform& platform) {
   };
   try {
     ExportExchangeFile(program.book, program.totalRecords, ResolveFileName(program.asciiFileName),
-                       ExchangeFormat::asc, *form, [&](int number) {
+                       ExchangeFormat::asc, *fields, [&](int number) {
                          reached = number;
                          if (number % kCounterStep == 0) showCounter();
                          platform.ShowProgress();
@@ -107,8 +108,8 @@ void ImportAscii(Program& program, Platform& platform) {
                                   {kNoticePlain, " not found"}});
     return;
   }
-  auto form = ConfiguredForm(program, platform);
-  if (!form) return;
+  auto fields = ConfiguredFieldSet(program, platform);
+  if (!fields) return;
 
   // A file that cannot be read (a directory, a FIFO, a read error) ends the import alone: the
   // records appended so far are whole, so the program goes on. A failure to write the book is
@@ -120,7 +121,7 @@ void ImportAscii(Program& program, Platform& platform) {
     ShowCounter(platform.console(), kTotalRecordsCounter, startTotal + imported);
   };
   const ImportResult result = ImportExchangeFile(
-      program.asciiFileName, ExchangeFormat::asc, *form, program.book, startTotal,
+      program.asciiFileName, ExchangeFormat::asc, *fields, program.book, startTotal,
       [&](int imported) {
         if (imported % kCounterStep != 0) return;
         showCounters(imported);

@@ -1,4 +1,4 @@
-#include "app/exchange_verbs.h"
+#include "app/verbs.h"
 
 #include <gtest/gtest.h>
 

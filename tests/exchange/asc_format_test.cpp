@@ -9,19 +9,19 @@
 namespace orbeck {
 namespace {
 
-TEST(ExchangeFormOf, TrimsAndUpperCasesTheSetting) {
+TEST(AscFieldSetOf, TrimsAndUpperCasesTheSetting) {
   struct Case {
     const char* setting;
-    std::optional<ExchangeForm> form;
+    std::optional<AscFieldSet> form;
   } cases[] = {
-      {"YES", ExchangeForm::twelveFields}, {"yes", ExchangeForm::twelveFields},
-      {" Yes  ", ExchangeForm::twelveFields}, {"NO", ExchangeForm::nineFields},
-      {"no ", ExchangeForm::nineFields},     {"", std::nullopt},
+      {"YES", AscFieldSet::twelveFields}, {"yes", AscFieldSet::twelveFields},
+      {" Yes  ", AscFieldSet::twelveFields}, {"NO", AscFieldSet::nineFields},
+      {"no ", AscFieldSet::nineFields},     {"", std::nullopt},
       {"Y", std::nullopt},                   {"YES NO", std::nullopt},
       {"\tYES", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ExchangeFormOf(c.setting), c.form) << "setting \"" << c.setting << "\"";
+    EXPECT_EQ(AscFieldSetOf(c.setting), c.form) << "setting \"" << c.setting << "\"";
   }
 }
 
@@ -43,33 +43,33 @@ AddressRecord Filled() {
   });
 }
 
-TEST(AppendExchangeLine, WritesQuotedFieldsInRecordOrder) {
+TEST(AppendAscLine, WritesQuotedFieldsInRecordOrder) {
   std::string out;
-  AppendExchangeLine(out, Filled(), ExchangeForm::twelveFields);
+  AppendAscLine(out, Filled(), AscFieldSet::twelveFields);
   EXPECT_EQ(out,
             "\"Friends\",\"  Ann\",\"Lee, Jr.\",\"Q\",\"1 \"\"Main\"\" St\",\"Miami\",\"FL\","
             "\"33101\",\"(305)555-1234\",\"(   )   -    \",\"one\",\"\"\r\n");
   out.clear();
-  AppendExchangeLine(out, Filled(), ExchangeForm::nineFields);
+  AppendAscLine(out, Filled(), AscFieldSet::nineFields);
   EXPECT_EQ(out,
             "\"  Ann\",\"Lee, Jr.\",\"Q\",\"1 \"\"Main\"\" St\",\"Miami\",\"FL\","
             "\"33101\",\"(305)555-1234\",\"(   )   -    \"\r\n");
 }
 
-TEST(AppendExchangeLine, WritesZeroBytesAndCtrlZAsBlanks) {
+TEST(AppendAscLine, WritesZeroBytesAndCtrlZAsBlanks) {
   AddressRecord neverFilled;  // 256 zero bytes, as the add form leaves unfilled fields
   neverFilled.bytes[InfoOf(Field::city).offset + 0] = 'R';
   neverFilled.bytes[InfoOf(Field::city).offset + 2] = 'o';
   neverFilled.bytes[InfoOf(Field::city).offset + 3] = '\x1a';  // would end the file on import
   neverFilled.bytes[InfoOf(Field::city).offset + 4] = 'x';
   std::string out;
-  AppendExchangeLine(out, neverFilled, ExchangeForm::twelveFields);
+  AppendAscLine(out, neverFilled, AscFieldSet::twelveFields);
   EXPECT_EQ(out,
             "\"\",\"\",\"\",\"\",\"\",\"R o x\",\"\",\"\",\"(   )   -    \",\"(   )   -    \","
             "\"\",\"\"\r\n");
 }
 
-TEST(AppendExchangeLine, FindsQuotesZeroBytesAndCtrlZAnywhereInALongField) {
+TEST(AppendAscLine, FindsQuotesZeroBytesAndCtrlZAnywhereInALongField) {
   // The plain text before the first quote, zero byte or Ctrl-Z is taken in eight-byte steps:
   // each such byte at every place of a 35-byte comment.
   const struct {
@@ -83,7 +83,7 @@ TEST(AppendExchangeLine, FindsQuotesZeroBytesAndCtrlZAnywhereInALongField) {
       AddressRecord record;
       record.Store(Field::comment1, comment);
       std::string out;
-      AppendExchangeLine(out, record, ExchangeForm::twelveFields);
+      AppendAscLine(out, record, AscFieldSet::twelveFields);
       std::string expected = comment.substr(0, at) + c.written + comment.substr(at + 1);
       EXPECT_NE(out.find("\"" + expected + "\""), std::string::npos)
           << "byte " << int(c.byte) << " at " << at << ": " << out;

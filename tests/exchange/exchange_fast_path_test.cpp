@@ -46,7 +46,7 @@ std::vector<AddressRecord> MixedRecords() {
 // The .ASC line as the file format has it: each carried field in quotes, a phone in its
 // (ddd)ddd-dddd form at full width, any other field without its trailing blanks, zero bytes and
 // Ctrl-Z, those bytes inside written as blanks and quotes doubled.
-std::string ExpectedAscLine(const AddressRecord& record, ExchangeForm form) {
+std::string ExpectedAscLine(const AddressRecord& record, AscFieldSet form) {
   std::string line;
   for (const FieldInfo& info : kFields) {
     if (!Carries(form, info.field)) continue;
@@ -72,9 +72,9 @@ std::string ExpectedAscLine(const AddressRecord& record, ExchangeForm form) {
 TEST(ExchangeFastPath, AscLinesAreTheSameForEveryKindOfRecord) {
   int plainRecords = 0;
   for (const AddressRecord& record : MixedRecords()) {
-    for (ExchangeForm form : {ExchangeForm::twelveFields, ExchangeForm::nineFields}) {
+    for (AscFieldSet form : {AscFieldSet::twelveFields, AscFieldSet::nineFields}) {
       std::string line = "before";
-      AppendExchangeLine(line, record, form);
+      AppendAscLine(line, record, form);
       ASSERT_EQ(line, "before" + ExpectedAscLine(record, form));
     }
     const std::string_view bytes(record.bytes.data() + 3, kRecordSize - 3);

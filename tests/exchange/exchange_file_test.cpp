@@ -48,7 +48,7 @@ class ExchangeImportTest : public test::InTempDir {
     std::filesystem::remove("TEST.ORK");
     BookFile book;
     book.Open("TEST.ORK");
-    result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, book, 0);
+    result = ImportExchangeFile(name, format, AscFieldSet::twelveFields, book, 0);
     book.Close();
     return test::RecordsOf(ReadFile("TEST.ORK"));
   }
@@ -387,12 +387,12 @@ TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
     BookFile from;
     from.Open("FROM.ORK");
     const ExchangeFormat format = *FormatOfFileName(name);
-    ExportExchangeFile(from, from.RecordCount(), name, format, ExchangeForm::twelveFields);
+    ExportExchangeFile(from, from.RecordCount(), name, format, AscFieldSet::twelveFields);
     std::filesystem::remove("INTO.ORK");
     BookFile into;
     into.Open("INTO.ORK");
     ImportResult result =
-        ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+        ImportExchangeFile(name, format, AscFieldSet::twelveFields, into, 0);
     EXPECT_EQ(result.imported, 2);
     EXPECT_EQ(result.stop, ImportStop::none);
     EXPECT_EQ(result.messages, std::vector<std::string>{});
@@ -415,11 +415,11 @@ TEST_F(ExchangeImportTest, RandomHighByteBooksComeBackByteForByteInEachFormat) {
       BookFile from;
       from.Open("FROM.ORK");
       const ExchangeFormat format = *FormatOfFileName(name);
-      ExportExchangeFile(from, from.RecordCount(), name, format, ExchangeForm::twelveFields);
+      ExportExchangeFile(from, from.RecordCount(), name, format, AscFieldSet::twelveFields);
       std::filesystem::remove("INTO.ORK");
       BookFile into;
       into.Open("INTO.ORK");
-      const ImportResult result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+      const ImportResult result = ImportExchangeFile(name, format, AscFieldSet::twelveFields, into, 0);
       EXPECT_EQ(result.messages, std::vector<std::string>{});
       ASSERT_EQ(into.RecordCount(), static_cast<int>(records.size()));
       for (int n = 1; n <= into.RecordCount(); ++n) EXPECT_EQ(into.Read(n), records[n - 1]) << n;
@@ -478,11 +478,11 @@ TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) 
     BookFile from;
     from.Open("FROM.ORK");
     const ExchangeFormat format = *FormatOfFileName(name);
-    ExportExchangeFile(from, 0, name, format, ExchangeForm::twelveFields);
+    ExportExchangeFile(from, 0, name, format, AscFieldSet::twelveFields);
     std::filesystem::remove("INTO.ORK");
     BookFile into;
     into.Open("INTO.ORK");
-    const ImportResult result = ImportExchangeFile(name, format, ExchangeForm::twelveFields, into, 0);
+    const ImportResult result = ImportExchangeFile(name, format, AscFieldSet::twelveFields, into, 0);
     EXPECT_EQ(result.imported, 0);
     EXPECT_EQ(result.stop, ImportStop::none);
     EXPECT_EQ(result.messages, std::vector<std::string>{});
@@ -497,6 +497,16 @@ TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {
   EXPECT_EQ(FormatOfFileName("dir.csv/name"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("plain"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("x.txt"), std::nullopt);
+}
+
+// The name --format takes: a row's name alone, in any letter case.
+TEST(FormatOfName, TakesARowsNameInAnyCase) {
+  EXPECT_EQ(FormatOfName("asc"), ExchangeFormat::asc);
+  EXPECT_EQ(FormatOfName("CSV"), ExchangeFormat::csv);
+  EXPECT_EQ(FormatOfName("vCf"), ExchangeFormat::vcf);
+  for (const char* name : {"", ".csv", "csv/", "x.vcf", "txt", "vcard"}) {
+    EXPECT_EQ(FormatOfName(name), std::nullopt) << name;
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   book.Open("FUZZ.ORK");
   const ImportResult result =
       ImportExchangeFile(fileName, vcard ? ExchangeFormat::vcf : ExchangeFormat::csv,
-                         ExchangeForm::twelveFields, book, 0);
+                         AscFieldSet::twelveFields, book, 0);
   fuzz::CheckImportedBook(book, "FUZZ.ORK", result.imported);
   book.Close();
   return 0;

@@ -160,7 +160,7 @@ TEST_F(AsciiExchangeTest, RefusedExportLeavesTheOldFileAlone) {
 }
 
 // A record as it comes back from an export and import: zero bytes as blanks, unmarked.
-AddressRecord AsReimported(const AddressRecord& original, ExchangeForm form) {
+AddressRecord AsReimported(const AddressRecord& original, AscFieldSet form) {
   AddressRecord expected;
   for (const FieldInfo& info : kFields) {
     std::string shown(original.Raw(info.field));
@@ -248,7 +248,7 @@ TEST_F(AsciiExchangeTest, UnusableExchangeFileIsReportedAndTheProgramGoesOn) {
 TEST_F(AsciiExchangeTest, ExportThenImportGivesBackEveryField) {
   for (const char* setting : {"YES", "NO"}) {
     SCOPED_TRACE(setting);
-    ExchangeForm form = *ExchangeFormOf(setting);
+    AscFieldSet form = *AscFieldSetOf(setting);
     program_.config.exportAllFields = setting;
     program_.book.Close();
     std::filesystem::remove("TEST.ORK");
