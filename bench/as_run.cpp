@@ -102,6 +102,10 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   auto fromBook = [](Kind kind, std::string path, std::size_t size) {
     return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}, {kind, std::move(path), size}};
   };
+  // A sort holds the whole book in memory.
+  auto sortBook = [bookSize] {
+    return std::vector<FloorStep>{{Kind::load, "BOOK.ORK"}, {Kind::replace, "BOOK.ORK", bookSize}};
+  };
   // An import into the empty book: the exchange file read, the book's records written and synced.
   auto intoBook = [](std::string file) {
     return std::vector<FloorStep>{{Kind::read, std::move(file)},
@@ -109,9 +113,9 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   };
   const std::vector<ScreenCommand> screen = {
       {"sort by last name (F, Enter)", 1.5, "BOOK", {"f", kDown}, "\r", false,
-       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+       sortBook},
       {"sort by category (F, Enter)", 1.5, "BOOK", {"f", kDown, kDown, kDown}, "\r", false,
-       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+       sortBook},
       {"remove deleted, every other record marked (P)", 1.5, "BOOK", {}, "p", true,
        [&] { return fromBook(Kind::replace, "BOOK.ORK", SizeOf("BOOK.ORK")); }},
       {"export all fields (M, BOOK.ASC)", 1.5, "BOOK", {"m", "book"}, "\r", false,

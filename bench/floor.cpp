@@ -17,8 +17,8 @@
 namespace orbeck::bench {
 namespace {
 
-constexpr std::array<std::string_view, 5> kKindNames = {"read", "replace", "synced", "append",
-                                                        "write"};
+constexpr std::array<std::string_view, 6> kKindNames = {"read",   "load",   "replace",
+                                                        "synced", "append", "write"};
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -46,6 +46,20 @@ void Run(const FloorStep& step, char* buffer) {
     }
     Check(n == 0, "read " + path);
     ::close(fd);
+    return;
+  }
+  if (step.kind == Kind::load) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open " + path);
+    struct stat info {};
+    Check(::fstat(fd, &info) == 0, "fstat " + path);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    Check(memory != MAP_FAILED, "mmap");
+    const bool read = ::read(fd, memory, size) == static_cast<ssize_t>(size);
+    ::munmap(memory, size);
+    ::close(fd);
+    Check(read, "read " + path);
     return;
   }
   if (step.kind == Kind::replace) {
@@ -103,6 +117,10 @@ std::string DescribeFloor(const std::vector<FloorStep>& steps) {
         text += "read " + name + " (" + std::to_string(FileSize(step.path)) + " B) in " +
                 std::to_string(kFloorReadBlock / 1024) + " KiB blocks";
         break;
+      case Kind::load:
+        text += "read " + name + " (" + std::to_string(FileSize(step.path)) +
+                " B) in one read into fresh memory of its size";
+        break;
       case Kind::replace:
         text += write + "to " + name + ".floor, fsync, rename over " + name +
                 ", fsync of its directory";
@@ -126,7 +144,9 @@ std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {
   for (const FloorStep& step : steps) {
     arguments.emplace_back(kKindNames[static_cast<std::size_t>(step.kind)]);
     arguments.push_back(step.path);
-    if (step.kind != FloorStep::Kind::read) arguments.push_back(std::to_string(step.size));
+    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
+      arguments.push_back(std::to_string(step.size));
+    }
   }
   return arguments;
 }
@@ -140,7 +160,7 @@ std::vector<FloorStep> ParseFloorArguments(const std::vector<std::string>& argum
     }
     FloorStep step{static_cast<FloorStep::Kind>(kind - kKindNames.begin()), arguments[at + 1]};
     at += 2;
-    if (step.kind != FloorStep::Kind::read) {
+    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
       if (at >= arguments.size()) throw std::runtime_error("no size for " + step.path);
       step.size = std::stoul(arguments[at++]);
     }

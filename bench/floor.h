@@ -8,7 +8,8 @@ namespace orbeck::bench {
 
 // A file is read in blocks of this many bytes into one buffer, as `dd bs=128k` reads it: a block
 // the processor's nearer caches hold. A read of the whole file in one go into memory of its size
-// costs a page fault for every 4 KiB of it, which is the memory's cost, not the read's.
+// costs a page fault for every 4 KiB of it, which only a command that must hold the whole file
+// has to pay (FloorStep::Kind::load).
 inline constexpr std::size_t kFloorReadBlock = 128 * 1024;
 
 // The floor of a command: the system calls it cannot do without, on as many bytes as the command
@@ -17,6 +18,8 @@ inline constexpr std::size_t kFloorReadBlock = 128 * 1024;
 struct FloorStep {
   enum class Kind {
     read,     // the whole file, in blocks of kFloorReadBlock
+    load,     // the whole file, one read into fresh memory of its size: for a command that must
+              // hold all of it at once, as a sort does
     replace,  // one write to a new file beside path, fsync, rename over path, fsync of the directory
     synced,   // one write to path (created or emptied), fdatasync
     append,   // one write appended to path
@@ -24,7 +27,7 @@ struct FloorStep {
   };
   Kind kind;
   std::string path;
-  std::size_t size = 0;  // the bytes written (a read takes the whole file)
+  std::size_t size = 0;  // the bytes written (a read or a load takes the whole file)
 };
 
 // Runs the steps in order and yields the milliseconds they took. Their one buffer, as large as
