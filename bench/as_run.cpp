@@ -72,13 +72,16 @@ double RunOnScreen(const std::string& orbeck, const ScreenCommand& command) {
   return program.TimedPressUs(command.lastKey) / 1000;
 }
 
+// The row of a command against its floor, the floor's steps named in it.
 Row Measure(const std::string& figure, double limit, const SelfTimedStep& value,
-            const std::function<SelfTimedStep()>& floor) {
+            const std::function<std::vector<FloorStep>()>& floorSteps,
+            const std::function<SelfTimedStep(const std::vector<FloorStep>&)>& floor) {
   // Once untimed: the floor's sizes are those of what this run wrote, and caches are warm.
   value.prepare();
   value.run();
-  const SpreadPair times = AlternateMs(kRuns, value, floor());
-  return {figure, times.value.median, times.floor.median, "ms", limit, times};
+  const std::vector<FloorStep> steps = floorSteps();
+  const SpreadPair times = AlternateMs(kRuns, value, floor(steps));
+  return {figure, times.value.median, times.floor.median, "ms", limit, DescribeFloor(steps), times};
 }
 
 // A verb, a process of its own, against the floor in a process of its own.
@@ -99,6 +102,10 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   auto fromBook = [](Kind kind, std::string path, std::size_t size) {
     return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}, {kind, std::move(path), size}};
   };
+  // A sort holds the whole book in memory.
+  auto sortBook = [bookSize] {
+    return std::vector<FloorStep>{{Kind::load, "BOOK.ORK"}, {Kind::replace, "BOOK.ORK", bookSize}};
+  };
   // An import into the empty book: the exchange file read, the book's records written and synced.
   auto intoBook = [](std::string file) {
     return std::vector<FloorStep>{{Kind::read, std::move(file)},
@@ -106,9 +113,9 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   };
   const std::vector<ScreenCommand> screen = {
       {"sort by last name (F, Enter)", 1.5, "BOOK", {"f", kDown}, "\r", false,
-       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+       sortBook},
       {"sort by category (F, Enter)", 1.5, "BOOK", {"f", kDown, kDown, kDown}, "\r", false,
-       [&] { return fromBook(Kind::replace, "BOOK.ORK", bookSize); }},
+       sortBook},
       {"remove deleted, every other record marked (P)", 1.5, "BOOK", {}, "p", true,
        [&] { return fromBook(Kind::replace, "BOOK.ORK", SizeOf("BOOK.ORK")); }},
       {"export all fields (M, BOOK.ASC)", 1.5, "BOOK", {"m", "book"}, "\r", false,
@@ -143,12 +150,12 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   for (const ScreenCommand& command : screen) {
     if (!wanted(command.figure)) continue;
     auto reset = [&] { books.Reset(command.marked); };
-    auto floor = [&] {
-      return SelfTimedStep{reset,
-                           [steps = command.floor()] { return TimedMs([&] { RunFloor(steps); }); }};
+    auto floor = [&](const std::vector<FloorStep>& steps) {
+      return SelfTimedStep{reset, [steps] { return RunFloor(steps); }};
     };
     rows.push_back(Measure(command.figure, command.limit,
-                           {reset, [&] { return RunOnScreen(orbeck, command); }}, floor));
+                           {reset, [&] { return RunOnScreen(orbeck, command); }}, command.floor,
+                           floor));
     std::fflush(stdout);
   }
   for (const VerbCommand& command : verbs) {
@@ -156,13 +163,14 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
     std::vector<std::string> args = {orbeck};
     args.insert(args.end(), command.args.begin(), command.args.end());
     auto reset = [&] { books.Reset(false); };
-    auto floor = [&] {
+    auto floor = [&](const std::vector<FloorStep>& steps) {
       std::vector<std::string> floorArgs = {floorBinary};
-      for (std::string& arg : FloorArguments(command.floor())) floorArgs.push_back(std::move(arg));
+      for (std::string& arg : FloorArguments(steps)) floorArgs.push_back(std::move(arg));
       return SelfTimedStep{reset, [floorArgs] { return ProcessMs(floorArgs, "FLOOR.OUT"); }};
     };
     rows.push_back(Measure(command.figure, command.limit,
-                           {reset, [args] { return ProcessMs(args, "LIST.OUT"); }}, floor));
+                           {reset, [args] { return ProcessMs(args, "LIST.OUT"); }}, command.floor,
+                           floor));
     std::fflush(stdout);
   }
   return rows;

@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
 namespace orbeck::bench {
 namespace {
 
-constexpr std::array<std::string_view, 5> kKindNames = {"read", "replace", "synced", "append",
-                                                        "write"};
+constexpr std::array<std::string_view, 6> kKindNames = {"read",   "load",   "replace",
+                                                        "synced", "append", "write"};
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -39,11 +41,25 @@ void Run(const FloorStep& step, char* buffer) {
   if (step.kind == Kind::read) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     Check(fd >= 0, "open " + path);
+    ssize_t n;
+    while ((n = ::read(fd, buffer, kFloorReadBlock)) > 0) {
+    }
+    Check(n == 0, "read " + path);
+    ::close(fd);
+    return;
+  }
+  if (step.kind == Kind::load) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open " + path);
     struct stat info {};
     Check(::fstat(fd, &info) == 0, "fstat " + path);
     const auto size = static_cast<std::size_t>(info.st_size);
-    Check(::read(fd, buffer, size) == static_cast<ssize_t>(size), "read " + path);
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    Check(memory != MAP_FAILED, "mmap");
+    const bool read = ::read(fd, memory, size) == static_cast<ssize_t>(size);
+    ::munmap(memory, size);
     ::close(fd);
+    Check(read, "read " + path);
     return;
   }
   if (step.kind == Kind::replace) {
@@ -71,21 +87,56 @@ void Run(const FloorStep& step, char* buffer) {
 
 }  // namespace
 
-void RunFloor(const std::vector<FloorStep>& steps) {
-  std::size_t largest = 1;
-  for (const FloorStep& step : steps) {
-    largest = std::max(largest, step.kind == FloorStep::Kind::read ? FileSize(step.path) : step.size);
-  }
-  // Fresh memory, as the buffer of a program that reads a file of that size is.
+double RunFloor(const std::vector<FloorStep>& steps) {
+  std::size_t largest = kFloorReadBlock;
+  for (const FloorStep& step : steps) largest = std::max(largest, step.size);
   void* buffer = ::mmap(nullptr, largest, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   Check(buffer != MAP_FAILED, "mmap");
+  std::memset(buffer, ' ', largest);
+  const auto start = std::chrono::steady_clock::now();
   try {
     for (const FloorStep& step : steps) Run(step, static_cast<char*>(buffer));
   } catch (...) {
     ::munmap(buffer, largest);
     throw;
   }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   ::munmap(buffer, largest);
+  return took.count();
+}
+
+std::string DescribeFloor(const std::vector<FloorStep>& steps) {
+  using Kind = FloorStep::Kind;
+  std::string text;
+  for (const FloorStep& step : steps) {
+    const std::string name = std::filesystem::path(step.path).filename().string();
+    const std::string write = "one write of " + std::to_string(step.size) + " B ";
+    if (!text.empty()) text += "; ";
+    switch (step.kind) {
+      case Kind::read:
+        text += "read " + name + " (" + std::to_string(FileSize(step.path)) + " B) in " +
+                std::to_string(kFloorReadBlock / 1024) + " KiB blocks";
+        break;
+      case Kind::load:
+        text += "read " + name + " (" + std::to_string(FileSize(step.path)) +
+                " B) in one read into fresh memory of its size";
+        break;
+      case Kind::replace:
+        text += write + "to " + name + ".floor, fsync, rename over " + name +
+                ", fsync of its directory";
+        break;
+      case Kind::synced:
+        text += write + "to " + name + " (emptied), fdatasync";
+        break;
+      case Kind::append:
+        text += write + "appended to " + name;
+        break;
+      case Kind::write:
+        text += write + "to " + name + " (emptied)";
+        break;
+    }
+  }
+  return text;
 }
 
 std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {
@@ -93,7 +144,9 @@ std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {
   for (const FloorStep& step : steps) {
     arguments.emplace_back(kKindNames[static_cast<std::size_t>(step.kind)]);
     arguments.push_back(step.path);
-    if (step.kind != FloorStep::Kind::read) arguments.push_back(std::to_string(step.size));
+    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
+      arguments.push_back(std::to_string(step.size));
+    }
   }
   return arguments;
 }
@@ -107,7 +160,7 @@ std::vector<FloorStep> ParseFloorArguments(const std::vector<std::string>& argum
     }
     FloorStep step{static_cast<FloorStep::Kind>(kind - kKindNames.begin()), arguments[at + 1]};
     at += 2;
-    if (step.kind != FloorStep::Kind::read) {
+    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
       if (at >= arguments.size()) throw std::runtime_error("no size for " + step.path);
       step.size = std::stoul(arguments[at++]);
     }
