@@ -4,6 +4,7 @@
 
 #include "core/book_file.h"
 #include "exchange/csv_format.h"
+#include "exchange/csv_record_reader.h"
 #include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"

@@ -679,7 +679,8 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   if (!ReadCard(file, text, log)) return false;
   text_ = &text;
   FindUidPhones();
-  StoreCard(record, log);
+  ReadContact();
+  StoreContact(record, contact_, log);
   return true;
 }
 
@@ -828,24 +829,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
   return true;
 }
 
-namespace {
-
-// Text with each line break in it a blank, in scratch when it holds one.
-std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch) {
-  if (text.find('\n') == std::string_view::npos) return text;
-  scratch.assign(text);
-  std::replace(scratch.begin(), scratch.end(), '\n', ' ');
-  return scratch;
-}
-
-}  // namespace
-
-void VCardRecordReader::StoreText(AddressRecord& record, Field field, std::string_view value,
-                                  ImportLog& log) {
-  StoreFieldText(record, field, LineBreaksAsBlanks(value, value_), log, card_.line);
-}
-
-void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
+void VCardRecordReader::ReadContact() {
   Card& card = card_;
   for (const Label& label : card.labels) {
     auto labelled = [&label](auto& item) {
@@ -854,66 +838,52 @@ void VCardRecordReader::StoreCard(AddressRecord& record, ImportLog& log) {
     std::for_each_n(card.phones.begin(), card.phoneCount, labelled);
     std::for_each_n(card.addresses.begin(), card.addressCount, labelled);
   }
-  // Every field blank; each is stored at most once (a phone only into a field still blank).
-  record.bytes.fill(' ');
-  auto store = [&](Field field, std::string_view value) { StoreText(record, field, value, log); };
-  if (card.hasName && !(card.name[0].empty() && card.name[1].empty())) {
-    store(Field::lastName, card.name[0]);
-    store(Field::firstName, card.name[1]);
-    store(Field::middleInitial, card.name[2]);
-  } else {
-    const std::string_view formatted = card.formattedName;
-    auto blank = formatted.rfind(' ');
-    store(Field::lastName, blank == std::string_view::npos ? formatted : formatted.substr(blank + 1));
-    store(Field::firstName,
-          blank == std::string_view::npos ? std::string_view() : formatted.substr(0, blank));
+  Contact& contact = contact_;
+  contact.Clear();
+  contact.line = card.line;
+  if (card.hasName) {
+    contact.family = card.name[0];
+    contact.given = card.name[1];
+    contact.middle = card.name[2];
   }
-  StoreAddress(record, log);
-  store(Field::category, card.categories);
-  auto lineEnd = card.note.find('\n');
-  store(Field::comment1, std::string_view(card.note).substr(0, lineEnd));
-  if (lineEnd != std::string::npos) store(Field::comment2, std::string_view(card.note).substr(lineEnd + 1));
-
-  // A voice number typed HOME takes phone 1 and one typed WORK phone 2, the preferred (then the
-  // first) of each; the rest fill the fields left free, voice numbers before fax and pager
-  // numbers, the preferred first.
-  // Each phone is stored through StorePhoneText, which keeps what does not fit in a comment.
-  bool taken[2] = {false, false};
-  auto storePhone = [&](std::optional<Field> slot, const Phone& phone) {
-    if (slot) taken[*slot == Field::phone1 ? 0 : 1] = true;
+  contact.fullName = card.formattedName;
+  contact.categories = card.categories;
+  contact.note = card.note;
+  auto placeOf = [](const Types& types) {
+    return types.home ? Contact::Place::home : types.work ? Contact::Place::work
+                                                          : Contact::Place::unplaced;
+  };
+  for (std::size_t i = 0; i < card.addressCount; ++i) {
+    const Address& read = card.addresses[i];
+    Contact::Address& address = contact.AddAddress();
+    address.place = placeOf(read.types);
+    address.preference = read.types.preference;
+    address.source = i;
+    // The street, then the extended address and the post office box.
+    for (std::size_t k : {2, 1, 0}) {
+      std::string_view part = read.parts[k];
+      address.street.push_back(part.substr(std::min(part.find_first_not_of(' '), part.size())));
+    }
+    address.city = read.parts[3];
+    address.state = read.parts[4];
+    address.zip = read.parts[5];
+  }
+  for (std::size_t i = 0; i < card.phoneCount; ++i) {
+    Phone& read = card.phones[i];
     std::string_view groupLabel;
     for (const Label& label : card.labels) {
-      if (!phone.group.empty() && label.group == phone.group) groupLabel = label.text;
+      if (!read.group.empty() && label.group == read.group) groupLabel = label.text;
     }
-    const std::string label = PhoneLabel(phone.types, LineBreaksAsBlanks(groupLabel, value_));
-    StorePhoneText(record, slot, LineBreaksAsBlanks(phone.value, value_), label, log, card.line);
-  };
-  std::vector<const Phone*>& waiting = waiting_;
-  waiting.clear();
-  for (std::size_t i = 0; i < card.phoneCount; ++i) waiting.push_back(&card.phones[i]);
-  auto preferred = [](const Phone* a, const Phone* b) {
-    return a->types.preference < b->types.preference;
-  };
-  for (auto [field, typed] :
-       {std::pair{Field::phone1, &Types::home}, std::pair{Field::phone2, &Types::work}}) {
-    const Phone* best = nullptr;
-    for (const Phone* phone : waiting) {
-      if (!(phone->types.*typed) || !phone->types.IsVoice()) continue;
-      if (best == nullptr || preferred(phone, best)) best = phone;
-    }
-    if (best == nullptr) continue;
-    storePhone(field, *best);
-    std::erase(waiting, best);
-  }
-  std::stable_sort(waiting.begin(), waiting.end(), [&](const Phone* a, const Phone* b) {
-    if (a->types.IsVoice() != b->types.IsVoice()) return a->types.IsVoice();
-    return preferred(a, b);
-  });
-  for (const Phone* phone : waiting) {
-    const std::optional<Field> slot = !taken[0] ? std::optional(Field::phone1)
-                                      : !taken[1] ? std::optional(Field::phone2)
-                                                  : std::nullopt;
-    storePhone(slot, *phone);
+    read.label = PhoneLabel(read.types, groupLabel);
+    Contact::Phone& phone = contact.phones.emplace_back();
+    phone.text = read.value;
+    phone.place = placeOf(read.types);
+    phone.kind = read.types.IsVoice() ? Contact::PhoneKind::voice
+                 : read.types.fax     ? Contact::PhoneKind::fax
+                                      : Contact::PhoneKind::pager;
+    phone.preference = read.types.preference;
+    phone.label = read.label;
+    phone.source = i;
   }
 }
 
@@ -957,50 +927,6 @@ bool VCardRecordReader::CardKeepsItsUid() const {
   add(card.categories);
   add(card.note);
   return *uidHash == hash.value();
-}
-
-void VCardRecordReader::StoreAddress(AddressRecord& record, ImportLog& log) {
-  Card& card = card_;
-  auto rank = [](const Address& address) {  // HOME, then untyped, then WORK; then preferred
-    const int kind = address.types.home ? 0 : address.types.work ? 2 : 1;
-    return std::pair{kind, address.types.preference};
-  };
-  const Address* best = nullptr;
-  for (std::size_t i = 0; i < card.addressCount; ++i) {
-    const Address& address = card.addresses[i];
-    const Components& parts = address.parts;
-    bool empty = true;
-    for (std::size_t k = 0; k < parts.count; ++k) empty = empty && IsBlankText(parts[k]);
-    if (empty) continue;
-    if (best != nullptr) log.Note("a second address left out", card.line);
-    if (best == nullptr || rank(address) < rank(*best)) best = &address;
-  }
-  if (best == nullptr) return;
-  const Components& parts = best->parts;
-  // The street, then the extended address and the box each where it fits after a blank.
-  const auto width = static_cast<std::size_t>(InfoOf(Field::address).width);
-  street_.clear();
-  bool leftOut = false;
-  for (std::size_t k : {2, 1, 0}) {
-    std::string_view part = parts[k];
-    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
-    part = part.substr(0, LengthWithoutTrailingBlanks(part));
-    if (part.empty()) continue;
-    if (street_.empty()) {
-      street_.assign(part);
-    } else if (street_.size() + 1 + part.size() <= width) {
-      street_ += ' ';
-      street_ += part;
-    } else {
-      leftOut = true;
-    }
-  }
-  auto store = [&](Field field, std::string_view value) { StoreText(record, field, value, log); };
-  store(Field::address, street_);
-  if (leftOut) log.Note("an extended address or post office box left out: no room beside the street", card.line);
-  store(Field::city, parts[3]);
-  store(Field::state, parts[4]);
-  store(Field::zipCode, parts[5]);
 }
 
 void VCardRecordReader::Card::Clear() {

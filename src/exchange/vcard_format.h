@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/address_record.h"
+#include "exchange/contact.h"
 #include "exchange/field_text.h"
 #include "platform/text/codeset.h"
 
@@ -95,7 +96,7 @@ class VCardRecordReader {
 
   // What the TYPE parameters (or a group's label) say of a phone or an address.
   struct Types {
-    static constexpr int kNoPreference = 101;  // past PREF=100, the least preferred
+    static constexpr int kNoPreference = Contact::kNoPreference;
     bool home = false;
     bool work = false;
     bool fax = false;
@@ -111,14 +112,10 @@ class VCardRecordReader {
   // Reads the next card, its properties into card_ in code page 437: false at the end of the
   // file or when the import must stop.
   bool ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log);
-  // Stores card_ into the record; a cut, a phone or an address left out is noted on log.
-  void StoreCard(AddressRecord& record, ImportLog& log);
-  // Finds uidPhones_ from card_, before StoreCard adds the types its labels give its phones.
+  // Finds uidPhones_ from card_, before ReadContact adds the types its labels give its phones.
   void FindUidPhones();
-  // Stores the best of card_'s addresses into the record.
-  void StoreAddress(AddressRecord& record, ImportLog& log);
-  // Stores code page 437 text into the field, each line break a blank; a cut is noted.
-  void StoreText(AddressRecord& record, Field field, std::string_view value, ImportLog& log);
+  // card_ as a contact, into contact_.
+  void ReadContact();
   // A value of the file, its escapes resolved, in code page 437: a quoted-printable one decoded
   // and converted from its CHARSET, any other from the file's code set.
   void ToRecordText(std::string& value, bool quotedPrintable, std::string_view charset,
@@ -141,6 +138,7 @@ class VCardRecordReader {
     std::string value;  // the phone text handed to the phone field
     std::string group;  // "ITEM1" of item1.TEL, upper case
     Types types;
+    std::string label;  // what a comment field keeping it names it
   };
   struct Address {
     Components parts;   // box, extended, street, city, region, code …
@@ -193,9 +191,8 @@ class VCardRecordReader {
   std::string name_;   // of the line being read
   Card card_;
   std::string value_;  // a value converted to code page 437
-  std::string street_;  // the address line being put together
   std::vector<CharsetConverter> converters_;
-  std::vector<const Phone*> waiting_;  // the phones not yet stored
+  Contact contact_;  // drawn from card_
 };
 
 }  // namespace orbeck

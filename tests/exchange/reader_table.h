@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/address_record.h"
-#include "exchange/csv_format.h"
+#include "exchange/csv_record_reader.h"
 #include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
