@@ -1,4 +1,5 @@
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 
 #include <gtest/gtest.h>
 
