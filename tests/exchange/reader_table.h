@@ -36,14 +36,22 @@ inline std::ostream& operator<<(std::ostream& out, const ReadOut& read) {
   return out;
 }
 
-// Every record reader.Next gives of the file's text.
-template <typename Reader>
-ReadOut ReadAllWith(Reader& reader, TextReader& file, ImportLog& log) {
+// Hands each record reader.Next gives of the file to each; returns what the log told.
+template <typename Reader, typename Each>
+std::vector<std::string> ReadEach(Reader& reader, TextReader& file, ImportLog& log, Each each) {
   const ExchangeText text;
   AddressRecord record;
+  while (reader.Next(file, text, record, log)) each(record);
+  return log.Messages();
+}
+
+// Every record reader.Next gives of the file.
+template <typename Reader>
+ReadOut ReadAllWith(Reader& reader, TextReader& file, ImportLog& log) {
   ReadOut read;
-  while (reader.Next(file, text, record, log)) read.records.push_back(FieldsOf(record));
-  read.messages = log.Messages();
+  read.messages = ReadEach(reader, file, log, [&](const AddressRecord& record) {
+    read.records.push_back(FieldsOf(record));
+  });
   return read;
 }
 
