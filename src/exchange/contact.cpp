@@ -14,7 +14,7 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Text with each CR and LF in it a blank, in scratch when it holds one.
 std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch) {
-  if (std::none_of(text.begin(), text.end(), IsLineBreak)) return text;
+  if (!HoldsAnyByte(text, [](unsigned char c) { return c == '\r' || c == '\n'; })) return text;
   scratch.assign(text);
   std::replace_if(scratch.begin(), scratch.end(), IsLineBreak, ' ');
   return scratch;
@@ -31,7 +31,9 @@ class ContactStore {
   ContactStore(AddressRecord& record, const Contact& contact, ImportLog& log)
       : record_(record), contact_(contact), log_(log) {}
 
+  // The record is blank already: an empty text leaves its field as it is.
   void Text(Field field, std::string_view text) {
+    if (text.empty()) return;
     StoreFieldText(record_, field, LineBreaksAsBlanks(text, scratch_), log_, contact_.line);
   }
   void Names();
@@ -148,10 +150,21 @@ std::array<std::optional<std::size_t>, 2> ContactStore::Phones() {
   for (std::size_t i = 0; i < phones.size(); ++i) {
     if (slots[0] != i && slots[1] != i) rest[restCount++] = i;
   }
-  std::stable_sort(rest, rest + restCount, [&](std::size_t a, std::size_t b) {
+  auto before = [&](std::size_t a, std::size_t b) {
     if (voice(a) != voice(b)) return voice(a);
     return phones[a].preference < phones[b].preference;
-  });
+  };
+  if (restCount > kFew) {
+    std::stable_sort(rest, rest + restCount, before);
+  } else {
+    // A stable insertion sort: std::stable_sort asks for a buffer of its own on every call.
+    for (std::size_t i = 1; i < restCount; ++i) {
+      const std::size_t phone = rest[i];
+      std::size_t at = i;
+      for (; at > 0 && before(phone, rest[at - 1]); --at) rest[at] = rest[at - 1];
+      rest[at] = phone;
+    }
+  }
   std::size_t next = 0;
   for (auto& slot : slots) {
     if (!slot && next < restCount) slot = rest[next++];
