@@ -72,9 +72,9 @@ void ContactStore::Comments() {
   }
   const auto lineEnd = std::find_if(note.begin(), note.end(), IsLineBreak);
   Text(Field::comment1, note.substr(0, static_cast<std::size_t>(lineEnd - note.begin())));
-  const auto rest = std::find_if_not(lineEnd, note.end(), IsLineBreak);
-  Text(Field::comment2, lineEnd == note.end() ? contact_.comments[1]
-                                              : note.substr(static_cast<std::size_t>(rest - note.begin())));
+  const auto rest = static_cast<std::size_t>(std::find_if_not(lineEnd, note.end(), IsLineBreak) -
+                                             note.begin());
+  Text(Field::comment2, lineEnd == note.end() ? contact_.comments[1] : note.substr(rest));
 }
 
 std::optional<std::size_t> ContactStore::Address() {

@@ -245,7 +245,8 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
   return true;
 }
 
-std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text, ImportLog& log) {
+std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text,
+                                    ImportLog& log) {
   TextReader file{std::string(cards)};
   VCardRecordReader reader;
   reader.KeepCards(cards);

@@ -42,8 +42,6 @@ class TextReader;
 // no card is refused.
 class VCardRecordReader {
  public:
-  using Types = VCardTypes;
-
   // Reads the next card; false at the end of the file or when the import must stop (log says
   // why: a card the file ends inside, a file without a card).
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
@@ -99,6 +97,7 @@ class VCardRecordReader {
 
 // The cards of a vCard file's text, each kept whole; a card the text ends inside is not among
 // them (log says so).
-std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text, ImportLog& log);
+std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text,
+                                    ImportLog& log);
 
 }  // namespace orbeck

@@ -77,8 +77,12 @@ class CardWriteBack {
   CardWriteBack(std::string& out, const KeptCard& card, const AddressRecord& record,
                 std::span<const CardField> replaced, const ExchangeText& text)
       : out_(out), card_(card), fields_(record), replaced_(replaced), text_(text) {
-    const std::string_view first = card.properties.empty() ? "" : card.properties[0].bytes;
-    lineEnd_ = first.ends_with("\r\n") ? "\r\n" : first.ends_with("\n") ? "\n" : first.ends_with("\r") ? "\r" : "\r\n";
+    std::string_view first;
+    if (!card.properties.empty()) first = card.properties[0].bytes;
+    lineEnd_ = first.ends_with("\r\n") ? "\r\n"
+               : first.ends_with("\n") ? "\n"
+               : first.ends_with("\r") ? "\r"
+                                       : "\r\n";
   }
   void Write();
 

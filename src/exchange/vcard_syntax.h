@@ -19,7 +19,7 @@ class TextReader;
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
 // and ';'.
 struct ContentLine {
-  std::string_view name;  // in the line, or in the string ParseContentLine is given when it had to change
+  std::string_view name;  // in the line, or in the string ParseContentLine is given to change
   std::string_view group;  // "item1", as written; empty without one
   std::string_view value;
   std::string_view parameters;  // ";TYPE=home,voice", quotes and all

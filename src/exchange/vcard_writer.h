@@ -59,7 +59,8 @@ class CardFieldTexts {
 // form; NOTE: comment 1, a line break, comment 2 (the break and comment 2 when it holds text).
 void AppendNameValue(std::string& out, const CardFieldTexts& fields, const ExchangeText& text,
                      ContentHash* hash = nullptr);
-void AppendFormattedNameValue(std::string& out, const CardFieldTexts& fields, const ExchangeText& text);
+void AppendFormattedNameValue(std::string& out, const CardFieldTexts& fields,
+                              const ExchangeText& text);
 void AppendAddressValue(std::string& out, const CardFieldTexts& fields, const ExchangeText& text,
                         ContentHash* hash = nullptr);
 void AppendPhoneValue(std::string& out, const CardFieldTexts& fields, Field phone,
