@@ -8,6 +8,7 @@
 #include "core/book_file.h"
 #include "exchange/exchange_file.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 #include "platform/files/directory.h"
 #include "platform/failure.h"
 #include "platform/files/text_reader.h"
