@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "exchange/import_report.h"
 
@@ -11,6 +12,11 @@ class BookFile;
 // A folder of vCards, one card a file named by its UID ("orbeck-….vcf"): the form in which a
 // sync tool carries an address book to a CardDAV server and back, and other address books
 // read it.
+
+// The file in which `orbeck sync` keeps what it knew of a folder at its last run: a folder
+// that holds it is kept by sync, and export and import of the folder refuse it. A hidden name
+// that no sync tool or address book takes for a card.
+inline constexpr std::string_view kSyncStatusName = ".orbeck-sync.status";
 
 // What an export to a folder changed in it.
 struct FolderExport {
