@@ -424,7 +424,11 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
         ExportExchangeFile(program.book, program.totalRecords, job.file, job.format, job.form);
         break;
       case ExchangePlace::folder:
-        ExportCardFolder(program.book, program.totalRecords, job.file);
+        // The files left alone: the export went on without them.
+        for (const std::string& message :
+             ExportCardFolder(program.book, program.totalRecords, job.file).messages) {
+          streams.err << "orbeck: " << Shown(streams, message) << "\n";
+        }
         break;
       case ExchangePlace::standardStream:
         WriteExchange(program.book, program.totalRecords, job.format, job.form,

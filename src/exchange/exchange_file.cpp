@@ -129,10 +129,9 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
 namespace {
 
 int AppendRecordsOfFormat(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber,
+                          const ExchangeText& text, BookAppender& appender, int firstNumber,
                           const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log) {
-  const ExchangeText text;
   auto every = [](const auto&, const AddressRecord&) { return true; };
   switch (format) {
     case ExchangeFormat::asc: {
@@ -163,12 +162,12 @@ int AppendRecordsOfFormat(TextReader& file, ExchangeFormat format, ExchangeForm 
 }  // namespace
 
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber,
+                          const ExchangeText& text, BookAppender& appender, int firstNumber,
                           const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log) {
   file.SkipByteOrderMark();
-  const int imported = AppendRecordsOfFormat(file, format, form, appender, firstNumber, leaveOut,
-                                             progress, log);
+  const int imported = AppendRecordsOfFormat(file, format, form, text, appender, firstNumber,
+                                             leaveOut, progress, log);
   NoteCodeset(file, log);
   return imported;
 }
@@ -179,8 +178,9 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeFor
   ImportLog log;
   ImportResult result;
   BookAppender appender(book, totalRecords + 1);
-  result.imported = AppendExchangeRecords(file, format, form, appender, totalRecords + 1, {},
-                                          progress, log);
+  const ExchangeText text;
+  result.imported = AppendExchangeRecords(file, format, form, text, appender, totalRecords + 1,
+                                          {}, progress, log);
   appender.Flush();
   result.stop = log.stop();
   result.messages = log.Messages();

@@ -12,6 +12,7 @@ namespace orbeck {
 
 class BookAppender;
 class BookFile;
+class ExchangeText;
 class TextReader;
 class VCardRecordReader;
 struct CodesetRule;
@@ -65,9 +66,9 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, ExchangeFor
 // The records of an open text appended through appender, numbered from firstNumber on, as
 // ImportExchange appends them, with what the file held noted on log; returns how many. The
 // cards of a vCard text for which leaveOut(reader, record), when given, holds are read and
-// left out.
+// left out. text is made once for all the files of an import: its converters take long to make.
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, ExchangeForm form,
-                          BookAppender& appender, int firstNumber,
+                          const ExchangeText& text, BookAppender& appender, int firstNumber,
                           const std::function<bool(const VCardRecordReader&, const AddressRecord&)>& leaveOut,
                           const std::function<void(int)>& progress, ImportLog& log);
 
