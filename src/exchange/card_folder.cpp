@@ -55,7 +55,7 @@ bool GivesUid(std::string bytes, std::string_view uid, const ExchangeText& text)
 
 FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std::string& dir) {
   const LockedFolder folder = LockedFolder::Open(dir, LockedFolder::Use::write);
-  const std::vector<std::string> names = folder.List();
+  const std::vector<std::string>& names = folder.List();
   if (auto refusal = SyncRefusal(folder, names)) throw PlatformFailure(*refusal);
   FolderExport result;
   const ExchangeText text;
@@ -79,14 +79,9 @@ FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std:
   WalkBook(book, totalRecords, [&](int, const AddressRecord& record) {
     card.clear();
     const std::string uid(cards.Append(card, record));
-    std::string name = uid + std::string(kCardExtension);
-    const bool present = std::binary_search(names.begin(), names.end(), name);
-    written.push_back(std::move(name));
+    written.push_back(uid + std::string(kCardExtension));
     const std::string& file = written.back();
-    if (!present) {
-      batch.Write(file, card);
-      return true;
-    }
+    // Read without a look at the list first: a name that is not there costs one failed open.
     const auto outcome = read(file);
     if (!outcome) return true;
     switch (*outcome) {
@@ -105,10 +100,14 @@ FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std:
     }
     return true;
   });
+  // The folder's names and the cards' are walked side by side, both sorted.
   std::sort(written.begin(), written.end());
+  auto next = written.begin();
   for (const std::string& name : names) {
     const std::optional<std::string_view> uid = OwnUidOf(name);
-    if (!uid || std::binary_search(written.begin(), written.end(), name)) continue;
+    if (!uid) continue;
+    while (next != written.end() && *next < name) ++next;
+    if (next != written.end() && *next == name) continue;
     const auto outcome = read(name);
     if (!outcome) continue;
     switch (*outcome) {
@@ -155,16 +154,22 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
   });
   // The records of the book by the UID of their cards: a card made elsewhere and imported
   // before comes back on every import, and its record is taken once.
+  // One writer for the whole book: where records repeat, it gives the first one's UID (which a
+  // lookup asks for) and more.
   const ExchangeText text;
+  VCardWriter cards(text);
   std::vector<std::string> held;
+  std::string card;
   WalkBook(book, totalRecords, [&](int, const AddressRecord& record) {
-    held.push_back(VCardUidOf(record, text));
+    card.clear();
+    held.emplace_back(cards.Append(card, record));
     return true;
   });
   std::sort(held.begin(), held.end());
-  auto leaveOut = [&](const VCardRecordReader& card, const AddressRecord& record) {
-    return card.CardKeepsItsUid() ||
-           std::binary_search(held.begin(), held.end(), VCardUidOf(record, text));
+  auto leaveOut = [&](const VCardRecordReader& read, const AddressRecord& record) {
+    return read.CardKeepsItsUid() ||
+           (!held.empty() &&
+            std::binary_search(held.begin(), held.end(), VCardUidOf(record, text)));
   };
   BookAppender appender(book, totalRecords + 1);
   std::string bytes;

@@ -98,6 +98,7 @@ LockedFolder LockedFolder::Open(const std::string& path, Use use) {
     }
   }
   LockedFolder folder(path, std::move(fd), std::move(lock));
+  folder.ReadNames();
   if (folder.lock_) folder.RemoveLeftovers();
   return folder;
 }
@@ -106,7 +107,7 @@ std::string LockedFolder::PathOf(std::string_view name) const {
   return FolderShown(path_) + std::string(name);
 }
 
-std::vector<std::string> LockedFolder::List() const {
+void LockedFolder::ReadNames() {
   // A descriptor of its own for the listing, so that the folder's stays at its start.
   UniqueFd listing(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
@@ -123,7 +124,7 @@ std::vector<std::string> LockedFolder::List() const {
   ::closedir(entries);
   if (error != 0) FailOnFolder(path_, path_, error);
   std::sort(names.begin(), names.end());
-  return names;
+  names_ = std::move(names);
 }
 
 LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::string& bytes) const {
@@ -153,17 +154,17 @@ LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::strin
   return ReadOutcome::read;
 }
 
-void LockedFolder::RemoveLeftovers() const {
-  for (const std::string& name : List()) {
-    if (!IsTemporaryName(name)) continue;
+void LockedFolder::RemoveLeftovers() {
+  std::erase_if(names_, [this](const std::string& name) {
+    if (!IsTemporaryName(name)) return false;
     UniqueFd file(::openat(fd_.get(), name.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     // A ReplacementFile (a book's rewrite, a file export) holds its file locked while it works.
-    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) continue;
-    ::unlinkat(fd_.get(), name.c_str(), 0);
-  }
+    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) return false;
+    return ::unlinkat(fd_.get(), name.c_str(), 0) == 0;
+  });
 }
 
 FolderBatch::FolderBatch(const LockedFolder& folder)

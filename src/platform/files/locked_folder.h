@@ -42,9 +42,9 @@ class LockedFolder {
   // The open folder, for the *at calls on it.
   int fd() const { return fd_.get(); }
 
-  // The names of the folder's entries, sorted by their bytes; ".", ".." and the lock file left
-  // out. Fails when the folder cannot be read, naming it.
-  std::vector<std::string> List() const;
+  // The names of the folder's entries as Open listed them, once the leftovers were removed,
+  // sorted by their bytes; ".", ".." and the lock file left out.
+  const std::vector<std::string>& List() const { return names_; }
 
   // How a read of a file in the folder ended.
   enum class ReadOutcome { read, missing, notFile };
@@ -57,12 +57,15 @@ class LockedFolder {
  private:
   LockedFolder(std::string path, UniqueFd fd, UniqueFd lock)
       : path_(std::move(path)), fd_(std::move(fd)), lock_(std::move(lock)) {}
-  // Removes the temporary files killed runs left, as Open says.
-  void RemoveLeftovers() const;
+  // Lists the folder into names_; fails when it cannot be read, naming it.
+  void ReadNames();
+  // Removes the temporary files killed runs left from the folder and names_, as Open says.
+  void RemoveLeftovers();
 
   std::string path_;
   UniqueFd fd_;
   UniqueFd lock_;  // holds the flock; none for a folder read without one
+  std::vector<std::string> names_;
 };
 
 // A batch of whole files written into a locked folder and put in place together: each is
