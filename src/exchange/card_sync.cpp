@@ -393,6 +393,10 @@ class Planner {
   void PairUnchangedRecords();
   void PairChangedRecords();
   void DecidePair(std::size_t p);
+  // Takes the changes of a card changed since it held base into the record at place, and the
+  // record's into the card; the same field changed apart on both sides keeps both versions.
+  void MergeCard(SyncChange change, const AddressRecord& base, const AddressRecord& record,
+                 int place, FolderCard& file, const std::string& uid);
   void TakeNewCards();
   void TakeNewRecords();
 
@@ -599,9 +603,18 @@ void Planner::DecidePair(std::size_t p) {
     }
     return;
   }
+  MergeCard(std::move(change), pair.record, *record, place, *file, pair.uid);
+}
+
+void Planner::MergeCard(SyncChange change, const AddressRecord& base, const AddressRecord& record,
+                        int place, FolderCard& file, const std::string& uid) {
+  const ParsedCard& card = Parsed(file);
+  const std::string cardPath = lockedFolder_.PathOf(file.name);
+  SyncPair to{file.name, uid, file.fingerprint, place, card.record};
+  const CardTexts was = CardTextsOf(base);
   const CardTexts onCard = CardTextsOf(card.record);
-  const CardTexts inBook = CardTextsOf(*record);
-  AddressRecord merged = *record;
+  const CardTexts inBook = CardTextsOf(record);
+  AddressRecord merged = record;
   std::vector<std::string_view> conflicts;
   for (const FieldInfo& info : kFields) {
     const auto i = static_cast<std::size_t>(info.field);
@@ -622,9 +635,9 @@ void Planner::DecidePair(std::size_t p) {
     ++result_.counts.conflicts;
     std::string fields;
     for (std::string_view name : conflicts) fields += (fields.empty() ? "" : ", ") + std::string(name);
-    SyncChange other{p, std::nullopt, {}, {}};
-    other.to = WithNewCard(*record, place, other);
-    result_.messages.push_back("conflict: " + NameOf(*record) + " in the book and " +
+    SyncChange other{change.from, std::nullopt, {}, {}};
+    other.to = WithNewCard(record, place, other);
+    result_.messages.push_back("conflict: " + NameOf(record) + " in the book and " +
                                NameOf(card.record) + " on " + cardPath + " both changed " + fields +
                                ": the card's version added as record " + std::to_string(*number) +
                                (other.to->HasCard() ? ", the book's given the card " +
@@ -634,18 +647,19 @@ void Planner::DecidePair(std::size_t p) {
     Add(std::move(other));
     return;
   }
-  if (merged != *record) {
-    change.records.push_back({place, FingerprintOf(*record), merged});
+  if (merged != record) {
+    change.records.push_back({place, FingerprintOf(record), merged});
     ++result_.counts.recordsChanged;
   }
   to.record = merged;
   if (!SameCardContent(CardTextsOf(merged), onCard)) {
-    std::string rewritten = RewrittenCard(file->bytes, card.record, merged, pair.uid, text_);
+    std::string rewritten = RewrittenCard(file.bytes, card.record, merged, uid, text_);
     to.card = FingerprintOf(rewritten);
-    change.cards.push_back({pair.file, file->fingerprint, std::move(rewritten)});
+    change.cards.push_back({file.name, file.fingerprint, std::move(rewritten)});
     ++result_.counts.cardsWritten;
   }
-  keep(to);
+  change.to = to;
+  Add(std::move(change));
 }
 
 void Planner::TakeNewCards() {
@@ -680,6 +694,26 @@ void Planner::TakeNewCards() {
                    SyncPair{card.name, parsed.uid, card.fingerprint, static_cast<int>(r) + 1,
                             records_[r]},
                    {}, {}});
+  }
+  // ORBECK's cards changed elsewhere since they were written: the UID still names the record,
+  // unchanged since, that they were written from.
+  std::unordered_map<std::string, std::size_t> byUid;
+  for (std::size_t c = 0; c < cards.size() && byUid.empty(); ++c) {
+    const ParsedCard& parsed = Parsed(*cards[c]);
+    if (taken[c] || parsed.keepsUid || !IsVCardWriterUid(parsed.uid)) continue;
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+      if (!recordPaired_[r]) byUid.emplace(VCardUidOf(records_[r], text_), r);
+    }
+  }
+  for (std::size_t c = 0; c < cards.size() && !byUid.empty(); ++c) {
+    const ParsedCard& parsed = Parsed(*cards[c]);
+    const auto found = taken[c] || parsed.keepsUid ? byUid.end() : byUid.find(parsed.uid);
+    if (found == byUid.end() || recordPaired_[found->second]) continue;
+    const std::size_t r = found->second;
+    taken[c] = true;
+    recordPaired_[r] = true;
+    MergeCard(SyncChange{std::nullopt, std::nullopt, {}, {}}, records_[r], records_[r],
+              static_cast<int>(r) + 1, *cards[c], parsed.uid);
   }
   // ORBECK's own cards that no record holds: of a record changed since they were written.
   std::vector<std::size_t> own;

@@ -50,13 +50,14 @@ std::string Summary(const AddressRecord& record) {
   return record.IsMarked() ? summary + " ***" : summary;
 }
 
+// The record of a card file's first card; a blank record for a file without one.
 AddressRecord RecordOfCard(const std::string& bytes) {
   TextReader file{std::string(bytes), CodesetRuleOf(ExchangeFormat::vcf)};
   VCardRecordReader reader;
   const ExchangeText text;
   ImportLog log;
-  AddressRecord record;
-  EXPECT_TRUE(reader.Next(file, text, record, log)) << bytes;
+  AddressRecord record = test::FilledRecord({});
+  reader.Next(file, text, record, log);
   return record;
 }
 
@@ -272,6 +273,223 @@ TEST_F(CardSyncTest, EachSingleChangeReachesTheOtherSide) {
     EXPECT_EQ(Cards(), once);
     EXPECT_EQ(ReadFile("BOOK.ORK"), bookOnce);
   }
+}
+
+// A first sync (no status) over a folder that holds cards already: the cards a record holds,
+// and ORBECK's own whose record changed since they were written, are that record's.
+struct FirstSync {
+  const char* name;
+  std::function<void()> before;  // the folder (and book) before the first sync
+  std::vector<std::string> bookAfter;
+  std::vector<std::string> cardsAfter;
+  CardSyncCounts counts;
+  bool cardsKept;  // the cards there before keep their bytes
+};
+
+void ExportThree() {
+  BookFile book;
+  book.Open("BOOK.ORK");
+  ExportCardFolder(book, book.RecordCount(), "cards");
+}
+
+const std::string kAnnOnThePhone =
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-copy-of-ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+    "ADR;TYPE=home:;;;Miami;;;\r\nTEL;TYPE=cell:305-555-0101\r\nEND:VCARD\r\n";
+
+TEST_F(CardSyncTest, AFirstSyncPairsTheCardsThereAndMakesNoDuplicate) {
+  const std::vector<std::string> three = {"Ann Lee Miami 3055550101", "Bob Ray Tampa 8135550102",
+                                          "Cy Dow Ocala 3525550103"};
+  std::vector<std::string> sortedThree = three;
+  std::sort(sortedThree.begin(), sortedThree.end());
+  const FirstSync rows[] = {
+      {"an empty folder", [] {}, three, sortedThree, {3, 0, 0, 0, 0, 0}, true},
+      {"the folder export of the book", ExportThree, three, sortedThree, {}, true},
+      {"the export, then a record edited in ORBECK",
+       [] {
+         ExportThree();
+         Records book = kThree;
+         book[0].Store(Field::city, "Doral");
+         WriteBook(book);
+       },
+       {"Ann Lee Doral 3055550101", three[1], three[2]},
+       {"Ann Lee Doral 3055550101", three[1], three[2]}, {1, 0, 0, 0, 0, 0}, false},
+      {"the export, then one of its cards edited on the phone",
+       [] {
+         ExportThree();
+         EditCard("Ann", "Miami", "Doral");
+       },
+       {"Ann Lee Doral 3055550101", three[1], three[2]},
+       {"Ann Lee Doral 3055550101", three[1], three[2]}, {0, 0, 0, 1, 0, 0}, true},
+      {"the phone's own copy of a record",
+       [] { WriteFile("cards/phone-copy-of-ann.vcf", kAnnOnThePhone); }, three, sortedThree,
+       {2, 0, 0, 0, 0, 0}, true},
+      {"a card of the phone alone", [] { WriteFile("cards/phone-made-1.vcf", kPhoneMade); },
+       {three[0], three[1], three[2], "Di Ray 8135550199"},
+       {three[0], three[1], three[2], "Di Ray 8135550199"}, {3, 0, 1, 0, 0, 0}, true},
+  };
+  for (const FirstSync& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all("cards");
+    std::filesystem::create_directory("cards");
+    WriteBook(kThree);
+    row.before();
+    const Files there = Cards();
+    const CardSyncResult result = Sync();
+    EXPECT_FALSE(result.refused);
+    EXPECT_EQ(Summaries(Book()), row.bookAfter);
+    EXPECT_EQ(CardSummaries(), row.cardsAfter);
+    EXPECT_EQ(result.counts, row.counts) << SyncReport(result.counts);
+    const Files after = Cards();
+    for (const auto& [name, bytes] : there) {
+      ASSERT_TRUE(after.contains(name)) << name;
+      if (row.cardsKept) {
+        EXPECT_EQ(after.at(name), bytes) << name;
+      }
+    }
+    EXPECT_EQ(Sync().counts, CardSyncCounts{});
+  }
+}
+
+TEST_F(CardSyncTest, ACardThatCannotBeParsedIsReportedAndLeftAlone) {
+  WriteBook(kThree);
+  const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Half Card\r\n";
+  const std::string two = kPhoneMade + kAnnOnThePhone;
+  WriteFile("cards/cut.vcf", cut);
+  WriteFile("cards/two.vcf", two);
+  const CardSyncResult result = Sync();
+  EXPECT_EQ(result.counts, (CardSyncCounts{3, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Book().size(), 3u);
+  EXPECT_EQ(ReadFile("cards/cut.vcf"), cut);
+  EXPECT_EQ(ReadFile("cards/two.vcf"), two);
+  auto says = [&](const std::string& part) {
+    return std::any_of(result.messages.begin(), result.messages.end(),
+                       [&](const std::string& m) { return m.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(says("cards/cut.vcf: ")) << testing::PrintToString(result.messages);
+  EXPECT_TRUE(says("cards/two.vcf: holds more than one card; left alone"));
+  // One of the book's cards made unreadable after a sync is left alone, and so is its record.
+  const std::string ann = FileOf("Ann");
+  WriteFile("cards/" + ann, cut);
+  Records book = Book();
+  book[0].Store(Field::city, "Doral");
+  WriteBook(book);
+  const CardSyncResult again = Sync();
+  EXPECT_EQ(again.counts, CardSyncCounts{});
+  EXPECT_EQ(ReadFile("cards/" + ann), cut);
+  EXPECT_EQ(Summary(Book()[0]), "Ann Lee Doral 3055550101");
+}
+
+// The phone's deletion marks the record; P removes it, or D brings it back to the phone.
+TEST_F(CardSyncTest, ARecordMarkedByThePhonesDeletionComesBackWhenUnmarked) {
+  WriteBook(kThree);
+  Sync();
+  std::filesystem::remove("cards/" + FileOf("Ann"));
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});  // no card made while it stays marked
+  Records book = Book();
+  ASSERT_TRUE(book[0].IsMarked());
+  book[0].Store(Field::deleteMark, "");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(CardSummaries().front(), "Ann Lee Miami 3055550101");
+  // Marked again by the phone, then removed from the book: nothing more to do.
+  std::filesystem::remove("cards/" + FileOf("Ann"));
+  Sync();
+  RemoveNamed("Ann")(book);
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+  EXPECT_EQ(CardSummaries().size(), 2u);
+}
+
+TEST_F(CardSyncTest, RefusesWhatWouldEmptyASideUnlessForced) {
+  WriteBook(kThree);
+  Sync();
+  const Files synced = Cards();
+  const std::string bookBytes = ReadFile("BOOK.ORK");
+  // Another book into the folder: forced, it is synced as with a folder never synced.
+  WriteFile("OTHER.ORK", test::BookBytes({kThree[0], Person("Eve", "Orr", "Miami", "3055550104")}));
+  CardSyncResult other = Sync({}, "OTHER.ORK");
+  EXPECT_TRUE(other.refused);
+  ASSERT_EQ(other.messages.size(), 1u);
+  EXPECT_NE(other.messages[0].find("synced with another book"), std::string::npos);
+  EXPECT_EQ(Cards(), synced);
+  // The folder emptied.
+  for (const auto& [name, bytes] : synced) std::filesystem::remove("cards/" + name);
+  EXPECT_TRUE(Sync().refused);
+  EXPECT_EQ(ReadFile("BOOK.ORK"), bookBytes);
+  EXPECT_EQ(Sync({false, true}).counts, (CardSyncCounts{0, 0, 0, 0, 3, 0}));
+  // The book emptied.
+  for (const auto& [name, bytes] : synced) WriteFile("cards/" + name, bytes);
+  std::filesystem::remove("cards/.orbeck-sync.status");
+  WriteBook(kThree);
+  Sync();
+  WriteBook({});
+  EXPECT_TRUE(Sync().refused);
+  EXPECT_EQ(Cards(), synced);
+  EXPECT_EQ(Sync({false, true}).counts, (CardSyncCounts{0, 3, 0, 0, 0, 0}));
+  EXPECT_TRUE(Cards().empty());
+  // A folder that is not there.
+  EXPECT_TRUE(Sync({}, "BOOK.ORK", "gone").refused);
+  EXPECT_FALSE(std::filesystem::exists("gone"));
+  // Forced, another book is synced as with a folder never synced: its records and the cards
+  // there paired by content, nothing deleted.
+  WriteBook(kThree);
+  std::filesystem::remove("cards/.orbeck-sync.status");
+  Sync();
+  other = Sync({false, true}, "OTHER.ORK");
+  EXPECT_FALSE(other.refused);
+  EXPECT_EQ(other.counts, (CardSyncCounts{1, 0, 2, 0, 0, 0}));
+  std::vector<std::string> otherBook = Summaries(test::RecordsOf(ReadFile("OTHER.ORK")));
+  std::sort(otherBook.begin() + 2, otherBook.end());  // taken in in the order of the files' names
+  EXPECT_EQ(otherBook,
+            (std::vector<std::string>{"Ann Lee Miami 3055550101", "Eve Orr Miami 3055550104",
+                                      "Bob Ray Tampa 8135550102", "Cy Dow Ocala 3525550103"}));
+}
+
+TEST_F(CardSyncTest, ADryRunSaysWhatItWouldDoAndChangesNothing) {
+  WriteBook(kThree);
+  Sync();
+  Records book = Book();
+  book[1].Store(Field::city, "Tarpon");
+  book.push_back(Person("Eve", "Orr", "Miami", "3055550104"));
+  WriteBook(book);
+  EditCard("Ann", "Miami", "Doral");
+  WriteFile("cards/phone-made-1.vcf", kPhoneMade);
+  std::filesystem::remove("cards/" + FileOf("Cy"));
+  const std::vector<std::string> names = AllNames();
+  Files files;
+  for (const std::string& name : names) files[name] = ReadFile("cards/" + name);
+  const std::string bookBytes = ReadFile("BOOK.ORK");
+  const CardSyncResult dry = Sync({true, false});
+  for (const std::string& name : AllNames()) EXPECT_EQ(ReadFile("cards/" + name), files[name]);
+  EXPECT_EQ(AllNames(), names);
+  EXPECT_EQ(ReadFile("BOOK.ORK"), bookBytes);
+  const CardSyncCounts expected{2, 0, 1, 1, 1, 0};
+  EXPECT_EQ(dry.counts, expected) << SyncReport(dry.counts);
+  EXPECT_EQ(Sync().counts, expected);
+  EXPECT_EQ(SyncReport(expected),
+            "2 cards written, 0 deleted; 1 record added, 1 changed, 1 marked for deletion; "
+            "0 conflicts");
+}
+
+TEST_F(CardSyncTest, TheStatusNamesItsBookAndIsReadableByItsOwnerAlone) {
+  WriteBook(kThree);
+  Sync();
+  struct stat info {};
+  ASSERT_EQ(::stat("cards/.orbeck-sync.status", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::optional<SyncStatus> status = ParseStatus(ReadFile("cards/.orbeck-sync.status"));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->book, (dir_ / "BOOK.ORK").string());
+  ASSERT_EQ(status->pairs.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const SyncPair& pair = status->pairs[static_cast<std::size_t>(i)];
+    EXPECT_EQ(pair.place, i + 1);
+    EXPECT_EQ(pair.record, kThree[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(pair.file, pair.uid + ".vcf");
+    EXPECT_EQ(pair.card, FingerprintOf(ReadFile("cards/" + pair.file)));
+  }
+  EXPECT_FALSE(std::filesystem::exists("cards/.orbeck-sync.journal"));
 }
 
 }  // namespace
