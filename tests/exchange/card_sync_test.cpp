@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -490,6 +492,101 @@ TEST_F(CardSyncTest, TheStatusNamesItsBookAndIsReadableByItsOwnerAlone) {
     EXPECT_EQ(pair.card, FingerprintOf(ReadFile("cards/" + pair.file)));
   }
   EXPECT_FALSE(std::filesystem::exists("cards/.orbeck-sync.journal"));
+}
+
+// What a folder holds, every file, hidden ones too, but the lock and the status (whose
+// generation counts the runs).
+Files FolderState(const std::string& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name == ".orbeck.lock" || name == ".orbeck-sync.status") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// Killed at any moment and run again, a sync ends as an uninterrupted one does: the same book,
+// the same cards, no temporary file, nothing left for a further sync to do.
+TEST_F(CardSyncTest, KilledAtAnyMomentAndRunAgainItEndsAsAnUninterruptedRun) {
+  Records book;
+  for (int i = 0; i < 400; ++i) {
+    book.push_back(Person("First" + std::to_string(i), "Last" + std::to_string(i % 97), "Miami",
+                          std::to_string(3055550000 + i)));
+  }
+  WriteBook(book);
+  Sync();
+  // Changes on both sides: edits, removals, additions and a sort in the book; edits,
+  // deletions and new cards on the phone, some of the same contacts.
+  for (int i = 0; i < 400; i += 9) book[static_cast<std::size_t>(i)].Store(Field::city, "Doral");
+  for (int i = 0; i < 40; ++i) book.push_back(Person("New" + std::to_string(i), "Added", "Ocala", ""));
+  std::erase_if(book, [](const AddressRecord& r) { return r.Trimmed(Field::firstName).ends_with("7"); });
+  std::reverse(book.begin(), book.end());
+  WriteBook(book);
+  const Files synced = Cards();
+  int n = 0;
+  for (const auto& [name, bytes] : synced) {
+    if (n % 11 == 0) std::filesystem::remove("cards/" + name);
+    if (n % 13 == 0 && bytes.find("Miami") != std::string::npos) {
+      std::string edited = bytes;
+      WriteFile("cards/" + name, edited.replace(edited.find("Miami"), 5, "Tampa"));
+    }
+    if (n % 17 == 0) {
+      std::string made = kPhoneMade;
+      WriteFile("cards/phone-" + std::to_string(n) + ".vcf",
+                made.replace(made.find("phone-made-1"), 12, "phone-" + std::to_string(n)));
+    }
+    ++n;
+  }
+  const std::string bookBefore = ReadFile("BOOK.ORK");
+  const Files folderBefore = [] {
+    Files files;
+    for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+      files[entry.path().filename()] = ReadFile(entry.path());
+    }
+    return files;
+  }();
+  auto restore = [&] {
+    std::filesystem::remove_all("cards");
+    std::filesystem::create_directory("cards");
+    for (const auto& [name, bytes] : folderBefore) WriteFile("cards/" + name, bytes);
+    WriteFile("BOOK.ORK", bookBefore);
+  };
+  // The uninterrupted run, and how long it takes: the kills are spread over that time.
+  const auto start = std::chrono::steady_clock::now();
+  const CardSyncResult whole = Sync();
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+  ASSERT_GT(whole.counts.conflicts, 0);
+  ASSERT_GT(whole.counts.recordsMarked, 0);
+  const std::string bookAfter = ReadFile("BOOK.ORK");
+  const Files folderAfter = FolderState("cards");
+  // A forked run starts sooner than the one timed: the kills are spread over most of its time.
+  constexpr int kKills = 60;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const auto delay = took * 3 * kill / (4 * kKills);
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " us");
+    restore();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        Sync();
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(delay));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Sync();
+    EXPECT_EQ(ReadFile("BOOK.ORK"), bookAfter);
+    EXPECT_EQ(FolderState("cards"), folderAfter);
+    EXPECT_EQ(Sync().counts, CardSyncCounts{});
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace
