@@ -8,6 +8,7 @@
 #include "exchange/exchange_file.h"
 #include "exchange/field_text.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 #include "platform/failure.h"
 #include "platform/files/locked_folder.h"
 #include "platform/files/text_reader.h"

@@ -18,6 +18,8 @@
 #include "exchange/record_pairing.h"
 #include "exchange/sync_status.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_kept_card.h"
+#include "exchange/vcard_writer.h"
 #include "platform/failure.h"
 #include "platform/files/file_system.h"
 #include "platform/files/locked_folder.h"
@@ -95,14 +97,20 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
   return card;
 }
 
-// The card file's bytes once the record's changes are on it: card held cardRecord's fields,
-// and is to hold record's, under its uid.
+// The card file's bytes once the record's changes are on it: the card held cardRecord's fields
+// and is to hold record's. Only the properties of the fields that differ are rewritten; every
+// other property, the UID among them, stays byte for byte.
 std::string RewrittenCard(std::string_view card, const AddressRecord& cardRecord,
-                          const AddressRecord& record, const std::string& uid,
-                          const ExchangeText& text) {
-  (void)card;
-  (void)cardRecord;
-  return NewCard(record, uid, text);
+                          const AddressRecord& record, const ExchangeText& text) {
+  ImportLog log;
+  const std::vector<KeptCard> kept = ReadKeptCards(card, text, log);
+  if (kept.size() != 1) {
+    throw PlatformFailure("a card read before cannot be read again");  // it parsed once
+  }
+  const std::vector<CardField> replaced = ChangedCardFields(cardRecord, record);
+  std::string out;
+  AppendKeptCard(out, kept.front(), record, replaced, text);
+  return out;
 }
 
 // ----- The folder's files.
@@ -581,7 +589,7 @@ void Planner::DecidePair(std::size_t p) {
       }
       SyncPair to{pair.file, pair.uid, pair.card, place, *record};
       if (edited(*record)) {
-        std::string card = RewrittenCard(file->bytes, pair.record, *record, pair.uid, text_);
+        std::string card = RewrittenCard(file->bytes, pair.record, *record, text_);
         to.card = FingerprintOf(card);
         change.cards.push_back({pair.file, pair.card, std::move(card)});
         ++result_.counts.cardsWritten;
@@ -653,7 +661,7 @@ void Planner::MergeCard(SyncChange change, const AddressRecord& base, const Addr
   }
   to.record = merged;
   if (!SameCardContent(CardTextsOf(merged), onCard)) {
-    std::string rewritten = RewrittenCard(file.bytes, card.record, merged, uid, text_);
+    std::string rewritten = RewrittenCard(file.bytes, card.record, merged, text_);
     to.card = FingerprintOf(rewritten);
     change.cards.push_back({file.name, file.fingerprint, std::move(rewritten)});
     ++result_.counts.cardsWritten;
@@ -738,7 +746,7 @@ void Planner::TakeNewCards() {
     taken[c] = true;
     recordPaired_[r] = true;
     SyncChange change{std::nullopt, std::nullopt, {}, {}};
-    std::string rewritten = RewrittenCard(card.bytes, parsed.record, records_[r], parsed.uid, text_);
+    std::string rewritten = RewrittenCard(card.bytes, parsed.record, records_[r], text_);
     const Fingerprint fingerprint = FingerprintOf(rewritten);
     change.cards.push_back({card.name, card.fingerprint, std::move(rewritten)});
     ++result_.counts.cardsWritten;

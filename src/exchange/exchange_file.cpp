@@ -4,9 +4,11 @@
 
 #include "core/book_file.h"
 #include "exchange/csv_format.h"
+#include "exchange/csv_record_reader.h"
 #include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 #include "platform/failure.h"
 #include "platform/files/record_file.h"
 #include "platform/files/replace_target.h"

@@ -13,6 +13,7 @@
 #include "core/book_file.h"
 #include "exchange/field_text.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 #include "platform/failure.h"
 #include "platform/files/locked_folder.h"
 #include "support/book_builder.h"

@@ -1,4 +1,5 @@
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "exchange/import_report.h"
 #include "platform/files/text_reader.h"
+#include "exchange/reader_table.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
 
@@ -342,6 +344,36 @@ TEST(VCardRecordReader, TakesTheHomeAddressThenAnUntypedOneThenTheWorkOne) {
     EXPECT_EQ(log.Messages(), std::vector<std::string>(c.leftOut, "line 1: a second address left out"))
         << c.lines;
   }
+}
+
+// The names, phones and address a card gives, where the N, FN, TEL and ADR lines alone decide.
+TEST(VCardRecordReader, TakesTheNamesPhonesAndAddressACardGives) {
+  const std::string begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  const std::string end = "END:VCARD\r\n";
+  const test::ReadCase cases[] = {
+      {"FN without N: first, initial and last", begin + "FN:Ann Q. Lee\r\n" + end,
+       {{"|Ann|Lee|Q||||||||"}, {}}},
+      {"FN written last name first", begin + "FN:Lee\\, Ann\r\n" + end,
+       {{"|Ann|Lee|||||||||"}, {}}},
+      {"N without family and given names: FN, with N's initial",
+       begin + "N:;;Q;;\r\nFN:Ann Lee\r\n" + end, {{"|Ann|Lee|Q||||||||"}, {}}},
+      {"a word alone is the last name", begin + "N:;;;;\r\nFN:Cher\r\n" + end,
+       {{"||Cher|||||||||"}, {}}},
+      {"a pager after a mobile", begin + "TEL;TYPE=PAGER:555-0101\r\nTEL;TYPE=CELL:555-0102\r\n" + end,
+       {{"||||||||   5550102|   5550101||"}, {}}},
+      {"the extensions of a work and an untyped phone",
+       begin + "TEL;TYPE=WORK:555-0101 x7\r\nTEL:555-0102 x8\r\n" + end,
+       {{"||||||||   5550102|   5550101|Phone 1 ext. 8|Phone 2 ext. 7"},
+        {"line 1: a phone's extension kept in a comment field (2 times)"}}},
+      {"a home address of a country alone holds no value",
+       begin + "ADR;TYPE=HOME:;;;;;;USA\r\nADR;TYPE=WORK:;;9 Harbor Way;Tampa;;;\r\n" + end,
+       {{"||||9 Harbor Way|Tampa||||||"}, {}}},
+      {"three addresses", begin + "ADR:;;A;;;;\r\nADR:;;B;;;;\r\nADR:;;C;;;;\r\n" + end,
+       {{"||||A|||||||"}, {"line 1: a second address left out (2 times)"}}},
+      {"line breaks after a note's first line", begin + "NOTE:a\\n\\nb\\nc\r\n" + end,
+       {{"||||||||||a|b c"}, {}}},
+  };
+  for (const test::ReadCase& c : cases) EXPECT_EQ(test::ReadVCards(c.contents), c.read) << c.name;
 }
 
 // A soft line break joins the next line whole, its leading blank and all, and may end a
