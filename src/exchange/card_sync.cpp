@@ -159,8 +159,8 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
   return contents;
 }
 
-// The current fingerprint of a folder file: none for a missing one; unknown (nullptr result
-// flag) for one that is no file or cannot be read.
+// What a folder file holds now: the fingerprint of its bytes, none for a missing file; not
+// readable for a non-file or a file that cannot be read.
 struct FileState {
   bool readable = true;
   std::optional<Fingerprint> fingerprint;

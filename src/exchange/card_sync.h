@@ -78,7 +78,9 @@ struct CardSyncResult {
 std::string SyncReport(const CardSyncCounts& counts);
 
 // Brings records 1 to totalRecords of the open book bookFileName and the folder dir into step
-// (see above). dir must exist. Fails (PlatformFailure, naming the file or folder) when the
+// (see above). A missing dir is refused (force makes it: its parent must exist); a folder
+// another run holds, or whose path holds another user's link in a shared directory, fails as
+// LockedFolder::Open does. The book may then hold more records than totalRecords. Fails (PlatformFailure, naming the file or folder) when the
 // folder cannot be opened, locked, read or written, or the book written; what was done before
 // stays, and the next run finishes it.
 CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::string& bookFileName,

@@ -494,6 +494,96 @@ TEST_F(CardSyncTest, TheStatusNamesItsBookAndIsReadableByItsOwnerAlone) {
   EXPECT_FALSE(std::filesystem::exists("cards/.orbeck-sync.journal"));
 }
 
+// An edit in ORBECK rewrites only the properties of the fields it changed: what the phone put
+// on the card beyond ORBECK's fields stays byte for byte, and a mobile number keeps its type.
+TEST_F(CardSyncTest, AnEditInOrbeckKeepsWhatThePhoneAddedToTheCard) {
+  const std::string phoneCard =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-made-7\r\nN:Lee;Ann;;Dr.;\r\nFN:Dr. Ann Lee\r\n"
+      "TEL;TYPE=CELL:+1 305-555-0112\r\n"
+      "ADR;TYPE=HOME:;;1420 Seagrape Dr;Miami;FL;33135;USA\r\n"
+      "EMAIL:ann@example.org\r\nBDAY:1980-02-03\r\nX-PHONE-ONLY:kept\r\nEND:VCARD\r\n";
+  WriteBook({});
+  WriteFile("cards/phone-made-7.vcf", phoneCard);
+  ASSERT_EQ(Sync().counts, (CardSyncCounts{0, 0, 1, 0, 0, 0}));
+  // The phone then adds an e-mail; ORBECK changes the city, then the phone.
+  std::string card = ReadFile("cards/phone-made-7.vcf");
+  card.insert(card.find("END:VCARD"), "EMAIL;TYPE=work:ann@work.example\r\n");
+  WriteFile("cards/phone-made-7.vcf", card);
+  Records book = Book();
+  ASSERT_EQ(book.size(), 1u);
+  book[0].Store(Field::city, "Doral");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  const std::string afterCity = ReadFile("cards/phone-made-7.vcf");
+  for (const char* kept : {"UID:phone-made-7\r\n", "N:Lee;Ann;;Dr.;\r\n", "FN:Dr. Ann Lee\r\n",
+                           "TEL;TYPE=CELL:+1 305-555-0112\r\n", "EMAIL:ann@example.org\r\n",
+                           "EMAIL;TYPE=work:ann@work.example\r\n", "BDAY:1980-02-03\r\n",
+                           "X-PHONE-ONLY:kept\r\n"}) {
+    EXPECT_NE(afterCity.find(kept), std::string::npos) << kept << " in\n" << afterCity;
+  }
+  EXPECT_NE(afterCity.find("ADR;TYPE=HOME:;;1420 Seagrape Dr;Doral;FL;33135;USA\r\n"),
+            std::string::npos) << afterCity;
+  book = Book();
+  book[0].Store(Field::phone1, "3055550199");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  const std::string afterPhone = ReadFile("cards/phone-made-7.vcf");
+  EXPECT_NE(afterPhone.find("TEL;TYPE=CELL:(305)555-0199\r\n"), std::string::npos) << afterPhone;
+  EXPECT_EQ(afterPhone.find("0112"), std::string::npos) << afterPhone;
+  EXPECT_NE(afterPhone.find("EMAIL;TYPE=work:ann@work.example\r\n"), std::string::npos);
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
+// A run killed after its journal, then the phone's change to a card the run was to rewrite:
+// the next run leaves that card to the phone, and merges both changes against what the last
+// whole sync knew.
+TEST_F(CardSyncTest, AKilledRunsWriteOverACardChangedSinceIsNotMade) {
+  WriteBook(kThree);
+  Sync();
+  Records book = Book();
+  book[0].Store(Field::city, "Doral");
+  WriteBook(book);
+  const std::string ann = FileOf("Ann");
+  const std::string status = ReadFile("cards/.orbeck-sync.status");
+  const std::optional<SyncStatus> known = ParseStatus(status);
+  ASSERT_TRUE(known);
+  ASSERT_EQ(known->pairs[0].file, ann);
+  SyncPair to = known->pairs[0];
+  const std::string planned = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + to.uid + "\r\nN:Lee;Ann;;;\r\n"
+                              "END:VCARD\r\n";
+  to.card = FingerprintOf(planned);
+  to.record = book[0];
+  SyncJournal journal{known->generation, {}};
+  journal.changes.push_back({0, to, {{ann, known->pairs[0].card, planned}}, {}});
+  WriteFile("cards/.orbeck-sync.journal", JournalText(journal));
+  EditCard("Ann", "END:VCARD", "EMAIL:ann@example.org\r\nEND:VCARD");
+  const CardSyncResult result = Sync();
+  EXPECT_EQ(result.counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  const std::string card = ReadFile("cards/" + ann);
+  EXPECT_NE(card.find("EMAIL:ann@example.org\r\n"), std::string::npos) << card;
+  EXPECT_NE(card.find(";Doral;"), std::string::npos) << card;
+  EXPECT_EQ(Summaries(Book())[0], "Ann Lee Doral 3055550101");
+  EXPECT_FALSE(std::filesystem::exists("cards/.orbeck-sync.journal"));
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
+// A journal whose status was written already (the run was killed before removing it) is
+// dropped: none of its writes is made again.
+TEST_F(CardSyncTest, AJournalOfAStatusWrittenAlreadyIsDropped) {
+  WriteBook(kThree);
+  Sync();
+  const std::optional<SyncStatus> known = ParseStatus(ReadFile("cards/.orbeck-sync.status"));
+  ASSERT_TRUE(known);
+  SyncJournal stale{known->generation - 1, {}};
+  stale.changes.push_back({std::nullopt, std::nullopt, {{"stale.vcf", std::nullopt, "x"}},
+                           {{4, std::nullopt, kThree[0]}}});
+  WriteFile("cards/.orbeck-sync.journal", JournalText(stale));
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+  EXPECT_FALSE(std::filesystem::exists("cards/stale.vcf"));
+  EXPECT_FALSE(std::filesystem::exists("cards/.orbeck-sync.journal"));
+  EXPECT_EQ(Book().size(), 3u);
+}
+
 // What a folder holds, every file, hidden ones too, but the lock and the status (whose
 // generation counts the runs).
 Files FolderState(const std::string& dir) {
