@@ -25,10 +25,6 @@ constexpr std::size_t kTempSuffix = 6;  // characters after the mark, as mkostem
 constexpr std::string_view kTempCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Files whose write-back runs at once before the oldest is waited for: enough to keep the
-// disk busy, few enough to stay far below the limit of open files.
-constexpr std::size_t kWritesInFlight = 128;
-
 // Whether name is a temporary file as FolderBatch and ReplacementFile name them.
 bool IsTemporaryName(std::string_view name) {
   if (name.size() < 1 + kTempMark.size() + kTempSuffix || name.front() != '.') return false;
@@ -180,7 +176,6 @@ FolderBatch::~FolderBatch() { Discard(); }
 
 void FolderBatch::Discard() {
   for (Pending& file : pending_) {
-    file.fd.reset();
     ::unlinkat(folder_.fd(), file.temp.c_str(), 0);
   }
   pending_.clear();
@@ -188,27 +183,35 @@ void FolderBatch::Discard() {
   ClearFolderRemovalsOnTermination();
 }
 
-// Durability: each file's write-back is started as soon as it is written (sync_file_range),
-// and each is then waited for with fdatasync, the oldest first once kWritesInFlight are under
-// way, so that the disk writes many files at once and the waits overlap. One syncfs would be
-// as fast, but it reports a failed write only for the file system as a whole (and before Linux
-// 5.8 not at all), so the batch could not name the card that failed, and it writes back every
-// other program's pending data on that file system too.
+// Durability: the batch is put on disk by one syncfs on the folder's file system before any
+// rename. fdatasync of each file was measured at 2 times (each started with sync_file_range
+// first) to 8 times (waited for as it went) the cost of one syncfs for a book's 32,767 cards:
+// each fdatasync of a new file commits the journal or flushes the disk's cache once, where
+// syncfs does it once for the batch. The price: syncfs reports a failed write-back only for
+// the file system as a whole (since Linux 5.8; before, not at all), so such a failure names
+// the folder, not the card, and it also writes back what other programs left pending on the
+// same file system. A full disk or a failed write is still met at each file's write, naming it.
 void FolderBatch::Write(const std::string& name, std::string_view bytes) {
   std::string temp = "." + name + std::string(kTempMark) + std::string(kTempSuffix, 'X');
   UniqueFd fd;
+  int error = 0;
   for (;;) {
     std::uniform_int_distribution<std::size_t> pick(0, kTempCharacters.size() - 1);
     for (std::size_t i = temp.size() - kTempSuffix; i < temp.size(); ++i) {
       temp[i] = kTempCharacters[pick(random_)];
     }
+    const EndingSignalsHeld held;  // until the new file is named to the handler
     fd = UniqueFd(::openat(folder_.fd(), temp.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd || errno != EEXIST) break;
+    if (fd) {
+      RemoveInFolderOnTermination(folder_.fd(), temp);
+      break;
+    }
+    error = errno;
+    if (error != EEXIST) break;
   }
-  if (!fd) FailOnFileIn(folder_, name, errno, "cannot make its new file");
-  RemoveInFolderOnTermination(folder_.fd(), temp);
-  pending_.push_back({name, std::move(temp), {}});
+  if (!fd) FailOnFileIn(folder_, name, error, "cannot make its new file");
+  pending_.push_back({name, std::move(temp)});
   // The mode of the regular file it replaces; a link under the name is not followed.
   struct stat old {};
   unsigned mode = newMode_;
@@ -216,28 +219,17 @@ void FolderBatch::Write(const std::string& name, std::string_view bytes) {
       S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   }
-  int error = ::fchmod(fd.get(), mode) != 0 ? errno : WriteAll(fd.get(), bytes);
+  error = ::fchmod(fd.get(), mode) != 0 ? errno : WriteAll(fd.get(), bytes);
+  if (error == 0 && ::close(fd.release()) != 0) error = errno;
   if (error != 0) FailOnFileIn(folder_, name, error, "not written");
-  ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  pending_.back().fd = std::move(fd);
-  if (pending_.size() > kWritesInFlight) {
-    Pending& oldest = pending_[pending_.size() - 1 - kWritesInFlight];
-    if (::fdatasync(oldest.fd.get()) != 0) {
-      FailOnFileIn(folder_, oldest.name, errno, "not written");
-    }
-    oldest.fd.reset();
-  }
 }
 
 void FolderBatch::Remove(const std::string& name) { removals_.push_back(name); }
 
 void FolderBatch::Commit() {
-  for (Pending& file : pending_) {
-    if (!file.fd) continue;
-    if (::fdatasync(file.fd.get()) != 0) {
-      FailOnFileIn(folder_, file.name, errno, "not written");
-    }
-    file.fd.reset();
+  if (!pending_.empty() && ::syncfs(folder_.fd()) != 0) {
+    throw PlatformFailure(ErrorMessage(errno) + ": " + folder_.PathOf("") +
+                          " (its new files could not be put on disk; none was put in place)");
   }
   bool changed = false;
   while (!pending_.empty()) {

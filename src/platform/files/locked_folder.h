@@ -72,7 +72,7 @@ class LockedFolder {
 // mix. An error anywhere before the renames (a full disk, a write that fails) renames and
 // removes nothing, and the batch's temporary files are removed. Temporary files are removed by
 // a verb ended by a signal (RemoveInFolderOnTermination), and those a kill leaves by the next
-// LockedFolder::Open.
+// LockedFolder::Open. The batch is put on disk by one syncfs (see locked_folder.cpp for why).
 // A new file gets the permission bits a new file gets (NewFilePermissions, found once per
 // batch), a file that replaces a regular one that file's bits; a mode is never taken through
 // a link (a link under the name is replaced by the file, not followed).
@@ -83,7 +83,7 @@ class FolderBatch {
   FolderBatch(const FolderBatch&) = delete;
   FolderBatch& operator=(const FolderBatch&) = delete;
 
-  // Writes bytes into a new temporary file for name and starts putting it on disk. Fails
+  // Writes bytes into a new temporary file for name. Fails
   // (PlatformFailure naming the file and what was refused) when it cannot; the batch is then
   // to be dropped.
   void Write(const std::string& name, std::string_view bytes);
@@ -95,15 +95,14 @@ class FolderBatch {
   std::size_t removed() const { return removals_.size(); }
 
   // Puts every file written on disk, renames each over its name, removes those noted, syncs
-  // the folder. Fails naming the file that failed; nothing is renamed when putting the files
-  // on disk fails. A batch is committed once.
+  // the folder. Fails naming the file or folder that failed; nothing is renamed when putting
+  // the files on disk fails. A batch is committed once.
   void Commit();
 
  private:
   struct Pending {
     std::string name;
-    std::string temp;
-    UniqueFd fd;
+    std::string temp;  // the new file, to be renamed to name
   };
   void Discard();
 

@@ -36,18 +36,6 @@ void OnEndingSignal(int signal) {
   ::_exit(128 + signal);
 }
 
-// Runs change with the ending signals blocked.
-template <typename Change>
-void WithEndingSignalsBlocked(Change change) {
-  sigset_t ending;
-  sigset_t before;
-  sigemptyset(&ending);
-  for (int signal : kEnding) sigaddset(&ending, signal);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-  change();
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-}
-
 }  // namespace
 
 void EndOnTerminationSignals() {
@@ -70,18 +58,25 @@ void RemoveOnTermination(const char* path) {
   gHasRemove = 1;
 }
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : kEnding) sigaddset(&ending, signal);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 void RemoveInFolderOnTermination(int dirFd, const std::string& name) {
-  WithEndingSignalsBlocked([&] {
-    gFolder = dirFd;
-    gFolderNames.push_back(name);
-  });
+  const EndingSignalsHeld held;
+  gFolder = dirFd;
+  gFolderNames.push_back(name);
 }
 
 void ClearFolderRemovalsOnTermination() {
-  WithEndingSignalsBlocked([] {
-    gFolderNames.clear();
-    gFolder = -1;
-  });
+  const EndingSignalsHeld held;
+  gFolderNames.clear();
+  gFolder = -1;
 }
 
 }  // namespace orbeck
