@@ -55,12 +55,15 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
+  KeptCard kept;  // the card whole, to be written back
 };
 
-ParsedCard ParseCard(std::string bytes, const ExchangeText& text) {
+// A file is a card of the folder when it holds one card, which can be kept whole to be written
+// back (not a UTF-16 file).
+ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
   ParsedCard card;
   try {
-    TextReader file(std::move(bytes), CodesetRuleOf(ExchangeFormat::vcf));
+    TextReader file{std::string(bytes), CodesetRuleOf(ExchangeFormat::vcf)};
     file.SkipByteOrderMark();
     VCardRecordReader reader;
     ImportLog log;
@@ -78,6 +81,17 @@ ParsedCard ParseCard(std::string bytes, const ExchangeText& text) {
       card.problem = "holds more than one card";
       return card;
     }
+    // A kept card's lines are the file's bytes, which in a UTF-16 file are not the lines read.
+    ImportLog keptLog;
+    std::vector<KeptCard> kept;
+    if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
+      kept = ReadKeptCards(bytes, text, keptLog);
+    }
+    if (kept.size() != 1) {
+      card.problem = "cannot be kept as it stands to be written back (a UTF-16 file)";
+      return card;
+    }
+    card.kept = std::move(kept.front());
     card.ok = true;
   } catch (const PlatformFailure& failure) {
     card.problem = failure.what();
@@ -100,16 +114,11 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
 // The card file's bytes once the record's changes are on it: the card held cardRecord's fields
 // and is to hold record's. Only the properties of the fields that differ are rewritten; every
 // other property, the UID among them, stays byte for byte.
-std::string RewrittenCard(std::string_view card, const AddressRecord& cardRecord,
+std::string RewrittenCard(const KeptCard& card, const AddressRecord& cardRecord,
                           const AddressRecord& record, const ExchangeText& text) {
-  ImportLog log;
-  const std::vector<KeptCard> kept = ReadKeptCards(card, text, log);
-  if (kept.size() != 1) {
-    throw PlatformFailure("a card read before cannot be read again");  // it parsed once
-  }
   const std::vector<CardField> replaced = ChangedCardFields(cardRecord, record);
   std::string out;
-  AppendKeptCard(out, kept.front(), record, replaced, text);
+  AppendKeptCard(out, card, record, replaced, text);
   return out;
 }
 
@@ -589,7 +598,13 @@ void Planner::DecidePair(std::size_t p) {
       }
       SyncPair to{pair.file, pair.uid, pair.card, place, *record};
       if (edited(*record)) {
-        std::string card = RewrittenCard(file->bytes, pair.record, *record, text_);
+        const ParsedCard& parsed = Parsed(*file);
+        if (!parsed.ok) {
+          result_.messages.push_back(cardPath + ": " + parsed.problem + "; left alone, and " +
+                                     NameOf(*record) + "'s changes not written to it");
+          return;
+        }
+        std::string card = RewrittenCard(parsed.kept, pair.record, *record, text_);
         to.card = FingerprintOf(card);
         change.cards.push_back({pair.file, pair.card, std::move(card)});
         ++result_.counts.cardsWritten;
@@ -661,7 +676,7 @@ void Planner::MergeCard(SyncChange change, const AddressRecord& base, const Addr
   }
   to.record = merged;
   if (!SameCardContent(CardTextsOf(merged), onCard)) {
-    std::string rewritten = RewrittenCard(file.bytes, card.record, merged, text_);
+    std::string rewritten = RewrittenCard(card.kept, card.record, merged, text_);
     to.card = FingerprintOf(rewritten);
     change.cards.push_back({file.name, file.fingerprint, std::move(rewritten)});
     ++result_.counts.cardsWritten;
@@ -746,7 +761,7 @@ void Planner::TakeNewCards() {
     taken[c] = true;
     recordPaired_[r] = true;
     SyncChange change{std::nullopt, std::nullopt, {}, {}};
-    std::string rewritten = RewrittenCard(card.bytes, parsed.record, records_[r], text_);
+    std::string rewritten = RewrittenCard(parsed.kept, parsed.record, records_[r], text_);
     const Fingerprint fingerprint = FingerprintOf(rewritten);
     change.cards.push_back({card.name, card.fingerprint, std::move(rewritten)});
     ++result_.counts.cardsWritten;

@@ -358,6 +358,9 @@ TEST_F(CardSyncTest, ACardThatCannotBeParsedIsReportedAndLeftAlone) {
   const std::string two = kPhoneMade + kAnnOnThePhone;
   WriteFile("cards/cut.vcf", cut);
   WriteFile("cards/two.vcf", two);
+  std::string utf16 = "\xff\xfe";
+  for (char c : kPhoneMade) utf16 += std::string{c, '\0'};
+  WriteFile("cards/utf16.vcf", utf16);
   const CardSyncResult result = Sync();
   EXPECT_EQ(result.counts, (CardSyncCounts{3, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Book().size(), 3u);
@@ -369,6 +372,8 @@ TEST_F(CardSyncTest, ACardThatCannotBeParsedIsReportedAndLeftAlone) {
   };
   EXPECT_TRUE(says("cards/cut.vcf: ")) << testing::PrintToString(result.messages);
   EXPECT_TRUE(says("cards/two.vcf: holds more than one card; left alone"));
+  EXPECT_TRUE(says("cards/utf16.vcf: cannot be kept as it stands"));
+  EXPECT_EQ(ReadFile("cards/utf16.vcf"), utf16);
   // One of the book's cards made unreadable after a sync is left alone, and so is its record.
   const std::string ann = FileOf("Ann");
   WriteFile("cards/" + ann, cut);
