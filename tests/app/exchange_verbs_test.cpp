@@ -154,6 +154,10 @@ TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
       {"export", {"--create", "WORK", "out.csv"}, 2, "unknown option '--create'"},
       {"import", {"OTHER", "in.csv"}, 1, "File not found: OTHER.ORK"},
       {"list", {"--", "WORK", "OTHER"}, 2, "more than one BOOK"},
+      {"sync", {"WORK"}, 2, "BOOK and DIR are wanted"},
+      {"sync", {"--fast", "WORK", "cards/"}, 2, "unknown option '--fast'"},
+      {"sync", {"OTHER", "cards/"}, 1, "File not found: OTHER.ORK"},
+      {"sync", {"WORK", "cards/"}, 1, "no such folder"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args[0];
@@ -214,6 +218,32 @@ TEST_F(ExchangeVerbsTest, AFolderIsOneCardAFile) {
   EXPECT_EQ(files, 2);
   ASSERT_EQ(Run("import", {"WORK", "cards"}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "orbeck: 0 records imported into WORK.ORK\n");
+}
+
+// The sync's one line on standard output, what --dry-run says it would do without doing it, and
+// the folder verbs' refusal of a folder a sync keeps.
+TEST_F(ExchangeVerbsTest, SyncSaysWhatItDidOnEachSide) {
+  std::filesystem::create_directory("cards");
+  ASSERT_EQ(Run("sync", {"WORK", "cards/"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "2 cards written, 0 deleted; 0 records added, 0 changed, 0 marked for deletion; "
+            "0 conflicts\n");
+  std::vector<std::filesystem::path> cards;
+  for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+    if (entry.path().extension() == ".vcf") cards.push_back(entry.path());
+  }
+  ASSERT_EQ(cards.size(), 2u);
+  std::filesystem::remove(cards[0]);
+  const std::string book = ReadFile("WORK.ORK");
+  ASSERT_EQ(Run("sync", {"--dry-run", "WORK", "cards/"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "would be done: 0 cards written, 0 deleted; 0 records added, 0 changed, "
+            "1 marked for deletion; 0 conflicts\n");
+  EXPECT_TRUE(ReadFile("WORK.ORK") == book);
+  ASSERT_EQ(Run("sync", {"WORK", "cards/"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("1 marked for deletion"), std::string::npos) << out_.str();
+  EXPECT_EQ(Run("export", {"WORK", "cards/"}), 1);
+  EXPECT_NE(err_.str().find("orbeck sync"), std::string::npos) << err_.str();
 }
 
 TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecordsBefore) {
