@@ -38,21 +38,11 @@ phone_sync() { vdirsyncer -c phone.conf sync </dev/null >>phone.log 2>&1 || fail
 
 # The server: a login (me, secret) from a password file, as most servers have.
 printf 'me:secret\n' >users
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-radicale --config "" --server-hosts "127.0.0.1:$PORT" --auth-type htpasswd --auth-htpasswd-filename "$DIR/users" \
-  --auth-htpasswd-encryption plain --storage-filesystem-folder "$DIR/storage" --logging-level warning >radicale.log 2>&1 &
-SERVER_PID=$!
+start_radicale --auth-type htpasswd --auth-htpasswd-filename "$DIR/users" \
+  --auth-htpasswd-encryption plain
 URL="http://127.0.0.1:$PORT/me/work/"
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break
-  kill -0 "$SERVER_PID" 2>/dev/null || fail "radicale did not start: $(cat radicale.log)"
-  sleep 0.1
-done
-# The address book, made as the server's own page makes it (an extended MKCOL).
-curl -sf -u me:secret -X MKCOL "$URL" -H 'Content-Type: application/xml' --data-binary \
-  '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>
-   <resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
-  || fail "MKCOL: $(cat radicale.log)"
+# The address book, made as the server's own page makes it.
+make_address_book "$URL" me:secret
 
 # ORBECK's side, as the README sets it up; the phone's side, another device with its own.
 mkdir -p ~/contacts/work ~/.config/vdirsyncer phone
