@@ -17,6 +17,7 @@
 #include "platform/failure.h"
 #include "platform/files/record_file.h"
 #include "platform/files/termination_signals.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace orbeck {
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 
 // Another user than the one running the tests (root can create files of theirs).
 constexpr uid_t kOther = 65534;
-
-std::string FailureOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const PlatformFailure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
 
 // The names in a directory, sorted, ".orbeck.lock" included.
 std::vector<std::string> Names(const std::string& dir) {
@@ -67,15 +59,15 @@ TEST_F(LockedFolderTest, ASecondRunOfTheSameFolderIsRefused) {
   ASSERT_EQ(::symlink("cards", "alias"), 0);
   const std::string refused =
       "Folder in use: cards/ (another ORBECK exports to it, imports from it or syncs it)";
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("cards/", LockedFolder::Use::write); }), refused);
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::read); }),
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("cards/", LockedFolder::Use::write); }), refused);
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::read); }),
             "Folder in use: cards/ (another ORBECK exports to it, imports from it or syncs it)");
-  EXPECT_NE(FailureOf([] { LockedFolder::Open("alias", LockedFolder::Use::write); })
+  EXPECT_NE(test::FailureOf([] { LockedFolder::Open("alias", LockedFolder::Use::write); })
                 .find("Folder in use: alias/"),
             std::string::npos);
   first.reset();
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("cards/", LockedFolder::Use::write); }),
-            "no failure");
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("cards/", LockedFolder::Use::write); }),
+            "(nothing thrown)");
 }
 
 // The folder's entries, sorted, the lock left out; each read whole, a non-file told apart.
@@ -156,7 +148,7 @@ TEST_F(LockedFolderTest, AFailedBatchChangesNothing) {
     before = Names("cards");
     FolderBatch batch(folder);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    failure = FailureOf([&] {
+    failure = test::FailureOf([&] {
       batch.Write("a.vcf", "new a");
       batch.Write("b.vcf", "new b");
       batch.Remove("stale.vcf");
@@ -220,15 +212,15 @@ TEST_F(LockedFolderTest, ALinkPlantedInASharedDirectoryIsNotFollowed) {
   ASSERT_EQ(::lchown("shared/cards", kOther, static_cast<gid_t>(-1)), 0);
   fs::create_directory("shared/planted");
   ASSERT_EQ(::chown("shared/planted", kOther, static_cast<gid_t>(-1)), 0);
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("shared/cards/", LockedFolder::Use::write); }),
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("shared/cards/", LockedFolder::Use::write); }),
             "Permission denied: shared/cards (another user's link in a shared directory)");
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("shared/planted", LockedFolder::Use::write); }),
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("shared/planted", LockedFolder::Use::write); }),
             "Permission denied: shared/planted (another user's folder in a shared directory)");
   EXPECT_EQ(Names("private"), std::vector<std::string>{"orbeck-0123456789abcdef.vcf"});
   // The user's own link there is followed.
   ASSERT_EQ(::lchown("shared/cards", ::geteuid(), static_cast<gid_t>(-1)), 0);
-  EXPECT_EQ(FailureOf([] { LockedFolder::Open("shared/cards/", LockedFolder::Use::write); }),
-            "no failure");
+  EXPECT_EQ(test::FailureOf([] { LockedFolder::Open("shared/cards/", LockedFolder::Use::write); }),
+            "(nothing thrown)");
 }
 
 // A folder the user may not list is reported as such, not as one they may not write in.
@@ -237,8 +229,8 @@ TEST_F(LockedFolderTest, AFolderThatCannotBeReadIsReportedSo) {
   ASSERT_EQ(::chmod("cards", 0311), 0);
   const std::string expected = "Permission denied: cards/ (no permission to read the folder)";
   auto check = [&] {
-    return FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::write); }) == expected &&
-           FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::read); }) == expected;
+    return test::FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::write); }) == expected &&
+           test::FailureOf([] { LockedFolder::Open("cards", LockedFolder::Use::read); }) == expected;
   };
   if (::geteuid() != 0) {
     EXPECT_TRUE(check());
