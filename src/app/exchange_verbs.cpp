@@ -1,6 +1,5 @@
 #include "app/exchange_verbs.h"
 
-#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -113,10 +112,14 @@ struct ExchangeJob {
   AscFieldSet ascFields = AscFieldSet::twelveFields;
 };
 
-// The field set of an .asc file, from ORBECK.CFG; the other formats carry all twelve fields.
+// The field set of an .asc file, from ORBECK.CFG (all twelve fields without one, and err says
+// so); the other formats carry all twelve fields.
 std::optional<AscFieldSet> ConfiguredAscFields(const Program& program, ExchangeFormat format,
                                                VerbStreams& streams) {
   if (format != ExchangeFormat::asc) return AscFieldSet::twelveFields;
+  if (program.config.defaults) {
+    streams.err << "orbeck: no ORBECK.CFG here: the .asc file holds all twelve fields\n";
+  }
   std::optional<AscFieldSet> fields = AscFieldSetOf(program.config.exportAllFields);
   if (!fields) Failed(streams, "ORBECK.CFG export setting not YES or NO");
   return fields;
@@ -171,7 +174,10 @@ std::optional<int> StartExchange(const Verb& verb, bool takesCreate,
     }
   }
   job.format = *format;
-  job.program = OpenConfiguredBook({operands[0]}, streams, create);
+  if (&verb == &kExportVerb && job.place == ExchangePlace::standardStream) {
+    if (auto status = RefuseClosedOutput(streams)) return *status;
+  }
+  job.program = OpenConfiguredBook(operands[0], streams, create);
   if (!job.program) return 1;
   std::optional<AscFieldSet> fields = ConfiguredAscFields(*job.program, job.format, streams);
   if (!fields) return 1;
@@ -207,6 +213,14 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   return Finish(streams);
 }
 
+// An import that fails before its first record leaves no book that --create made for it.
+void DropCreatedBook(Program& program, VerbStreams& streams) {
+  if (program.book.RemoveIfCreatedEmpty()) {
+    streams.err << "orbeck: " << Shown(streams, program.bookFileName)
+                << " removed: it was created for the import, which put no record in it\n";
+  }
+}
+
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ExchangeJob job;
   if (auto status = StartExchange(kImportVerb, true, ImportHelp, args, streams, job)) {
@@ -226,18 +240,17 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
         source.clear();  // each message names its file
         break;
       case ExchangePlace::standardStream: {
-        std::string contents((std::istreambuf_iterator<char>(streams.in)),
-                             std::istreambuf_iterator<char>());
-        if (streams.in.bad()) return Failed(streams, "standard input: read failed");
-        TextReader input(std::move(contents), CodesetRuleOf(job.format));
+        source = "standard input";
+        TextReader input = TextReader::OpenDescriptor(streams.in, source, CodesetRuleOf(job.format));
         result = ImportExchange(input, job.format, job.ascFields, program.book,
                                 program.totalRecords);
-        source = "standard input";
         break;
       }
     }
   } catch (const PlatformFailure& failure) {
-    return Failed(streams, failure.what());
+    Failed(streams, failure.what());
+    DropCreatedBook(program, streams);
+    return 1;
   }
   for (std::size_t i = 0; i < result.messages.size(); ++i) {
     // The failure of an unreadable file names the file itself.
@@ -248,7 +261,10 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   }
   streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
               << " imported into " << Shown(streams, program.bookFileName) << "\n";
-  if (result.stop != ImportStop::none) return 1;
+  if (result.stop != ImportStop::none) {
+    if (result.imported == 0) DropCreatedBook(program, streams);
+    return 1;
+  }
   return Finish(streams);
 }
 

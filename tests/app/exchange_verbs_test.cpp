@@ -1,6 +1,8 @@
 #include "app/verbs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -30,11 +32,23 @@ class ExchangeVerbsTest : public test::InTempDir {
   int Run(std::string_view verb, const std::vector<std::string>& args, bool terminal = false) {
     out_.str("");
     err_.str("");
-    VerbStreams streams{in_, out_, err_, terminal, "UTF-8"};
+    VerbStreams streams{in_, out_, err_, terminal, "UTF-8", outClosed_};
     return RunVerb(verb, args, streams);
   }
 
-  std::istringstream in_;
+  // Standard input from the file.
+  void InputFrom(const std::string& file) {
+    if (in_ >= 0) ::close(in_);
+    in_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in_, 0) << file;
+  }
+  void TearDown() override {
+    if (in_ >= 0) ::close(in_);
+    InTempDir::TearDown();
+  }
+
+  int in_ = -1;
+  bool outClosed_ = false;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -180,8 +194,7 @@ TEST_F(ExchangeVerbsTest, PipesCarryEachFormatByteForByteAsTheFileForms) {
     WriteFile("FROMFILE.ORK", "");
     WriteFile("FROMPIPE.ORK", "");
     ASSERT_EQ(Run("import", {"FROMFILE", file}), 0) << err_.str();
-    in_.clear();
-    in_.str(ReadFile(file));
+    InputFrom(file);
     ASSERT_EQ(Run("import", {"FROMPIPE", "-", "--format", format}), 0) << err_.str();
     EXPECT_EQ(err_.str(), "orbeck: 2 records imported into FROMPIPE.ORK\n");
     EXPECT_EQ(ReadFile("FROMPIPE.ORK"), ReadFile("FROMFILE.ORK"));
