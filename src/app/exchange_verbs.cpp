@@ -25,6 +25,11 @@ std::string FormatChoices(std::string_view prefix) {
 
 namespace {
 
+constexpr std::string_view kBookHelp =
+    "BOOK is a book's name, as the screen program takes it, or the path of its file\n"
+    "(../books/WORK.ORK). Without ORBECK.CFG in the current directory an .asc file holds all\n"
+    "twelve fields.\n";
+
 constexpr std::string_view kExitStatusHelp =
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
 
@@ -65,8 +70,9 @@ std::string ExportHelp(std::span<const CommandOption> options) {
          "bytes and time stamps too); the files of ORBECK's cards that no record gives any more\n"
          "are removed; other files are left alone. A card's UID comes from what the card holds\n"
          "alone: sorting the book or removing a record changes no other card's UID.\n"
-         "The book must exist; a book open in a running ORBECK is refused.\n" +
-         OptionsHelp(options) + std::string(kExitStatusHelp);
+         "The book must exist; a book open in a running ORBECK is refused. FILE - fails when\n"
+         "standard output is closed.\n" +
+         std::string(kBookHelp) + OptionsHelp(options) + std::string(kExitStatusHelp);
 }
 
 std::string ImportHelp(std::span<const CommandOption> options) {
@@ -88,17 +94,19 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "field (Phone 1 ext. 102); an international number, or a phone with no free phone field,\n"
          "goes there whole (Phone 2: +49 170 1234567). Problems, and every value not stored as it\n"
          "stands, are reported on standard error with their line numbers.\n"
-         "FILE - is standard input (--format is needed). FILE ending in / or naming a folder is\n"
-         "a folder of vCards: the cards of every .vcf file in it, in the order of their names,\n"
-         "except ORBECK's own cards that come back unchanged and records the book holds already.\n"
+         "FILE - is standard input (--format is needed), read in chunks as a file is; a directory\n"
+         "there is refused. FILE ending in / or naming a folder is a folder of vCards: the cards\n"
+         "of every .vcf file in it, in the order of their names, except ORBECK's own cards that\n"
+         "come back unchanged and records the book holds already.\n"
          "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
          "deleted elsewhere is not deleted from the book.\n"
          "The import stops when the book holds " + std::to_string(kMaxRecords) +
-         " records, or at a damaged record (a quote or a\n"
-         "card that the file ends inside), and exits with status 1: the records before it stay in\n"
-         "the book. The book must exist unless --create is given; a book open in a running ORBECK\n"
-         "is refused.\n" +
-         OptionsHelp(options) + std::string(kExitStatusHelp);
+         " records, at a damaged record (a quote or a\n"
+         "card that the file ends inside), or at a line longer than 16 MiB, and exits with status\n"
+         "1: the records before it stay in the book. The book must exist unless --create is given\n"
+         "(the book it creates is removed again when the import fails before its first record); a\n"
+         "book open in a running ORBECK is refused.\n" +
+         std::string(kBookHelp) + OptionsHelp(options) + std::string(kExitStatusHelp);
 }
 
 // Where an export goes or an import comes from.

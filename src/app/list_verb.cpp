@@ -41,8 +41,8 @@ std::string ListHelp(std::span<const CommandOption> options) {
          "BOOK is a book's name, as the screen program takes it, or the path of its file\n"
          "(../books/WORK.ORK). Every --field and --any given must match.\n" +
          OptionsHelp(options) +
-         "A book open in a running ORBECK is refused. Exit status 0 on success, 1 on a failure,\n"
-         "2 on bad usage.\n";
+         "A book open in a running ORBECK is refused, and so is a closed standard output. Exit\n"
+         "status 0 on success (whether or not a record matched), 1 on a failure, 2 on bad usage.\n";
 }
 
 // toTerminal: the record's control bytes shown as the screen shows them, on a terminal only.

@@ -74,8 +74,9 @@ class TextReader {
   // are kept; the rest is read and dropped. No field of a record is wider than 35 characters.
   static constexpr std::size_t kMaxRowItems = 256;
   static constexpr std::size_t kMaxKeptLength = 1 << 16;
-  // A line that runs on past this many bytes, zero bytes counted, fails the read: no text file
-  // has one, and an endless one (/dev/zero) would otherwise be read for ever.
+  // A line that runs on past this many bytes after the 64 KB chunk it starts in, zero bytes
+  // counted, fails the read: no text file has one, and an endless one (/dev/zero) would
+  // otherwise be read for ever. What is kept of a line is kMaxKeptLength.
   static constexpr std::size_t kMaxLineLength = 1 << 24;
   // Of a stream (a pipe, a terminal), at most this many bytes are read ahead to find its codeset.
   static constexpr std::size_t kStreamLookAhead = 1 << 22;
