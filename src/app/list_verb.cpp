@@ -25,7 +25,8 @@ std::vector<CommandOption> ListOptions() {
        "digits. NAME is a column name (\"First Name\", lastname, City,\n"
        "\"Home Phone\", Phone, ZIP ...), or Phones for either phone."},
       {"--any", "", "TEXT", "only the records one of whose fields holds TEXT, as --field\n"
-                            "matches it"},
+                            "matches it (a phone on its digits only when TEXT is digits\n"
+                            "and punctuation alone)"},
       {kEndOfOptions, "", "", "what follows is BOOK, even when it starts with '-'"},
       HelpOption(),
   };

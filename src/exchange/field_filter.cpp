@@ -88,10 +88,11 @@ std::string FoldedCp437(std::string_view text) {
   return folded;
 }
 
-FieldFilter::FieldFilter(std::vector<Field> fields, std::string text)
+FieldFilter::FieldFilter(std::vector<Field> fields, std::string text, bool anyField)
     : fields_(std::move(fields)), text_(std::move(text)), folded_(FoldedUtf8(text_)) {
-  if (!DigitsOf(text_).empty()) phoneDigits_ = PhoneDigitsSought(text_);
-  if (DigitsAndPunctuationOnly(text_)) zipDigits_ = DigitsOf(text_);
+  const bool digitsAlone = DigitsAndPunctuationOnly(text_);
+  if (anyField ? digitsAlone : !DigitsOf(text_).empty()) phoneDigits_ = PhoneDigitsSought(text_);
+  if (digitsAlone) zipDigits_ = DigitsOf(text_);
 }
 
 bool FieldFilter::FieldMatches(const AddressRecord& record, Field field) const {
@@ -123,6 +124,8 @@ std::optional<FieldFilter> FieldFilterOf(std::string_view nameAndText) {
   return FieldFilter({*field}, std::move(text));
 }
 
-FieldFilter AnyFieldFilter(std::string text) { return FieldFilter(ExchangedFields(), std::move(text)); }
+FieldFilter AnyFieldFilter(std::string text) {
+  return FieldFilter(ExchangedFields(), std::move(text), true);
+}
 
 }  // namespace orbeck

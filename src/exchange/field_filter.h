@@ -13,7 +13,9 @@ namespace orbeck {
 // looks in one field (both phones for Phones), --any TEXT in each of the twelve.
 class FieldFilter {
  public:
-  FieldFilter(std::vector<Field> fields, std::string text);
+  // anyField: the filter of --any, whose phones are sought by digits only when the text is
+  // digits and punctuation alone, as a zip is: "Apt 4" finds no phone that holds a 4.
+  FieldFilter(std::vector<Field> fields, std::string text, bool anyField = false);
 
   // Whether one of the fields holds the text, as its CSV item writes it: letters in any case
   // (Unicode's case folding of both the text and the record's code page 437, so Ú finds ú and

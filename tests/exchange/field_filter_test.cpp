@@ -81,7 +81,7 @@ TEST(FieldFilter, FoldsLetterCaseOverUnicodeOnTheFilterAndTheRecord) {
 }
 
 // Phones looks in both phone fields, Phone in Home Phone alone; --any in each of the twelve,
-// each by its own rule.
+// each by its own rule, a phone by its digits only for a text of digits and punctuation.
 TEST(FieldFilter, PhonesMatchesEitherPhoneAndAnyEveryField) {
   const AddressRecord record = test::MakeRecord({{Field::category, "Golf"},
                                                  {Field::lastName, "Lee"},
@@ -105,6 +105,8 @@ TEST(FieldFilter, PhonesMatchesEitherPhoneAndAnyEveryField) {
       {"any 33135-1234", true},      // the zip by its digits
       {"any code 44", true},         // Comment 2
       {"any 4471", true},            // digits in a text field, as its text
+      {"any lee 305", false},        // a letter: phones by their text too
+      {"any 30", true},              // digits alone: the phone's 305
       {"any lee", true},
       {"any Miami", false},
   };
