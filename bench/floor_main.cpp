@@ -1,5 +1,6 @@
 // orbeck_floor STEP...: the floor of a command run as a process of its own (see floor.h), so
-// that a floor held against a whole run of orbeck starts and ends a process as orbeck does.
+// that a floor held against a whole run of orbeck starts and ends a process as orbeck does. The
+// steps are those the benchmark runs in its own process for a command on the screen.
 //   orbeck_floor read BOOK.ORK replace BOOK.ASC 4194304
 #include <cstdio>
 #include <exception>

@@ -122,6 +122,7 @@ void Report(const std::vector<Section>& sections, const std::string& jsonPath) {
         std::printf("%-58s %-26s %-26s %6.2fx %5.2fx  %s\n", row.figure.c_str(), value.c_str(),
                     floor.c_str(), row.ratio(), row.limit, row.holds() ? "yes" : "NO");
       }
+      if (!row.floorName.empty()) std::printf("    floor: %s\n", row.floorName.c_str());
     }
   }
   std::filesystem::create_directories(std::filesystem::path(jsonPath).parent_path());
@@ -132,6 +133,7 @@ void Report(const std::vector<Section>& sections, const std::string& jsonPath) {
     json << "  {\"figure\": \"" << row.figure << "\", \"value\": " << row.value
          << ", \"floor\": " << row.floor << ", \"unit\": \"" << row.unit
          << "\", \"ratio\": " << row.ratio() << ", \"limit\": " << row.limit;
+    if (!row.floorName.empty()) json << ", \"floor_name\": \"" << row.floorName << "\"";
     if (row.spread) {
       json << ", \"value_min\": " << row.spread->value.min << ", \"value_max\": "
            << row.spread->value.max << ", \"floor_min\": " << row.spread->floor.min

@@ -70,6 +70,8 @@ struct Row {
   double floor;
   std::string unit;
   double limit;
+  // What the floor does, when the figure does not say it (floor.h's DescribeFloor).
+  std::string floorName = {};
   // The spread of the runs behind value and floor, when they are medians of timed runs.
   std::optional<SpreadPair> spread = std::nullopt;
   double ratio() const { return floor == 0 ? 0 : value / floor; }

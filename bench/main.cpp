@@ -1,8 +1,8 @@
 // make bench: each bulk command of ORBECK as a user runs it, on the program make build makes,
-// timed against the floor of the same work measured in turn with it (the same bytes moved by one
-// read and one write, with the same syncs: as_run.h); then the figures measured in process on
-// the library code (growth with the book, memory, start-up, keys and frames). Each figure in a
-// working directory of its own. Speed is asserted here only.
+// timed against the floor of the same work measured in turn with it (each file read once in
+// blocks, the bytes written by one write, with the same syncs: floor.h, as_run.h); then the
+// figures measured in process on the library code (growth with the book, memory, start-up, keys
+// and frames). Each figure in a working directory of its own. Speed is asserted here only.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

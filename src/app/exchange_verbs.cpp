@@ -68,7 +68,8 @@ std::string ExportHelp(std::span<const CommandOption> options) {
          "FILE ending in / or naming a folder is a folder of vCards, as a CardDAV sync tool keeps\n"
          "it: one file UID.vcf per record. A file that holds its card already is left alone (its\n"
          "bytes and time stamps too); the files of ORBECK's cards that no record gives any more\n"
-         "are removed; other files are left alone. A card's UID comes from what the card holds\n"
+         "are removed; other files, and a card edited elsewhere, are left alone and reported.\n"
+         "A card's UID comes from what the card holds\n"
          "alone: sorting the book or removing a record changes no other card's UID.\n"
          "The book must exist; a book open in a running ORBECK is refused. FILE - fails when\n"
          "standard output is closed.\n" +
@@ -206,7 +207,11 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
                            job.ascFields);
         break;
       case ExchangePlace::folder:
-        ExportCardFolder(program.book, program.totalRecords, job.file);
+        // The files left alone: the export went on without them.
+        for (const std::string& message :
+             ExportCardFolder(program.book, program.totalRecords, job.file).messages) {
+          streams.err << "orbeck: " << Shown(streams, message) << "\n";
+        }
         break;
       case ExchangePlace::standardStream:
         WriteExchange(program.book, program.totalRecords, job.format, job.ascFields,

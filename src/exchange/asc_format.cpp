@@ -117,7 +117,7 @@ void AppendAscLine(std::string& out, const AddressRecord& record, AscFieldSet fi
 
 bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                           ImportLog& log) {
-  if (!ReadExchangeRow(file, row_, log)) return false;
+  if (!ReadCommaSeparatedRow(file, row_, log)) return false;
   const TextRow& row = row_;
   // Every field blank, as an empty or missing item leaves it; then the items that hold text.
   // Phones go last, through StorePhoneText, so that one that does not fit finds the comment

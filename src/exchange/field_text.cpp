@@ -176,7 +176,7 @@ void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::strin
                     std::string_view label, ImportLog& log, long line) {
   char own[10];
   if (slot && TakeOwnPhoneForm(text, own)) {
-    StoreExchangeItem(record, *slot, text);  // the program's own form, as it always was
+    StoreExchangeItem(record, *slot, text);  // "(ddd)ddd-dddd" taken apart by position
     return;
   }
   text = TrimBlanks(text);

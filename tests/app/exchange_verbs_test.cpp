@@ -220,6 +220,7 @@ TEST_F(ExchangeVerbsTest, AFolderIsOneCardAFile) {
   ASSERT_EQ(Run("export", {"WORK", "cards"}), 0) << err_.str();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+    if (entry.path().filename() == ".orbeck.lock") continue;  // the folder's lock, no card
     ++files;
     EXPECT_EQ(entry.path().extension(), ".vcf");
   }

@@ -1,4 +1,5 @@
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "exchange/import_report.h"
 #include "platform/files/text_reader.h"
+#include "exchange/reader_table.h"
 #include "support/book_builder.h"
 #include "support/temp_dir.h"
 
@@ -148,15 +150,31 @@ TEST(IsVCardWriterUid, TakesOnlyTheWritersForm) {
   }
 }
 
-// Whether the reader finds each card of the text one of ORBECK's, unchanged.
-std::vector<bool> KeptUids(const std::string& cards) {
-  const ExchangeText text;
-  TextReader file(cards);
+// Hands each record the vCard reader gives of the file to each, with the reader; returns what
+// the log told.
+template <typename Each>
+std::vector<std::string> EachCard(TextReader& file, Each each) {
   VCardRecordReader reader;
   ImportLog log;
-  AddressRecord record;
+  return test::ReadEach(reader, file, log, [&](const AddressRecord& record) { each(reader, record); });
+}
+
+// The records of the file's cards; messages, when given, takes what the log told.
+std::vector<AddressRecord> RecordsOf(TextReader& file, std::vector<std::string>* messages = nullptr) {
+  std::vector<AddressRecord> records;
+  const std::vector<std::string> told =
+      EachCard(file, [&](const VCardRecordReader&, const AddressRecord& record) { records.push_back(record); });
+  if (messages != nullptr) *messages = told;
+  return records;
+}
+
+// Whether the reader finds each card of the text one of ORBECK's, unchanged.
+std::vector<bool> KeptUids(const std::string& cards) {
+  TextReader file(cards);
   std::vector<bool> kept;
-  while (reader.Next(file, text, record, log)) kept.push_back(reader.CardKeepsItsUid());
+  EachCard(file, [&](const VCardRecordReader& reader, const AddressRecord&) {
+    kept.push_back(reader.CardKeepsItsUid());
+  });
   return kept;
 }
 
@@ -209,49 +227,43 @@ TEST(VCardRecordReader, FindsTheCardsThatStillGiveTheirUid) {
 }
 
 TEST(VCardRecordReader, ConvertsOnlyTheCharactersAboveAsciiOfAUtf8File) {
-  const ExchangeText text;
   TextReader file(
       "BEGIN:VCARD\r\nN:N\xC3\xBA\xC3\xB1" "ez;Jos\xC3\xA9;;;\r\n"
       "NOTE:5 \xE2\x82\xAC each\\, \xC3\xBC\xC3\xA4 and!\\nok\r\nEND:VCARD\r\n");
-  VCardRecordReader reader;
-  ImportLog log;
-  AddressRecord record;
-  ASSERT_TRUE(reader.Next(file, text, record, log));
+  const std::vector<AddressRecord> records = RecordsOf(file);
+  ASSERT_EQ(records.size(), 1u);
+  const AddressRecord& record = records[0];
   EXPECT_EQ(file.codeset(), TextCodeset::utf8);
   EXPECT_EQ(record.Trimmed(Field::lastName), "N\xA3\xA4" "ez");
   EXPECT_EQ(record.Trimmed(Field::firstName), "Jos\x82");
   EXPECT_EQ(record.Trimmed(Field::comment1), "5 EUR each, \x81\x84 and!");
   EXPECT_EQ(record.Trimmed(Field::comment2), "ok");
-  EXPECT_FALSE(reader.Next(file, text, record, log));
 }
 
 // Components with and without escapes, and phone types as parameters, bare, quoted, in any case.
 TEST(VCardRecordReader, SplitsComponentsAndFindsPhoneTypesInEveryForm) {
-  const ExchangeText text;
   TextReader file(
       "BEGIN:VCARD\r\nN:O\\;Neil\\\\x;Ann\\,Marie;Q\r\n"
       "ADR:;;1 Main St;Miami;FL;33101-1234;US\r\n"
       "TEL;type=\"voice;work\":1\r\nTEL;X-A=1;Home:2\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nN:Lee;Bo\r\nADR:;;A\\;B;C\\nD;E;0\r\n"
       "TEL;TYPE=cell,WORK;PREF=1:3\r\nTEL;TYPE=\"HOME\":4\r\nEND:VCARD\r\n");
-  VCardRecordReader reader;
-  ImportLog log;
-  AddressRecord record;
-  ASSERT_TRUE(reader.Next(file, text, record, log));
-  EXPECT_EQ(record.Trimmed(Field::lastName), "O;Neil\\x");
-  EXPECT_EQ(record.Trimmed(Field::firstName), "Ann,Marie");
-  EXPECT_EQ(record.Trimmed(Field::middleInitial), "Q");
-  EXPECT_EQ(record.Trimmed(Field::address), "1 Main St");
-  EXPECT_EQ(record.Trimmed(Field::zipCode), "331011234");
-  EXPECT_EQ(record.Trimmed(Field::phone1), "         2");
-  EXPECT_EQ(record.Trimmed(Field::phone2), "         1");
-  ASSERT_TRUE(reader.Next(file, text, record, log));
-  EXPECT_EQ(record.Trimmed(Field::address), "A;B");
-  EXPECT_EQ(record.Trimmed(Field::city), "C D");  // a line break is one blank
-  EXPECT_EQ(record.Trimmed(Field::state), "E");
-  EXPECT_EQ(record.Trimmed(Field::phone1), "         4");
-  EXPECT_EQ(record.Trimmed(Field::phone2), "         3");
-  EXPECT_FALSE(reader.Next(file, text, record, log));
+  const std::vector<AddressRecord> records = RecordsOf(file);
+  ASSERT_EQ(records.size(), 2u);
+  const AddressRecord* record = &records[0];
+  EXPECT_EQ(record->Trimmed(Field::lastName), "O;Neil\\x");
+  EXPECT_EQ(record->Trimmed(Field::firstName), "Ann,Marie");
+  EXPECT_EQ(record->Trimmed(Field::middleInitial), "Q");
+  EXPECT_EQ(record->Trimmed(Field::address), "1 Main St");
+  EXPECT_EQ(record->Trimmed(Field::zipCode), "331011234");
+  EXPECT_EQ(record->Trimmed(Field::phone1), "         2");
+  EXPECT_EQ(record->Trimmed(Field::phone2), "         1");
+  record = &records[1];
+  EXPECT_EQ(record->Trimmed(Field::address), "A;B");
+  EXPECT_EQ(record->Trimmed(Field::city), "C D");  // a line break is one blank
+  EXPECT_EQ(record->Trimmed(Field::state), "E");
+  EXPECT_EQ(record->Trimmed(Field::phone1), "         4");
+  EXPECT_EQ(record->Trimmed(Field::phone2), "         3");
 }
 
 // A tel: URI's number goes to the phone field with its extension written after it, as a user
@@ -298,15 +310,13 @@ TEST(VCardRecordReader, PutsVoiceNumbersFirstAndThePreferredFirst) {
        "2", "1", 0},
       {"item1.TEL;TYPE=home:1\r\nitem2.X-ABLabel:Work\r\nTEL:2\r\n", "1", "2", 0},
   };
-  const ExchangeText text;
   for (const PhoneCase& c : cases) {
     TextReader file("BEGIN:VCARD\r\n"s + c.lines + "END:VCARD\r\n");
-    VCardRecordReader reader;
-    ImportLog log;
-    AddressRecord record;
-    ASSERT_TRUE(reader.Next(file, text, record, log)) << c.lines;
-    EXPECT_EQ(DigitsOf(record.Raw(Field::phone1)), c.phone1) << c.lines;
-    EXPECT_EQ(DigitsOf(record.Raw(Field::phone2)), c.phone2) << c.lines;
+    std::vector<std::string> messages;
+    const std::vector<AddressRecord> records = RecordsOf(file, &messages);
+    ASSERT_EQ(records.size(), 1u) << c.lines;
+    EXPECT_EQ(DigitsOf(records[0].Raw(Field::phone1)), c.phone1) << c.lines;
+    EXPECT_EQ(DigitsOf(records[0].Raw(Field::phone2)), c.phone2) << c.lines;
     const std::vector<std::string> expected =
         c.withoutField == 0 ? std::vector<std::string>{}
         : c.withoutField == 1
@@ -314,7 +324,7 @@ TEST(VCardRecordReader, PutsVoiceNumbersFirstAndThePreferredFirst) {
             : std::vector<std::string>{
                   "line 1: a phone with no free field kept in a comment field (" +
                   std::to_string(c.withoutField) + " times)"};
-    EXPECT_EQ(log.Messages(), expected) << c.lines;
+    EXPECT_EQ(messages, expected) << c.lines;
   }
 }
 
@@ -331,17 +341,45 @@ TEST(VCardRecordReader, TakesTheHomeAddressThenAnUntypedOneThenTheWorkOne) {
       // An empty address is no address.
       {"ADR;TYPE=home:;;;;;;\r\nADR;TYPE=work:;;W;;;;\r\n", "W", 0},
   };
-  const ExchangeText text;
   for (const Case& c : cases) {
     TextReader file("BEGIN:VCARD\r\n"s + c.lines + "END:VCARD\r\n");
-    VCardRecordReader reader;
-    ImportLog log;
-    AddressRecord record;
-    ASSERT_TRUE(reader.Next(file, text, record, log)) << c.lines;
-    EXPECT_EQ(record.Trimmed(Field::address), c.street) << c.lines;
-    EXPECT_EQ(log.Messages(), std::vector<std::string>(c.leftOut, "line 1: a second address left out"))
+    std::vector<std::string> messages;
+    const std::vector<AddressRecord> records = RecordsOf(file, &messages);
+    ASSERT_EQ(records.size(), 1u) << c.lines;
+    EXPECT_EQ(records[0].Trimmed(Field::address), c.street) << c.lines;
+    EXPECT_EQ(messages, std::vector<std::string>(c.leftOut, "line 1: a second address left out"))
         << c.lines;
   }
+}
+
+// The names, phones and address a card gives, where the N, FN, TEL and ADR lines alone decide.
+TEST(VCardRecordReader, TakesTheNamesPhonesAndAddressACardGives) {
+  const std::string begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  const std::string end = "END:VCARD\r\n";
+  const test::ReadCase cases[] = {
+      {"FN without N: first, initial and last", begin + "FN:Ann Q. Lee\r\n" + end,
+       {{"|Ann|Lee|Q||||||||"}, {}}},
+      {"FN written last name first", begin + "FN:Lee\\, Ann\r\n" + end,
+       {{"|Ann|Lee|||||||||"}, {}}},
+      {"N without family and given names: FN, with N's initial",
+       begin + "N:;;Q;;\r\nFN:Ann Lee\r\n" + end, {{"|Ann|Lee|Q||||||||"}, {}}},
+      {"a word alone is the last name", begin + "N:;;;;\r\nFN:Cher\r\n" + end,
+       {{"||Cher|||||||||"}, {}}},
+      {"a pager after a mobile", begin + "TEL;TYPE=PAGER:555-0101\r\nTEL;TYPE=CELL:555-0102\r\n" + end,
+       {{"||||||||   5550102|   5550101||"}, {}}},
+      {"the extensions of a work and an untyped phone",
+       begin + "TEL;TYPE=WORK:555-0101 x7\r\nTEL:555-0102 x8\r\n" + end,
+       {{"||||||||   5550102|   5550101|Phone 1 ext. 8|Phone 2 ext. 7"},
+        {"line 1: a phone's extension kept in a comment field (2 times)"}}},
+      {"a home address of a country alone holds no value",
+       begin + "ADR;TYPE=HOME:;;;;;;USA\r\nADR;TYPE=WORK:;;9 Harbor Way;Tampa;;;\r\n" + end,
+       {{"||||9 Harbor Way|Tampa||||||"}, {}}},
+      {"three addresses", begin + "ADR:;;A;;;;\r\nADR:;;B;;;;\r\nADR:;;C;;;;\r\n" + end,
+       {{"||||A|||||||"}, {"line 1: a second address left out (2 times)"}}},
+      {"line breaks after a note's first line", begin + "NOTE:a\\n\\nb\\nc\r\n" + end,
+       {{"||||||||||a|b c"}, {}}},
+  };
+  for (const test::ReadCase& c : cases) EXPECT_EQ(test::ReadVCards(c.contents), c.read) << c.name;
 }
 
 // A soft line break joins the next line whole, its leading blank and all, and may end a
@@ -349,35 +387,29 @@ TEST(VCardRecordReader, TakesTheHomeAddressThenAnUntypedOneThenTheWorkOne) {
 // value encodes are blanks, a line break it encodes a blank too but in a NOTE, where the first
 // ends comment 1.
 TEST(VCardRecordReader, JoinsSoftLineBreaksAndBlanksEncodedControlCharacters) {
-  const ExchangeText text;
   TextReader file(
       "BEGIN:VCARD\r\nN;QUOTED-PRINTABLE:Lee=\r\n Day;A=\r\nnn\r\n"
       "CATEGORIES;ENCODING=quoted-printable:F\r\n am=\r\nily=07x=\r\n\r\n"
       "NOTE;ENCODING=QUOTED-PRINTABLE:a=0Db=0D=0Ac=0A=0Ad=3D=3=\r\nG\r\nEND:VCARD\r\n");
-  VCardRecordReader reader;
-  ImportLog log;
-  AddressRecord record;
-  ASSERT_TRUE(reader.Next(file, text, record, log));
+  std::vector<std::string> messages;
+  const std::vector<AddressRecord> records = RecordsOf(file, &messages);
+  ASSERT_EQ(records.size(), 1u);
+  const AddressRecord& record = records[0];
   EXPECT_EQ(record.Trimmed(Field::lastName), "Lee Day");
   EXPECT_EQ(record.Trimmed(Field::firstName), "Ann");
   EXPECT_EQ(record.Trimmed(Field::category), "Family x");
   EXPECT_EQ(record.Trimmed(Field::comment1), "a");
   EXPECT_EQ(record.Trimmed(Field::comment2), "b c  d==3G");
-  EXPECT_EQ(log.Messages(), std::vector<std::string>{});
-  EXPECT_FALSE(reader.Next(file, text, record, log));
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 // Every record read from the file, and the line of the file the reader stands on after each.
 std::vector<std::string> CardsOf(TextReader& file) {
-  const ExchangeText text;
-  VCardRecordReader reader;
-  ImportLog log;
-  AddressRecord record;
   std::vector<std::string> cards;
-  while (reader.Next(file, text, record, log)) {
+  EachCard(file, [&](const VCardRecordReader&, const AddressRecord& record) {
     cards.push_back(std::string(record.bytes.begin(), record.bytes.end()) + "@" +
                     std::to_string(file.line()));
-  }
+  });
   return cards;
 }
 

@@ -5,8 +5,12 @@
 namespace orbeck {
 namespace {
 
-// Gathered bytes go out once the next piece would not fit in this many.
-constexpr std::size_t kSendSize = 1 << 20;
+// Gathered bytes go out once the next piece would not fit in this many. A buffer this small
+// stays in the processor's nearer caches and costs a job few page faults, which a job's first
+// use of fresh memory pays for every 4 KB; the writes it takes more cost less than those: a
+// full book's labels go out in about half the time they take in 1 MB pieces, and a third of
+// the time of one write of the whole job.
+constexpr std::size_t kSendSize = 128 * 1024;
 
 // Print lays its text out in pieces of this many bytes, so that a long text asks for no more
 // room than a piece.

@@ -14,8 +14,8 @@ namespace orbeck {
 // The Terminal platform sends the bytes to ORBECK_PRINTER (a file or device, or a command such
 // as the print spooler, one job per run); the Headless platform keeps them in memory. Finish()
 // ends the job and reports a failing printer as a PlatformFailure; destroying an unfinished job
-// abandons it quietly. The bytes are gathered and sent in pieces of up to a megabyte: a listing
-// of a full book is a handful of writes, not one or two per line.
+// abandons it quietly. The bytes are gathered and sent in pieces of up to 128 KB: a listing of a
+// full book is a few dozen writes, not one or two per line.
 class PrinterJob {
  public:
   virtual ~PrinterJob() = default;

@@ -1,0 +1,121 @@
+#include "exchange/vcard_contact.h"
+
+#include <algorithm>
+
+#include "exchange/field_text.h"
+
+namespace orbeck {
+namespace {
+
+// Adds what an X-ABLabel says of its group's phone or address ("Work Fax", "_$!<HomeFAX>!$_").
+void AddLabelTypes(VCardTypes& types, std::string_view label) {
+  const LabelWords words = WordsOfLabel(label);
+  types.home = types.home || words.home;
+  types.work = types.work || words.work;
+  types.fax = types.fax || words.fax;
+  types.pager = types.pager || words.pager;
+}
+
+// The name a phone kept in a comment field goes under, as the CSV import names a column's
+// phone: its group's X-ABLabel as written (Apple's "_$!<Mobile>!$_" as "Mobile"), else what
+// its types say ("Mobile", "Home Fax", "Pager", "Work Phone", "Phone").
+std::string PhoneLabel(const VCardTypes& types, std::string_view groupLabel) {
+  if (groupLabel.starts_with("_$!<") && groupLabel.ends_with(">!$_")) {
+    groupLabel = groupLabel.substr(4, groupLabel.size() - 8);
+  }
+  if (!groupLabel.empty()) return std::string(groupLabel);
+  if (types.cell) return "Mobile";
+  const std::string place = types.home ? "Home " : types.work ? "Work " : "";
+  return place + (types.fax ? "Fax" : types.pager ? "Pager" : "Phone");
+}
+
+}  // namespace
+
+std::string VCardPhoneText(std::string_view value) {
+  if (value.size() < 4 || !SameWordInAnyCase(value.substr(0, 4), "TEL:")) return std::string(value);
+  value.remove_prefix(4);
+  const auto semicolon = value.find(';');
+  std::string phone(value.substr(0, semicolon));
+  for (std::string_view rest = semicolon == std::string_view::npos ? "" : value.substr(semicolon);
+       !rest.empty();) {
+    rest.remove_prefix(1);  // the ';' before the parameter
+    const std::string_view param = rest.substr(0, rest.find(';'));
+    rest.remove_prefix(param.size());
+    if (param.size() > 4 && SameWordInAnyCase(param.substr(0, 4), "EXT=")) {
+      phone += " x";
+      phone += param.substr(4);
+    }
+  }
+  return phone;
+}
+
+void ReadContact(CardValues& card, Contact& contact) {
+  for (const CardValues::Label& label : card.labels) {
+    auto labelled = [&label](auto& item) {
+      if (item.group == label.group) AddLabelTypes(item.types, label.text);
+    };
+    std::for_each_n(card.phones.begin(), card.phoneCount, labelled);
+    std::for_each_n(card.addresses.begin(), card.addressCount, labelled);
+  }
+  contact.Clear();
+  contact.line = card.line;
+  if (card.hasName) {
+    contact.family = card.name[0];
+    contact.given = card.name[1];
+    contact.middle = card.name[2];
+  }
+  contact.fullName = card.formattedName;
+  contact.categories = card.categories;
+  contact.note = card.note;
+  auto placeOf = [](const VCardTypes& types) {
+    return types.home ? Contact::Place::home : types.work ? Contact::Place::work
+                                                          : Contact::Place::unplaced;
+  };
+  for (std::size_t i = 0; i < card.addressCount; ++i) {
+    const CardValues::Address& read = card.addresses[i];
+    Contact::Address& address = contact.AddAddress();
+    address.place = placeOf(read.types);
+    address.preference = read.types.preference;
+    address.source = read.property;
+    // The street, then the extended address and the post office box.
+    for (std::size_t k : {2, 1, 0}) {
+      std::string_view part = read.parts[k];
+      address.street.push_back(part.substr(std::min(part.find_first_not_of(' '), part.size())));
+    }
+    address.city = read.parts[3];
+    address.state = read.parts[4];
+    address.zip = read.parts[5];
+  }
+  for (std::size_t i = 0; i < card.phoneCount; ++i) {
+    CardValues::Phone& read = card.phones[i];
+    std::string_view groupLabel;
+    for (const CardValues::Label& label : card.labels) {
+      if (!read.group.empty() && label.group == read.group) groupLabel = label.text;
+    }
+    read.label = PhoneLabel(read.types, groupLabel);
+    Contact::Phone& phone = contact.phones.emplace_back();
+    phone.text = read.value;
+    phone.place = placeOf(read.types);
+    phone.kind = read.types.IsVoice() ? Contact::PhoneKind::voice
+                 : read.types.fax     ? Contact::PhoneKind::fax
+                                      : Contact::PhoneKind::pager;
+    phone.preference = read.types.preference;
+    phone.label = read.label;
+    phone.source = read.property;
+  }
+}
+
+void CardValues::Clear() {
+  hasName = false;
+  name.count = 0;
+  formattedName.clear();
+  addressCount = 0;
+  phoneCount = 0;
+  labels.clear();
+  categories.clear();
+  note.clear();
+  uid.clear();
+  line = 0;
+}
+
+}  // namespace orbeck

@@ -1,0 +1,295 @@
+#include "exchange/vcard_syntax.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "core/address_record.h"
+#include "platform/files/text_reader.h"
+
+namespace orbeck {
+namespace {
+
+// What a byte of a content line's name is to Parse: most are upper-case letters, passed over.
+enum class NameByte : unsigned char { other, end, dot, lower };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+  std::array<NameByte, 256> kinds{};
+  for (char c : {':', ';', '"'}) kinds[static_cast<unsigned char>(c)] = NameByte::end;
+  kinds['.'] = NameByte::dot;
+  for (char c = 'a'; c <= 'z'; ++c) kinds[static_cast<unsigned char>(c)] = NameByte::lower;
+  return kinds;
+}();
+
+}  // namespace
+
+ContentLine ParseContentLine(std::string_view line, std::string& name) {
+  ContentLine parsed;
+  // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes. The
+  // name is looked at in one pass, which also finds its last dot and any lower-case letter.
+  std::size_t i = 0;
+  std::size_t afterDot = 0;
+  bool hasLower = false;
+  for (; i < line.size(); ++i) {
+    const NameByte kind = kNameBytes[static_cast<unsigned char>(line[i])];
+    if (kind == NameByte::other) continue;
+    if (kind == NameByte::end) break;
+    if (kind == NameByte::dot) {
+      afterDot = i + 1;
+    } else {
+      hasLower = true;
+    }
+  }
+  auto scanTo = [&line](std::size_t at, auto stops) {
+    while (at < line.size() && !stops(line[at])) ++at;
+    return at;
+  };
+  bool quotedName = false;
+  while (i < line.size() && line[i] == '"') {  // a quoted name, seldom seen
+    quotedName = true;
+    i = scanTo(scanTo(i + 1, [](char c) { return c == '"'; }) + 1,
+               [](char c) { return c == ':' || c == ';' || c == '"'; });
+  }
+  const std::size_t nameEnd = std::min(i, line.size());  // past the end after an open quote
+  while (i < line.size() && line[i] != ':') {
+    i = scanTo(i, [](char c) { return c == ':' || c == '"'; });
+    if (i < line.size() && line[i] == '"') i = scanTo(i + 1, [](char c) { return c == '"'; }) + 1;
+  }
+  i = std::min(i, line.size());
+  parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
+  parsed.parameters = line.substr(nameEnd, i - nameEnd);
+  // The name is every character before the parameters or value but the quotes, from after
+  // the last dot on, upper case: most often the line's own characters, else a copy.
+  if (!quotedName && !hasLower) {
+    parsed.name = line.substr(afterDot, nameEnd - afterDot);
+    parsed.group = line.substr(0, afterDot == 0 ? 0 : afterDot - 1);
+    return parsed;
+  }
+  std::string_view written = line.substr(0, nameEnd);
+  const std::size_t dot = written.rfind('.');
+  parsed.group = written.substr(0, dot == std::string_view::npos ? 0 : dot);
+  written.remove_prefix(dot + 1);  // npos + 1 is 0
+  name.assign(written);
+  std::erase(name, '"');
+  name = UpperAscii(name);
+  parsed.name = name;
+  return parsed;
+}
+
+bool SameWordInAnyCase(std::string_view text, std::string_view upper) {
+  auto sameLetter = [](char c, char capital) { return c == capital || c == capital - 'A' + 'a'; };
+  return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(), sameLetter);
+}
+
+void AddType(VCardTypes& types, std::string_view word) {
+  types.home = types.home || SameWordInAnyCase(word, "HOME");
+  types.work = types.work || SameWordInAnyCase(word, "WORK");
+  types.fax = types.fax || SameWordInAnyCase(word, "FAX");
+  types.pager = types.pager || SameWordInAnyCase(word, "PAGER");
+  types.cell = types.cell || SameWordInAnyCase(word, "CELL");
+  types.voice = types.voice || SameWordInAnyCase(word, "VOICE");
+  if (SameWordInAnyCase(word, "PREF")) types.preference = 1;
+}
+
+ContentParameters ParametersOf(std::string_view parameters) {
+  ContentParameters read;
+  auto eachOf = [](std::string_view list, auto take) {  // the items of a comma-separated list
+    for (;;) {
+      const auto comma = list.find(',');
+      take(list.substr(0, comma));
+      if (comma == std::string_view::npos) return;
+      list.remove_prefix(comma + 1);
+    }
+  };
+  auto takeParam = [&read, &eachOf](std::string_view param) {  // one parameter, unquoted
+    const auto equals = param.find('=');
+    if (equals == std::string_view::npos) {
+      if (SameWordInAnyCase(param, "QUOTED-PRINTABLE")) read.quotedPrintable = true;
+      eachOf(param, [&read](std::string_view word) { AddType(read.types, word); });
+      return;
+    }
+    const std::string_view name = param.substr(0, equals);
+    const std::string_view value = param.substr(equals + 1);
+    if (SameWordInAnyCase(name, "TYPE")) {
+      eachOf(value, [&read](std::string_view word) { AddType(read.types, word); });
+    } else if (SameWordInAnyCase(name, "ENCODING")) {
+      read.quotedPrintable = SameWordInAnyCase(value, "QUOTED-PRINTABLE");
+    } else if (SameWordInAnyCase(name, "CHARSET")) {
+      read.charset.assign(value);
+    } else if (SameWordInAnyCase(name, "PREF")) {
+      int preference = VCardTypes::kNoPreference;
+      std::from_chars(value.data(), value.data() + value.size(), preference);
+      read.types.preference = std::min(read.types.preference, std::max(preference, 1));
+    }
+  };
+  if (parameters.empty()) return read;
+  parameters.remove_prefix(1);  // the ';' before the first
+  if (parameters.find('"') == std::string_view::npos) {
+    // Most often no quotes: the parameters are the runs between the ';', taken as they stand.
+    for (;;) {
+      const auto semicolon = parameters.find(';');
+      takeParam(parameters.substr(0, semicolon));
+      if (semicolon == std::string_view::npos) return read;
+      parameters.remove_prefix(semicolon + 1);
+    }
+  }
+  std::string param;
+  bool quoted = false;
+  for (char c : parameters) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ';') {
+      takeParam(param);
+      param.clear();
+    } else {
+      param += c;
+    }
+  }
+  takeParam(param);
+  return read;
+}
+
+bool IsQuotedPrintable(std::string_view line) {
+  return UpperAscii(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+void DecodeQuotedPrintable(std::string& value) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  auto encodedAt = [&](std::size_t i) -> int {  // the byte "=XX" at i encodes, or -1
+    if (i + 2 >= value.size() || value[i] != '=') return -1;
+    const int high = hex(value[i + 1]);
+    const int low = hex(value[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+  };
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const int encoded = encodedAt(i);
+    if (encoded < 0) {
+      value[out++] = value[i];
+      continue;
+    }
+    i += 2;
+    if (encoded == '\r' && encodedAt(i + 1) == '\n') continue;  // CR LF: the LF stands for both
+    char c = static_cast<char>(encoded);
+    if (c == '\r') c = '\n';
+    if ((encoded < 0x20 && c != '\n') || encoded == 0x7F) c = ' ';
+    value[out++] = c;
+  }
+  value.resize(out);
+}
+
+// The backslashes and the separator are found with memchr and the runs between appended
+// whole; each byte is looked at once.
+std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
+                                                std::optional<char> separator) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t stop = separator ? value.find(*separator) : npos;
+  for (;;) {
+    const std::size_t escape = value.substr(0, stop).find('\\');
+    if (escape == npos) {
+      out.append(value.substr(0, stop));
+      return stop == npos ? std::nullopt : std::optional(value.substr(stop + 1));
+    }
+    if (escape + 1 == value.size()) {  // a backslash at the end stands as it is
+      out.append(value);
+      return std::nullopt;
+    }
+    out.append(value.substr(0, escape));
+    const char next = value[escape + 1];
+    out += next == 'n' || next == 'N' ? '\n' : next;
+    value.remove_prefix(escape + 2);
+    if (stop != npos) stop = stop == escape + 1 ? value.find(*separator) : stop - (escape + 2);
+  }
+}
+
+void StructuredValue::Assign(std::string_view value) {
+  count = 0;
+  // Most values hold no escape: their components are then the runs between the ';', each
+  // found with one search.
+  const bool escaped = value.find('\\') != std::string_view::npos;
+  for (std::optional<std::string_view> rest = value; rest; ++count) {
+    if (count == parts.size()) parts.emplace_back();
+    if (escaped) {
+      parts[count].clear();
+      rest = AppendUnescaped(*rest, parts[count], ';');
+      continue;
+    }
+    const std::size_t separator = rest->find(';');
+    parts[count].assign(rest->substr(0, separator));
+    rest = separator == std::string_view::npos ? std::nullopt : std::optional(rest->substr(separator + 1));
+  }
+}
+
+std::string_view StructuredValue::operator[](std::size_t i) const {
+  return i < count ? std::string_view(parts[i]) : std::string_view();
+}
+
+void Unescape(std::string_view value, std::string& out) {
+  out.clear();
+  AppendUnescaped(value, out);
+}
+
+bool ContentLineReader::Next(TextReader& file, std::string_view& line, long& lineNumber) {
+  if (havePending_) {
+    line = pending_;
+    lineNumber = pendingLine_;
+    rawStart_ = pendingStart_;
+    havePending_ = false;
+  } else {
+    lineNumber = file.line();
+    rawStart_ = sourceAt_;
+    if (!ReadPhysical(file, line)) return false;
+  }
+  // A line that starts with a blank or tab continues the one before (folding), and so does
+  // the line after one of a quoted-printable value that ends in '=' (a soft line break: the
+  // '=' goes, the next line is taken whole). Both are rare, so a line is copied only when
+  // another continues it.
+  auto folded = [&file] { return file.PeekCharacter() == ' ' || file.PeekCharacter() == '\t'; };
+  auto softBreak = [](std::string_view physical, std::string_view logical) {
+    return !physical.empty() && physical.back() == '=' && IsQuotedPrintable(logical);
+  };
+  bool soft = softBreak(line, line);
+  rawEnd_ = sourceAt_;
+  if (!soft && !folded()) return true;
+  joined_.assign(line);
+  for (;;) {
+    const bool fold = !soft && folded();
+    std::string_view more;
+    if ((!soft && !fold) || !ReadPhysical(file, more)) break;
+    if (fold) more.remove_prefix(1);
+    if (joined_.size() < TextReader::kMaxKeptLength) {
+      if (soft) joined_.pop_back();
+      joined_.append(more);
+    }
+    soft = softBreak(more, joined_);
+  }
+  line = joined_;
+  rawEnd_ = sourceAt_;
+  return true;
+}
+
+void ContentLineReader::ReadAhead(TextReader& file) {
+  pendingLine_ = file.line();
+  pendingStart_ = sourceAt_;
+  havePending_ = ReadPhysical(file, pending_);
+}
+
+bool ContentLineReader::ReadPhysical(TextReader& file, std::string_view& line) {
+  if (!file.ReadLine(line)) return false;
+  if (keepingBytes_) {
+    // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
+    std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
+    if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    sourceAt_ = end;
+  }
+  return true;
+}
+
+
+}  // namespace orbeck
