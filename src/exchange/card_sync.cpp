@@ -859,7 +859,7 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
                               " (no such folder: make it, or --force makes it)");
     return result;
   }
-  const LockedFolder folder = LockedFolder::Open(dir, LockedFolder::Use::write);
+  LockedFolder folder = LockedFolder::Open(dir, LockedFolder::Use::write);
   const std::string bookName = BookNameOf(bookFileName);
   SyncStatus status = ReadOwnFile<SyncStatus>(folder, kSyncStatusName, ParseStatus)
                           .value_or(SyncStatus{bookName, 0, {}});
@@ -872,6 +872,7 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
       return result;
     }
     status = FinishKilledRun(folder, book, totalRecords, status, *journal);
+    folder.ReadNames();  // the finished run's cards are in place now
   }
   FolderContents contents = ReadFolder(folder, result.messages);
   if (auto refusal = Refusal(status, bookName, contents, totalRecords, dir)) {

@@ -45,6 +45,9 @@ class LockedFolder {
   // The names of the folder's entries as Open listed them, once the leftovers were removed,
   // sorted by their bytes; ".", ".." and the lock file left out.
   const std::vector<std::string>& List() const { return names_; }
+  // Lists the folder again, for a run that changed it since (names_ as List gives them); fails
+  // when it cannot be read, naming it.
+  void ReadNames();
 
   // How a read of a file in the folder ended.
   enum class ReadOutcome { read, missing, notFile };
@@ -57,8 +60,6 @@ class LockedFolder {
  private:
   LockedFolder(std::string path, UniqueFd fd, UniqueFd lock)
       : path_(std::move(path)), fd_(std::move(fd)), lock_(std::move(lock)) {}
-  // Lists the folder into names_; fails when it cannot be read, naming it.
-  void ReadNames();
   // Removes the temporary files killed runs left from the folder and names_, as Open says.
   void RemoveLeftovers();
 
