@@ -46,10 +46,10 @@ class FilePrinterJob : public PrinterJob {
 
  private:
   // Gives a regular file the blocks of the bytes about to be appended in one call, where the
-  // write alone would have the file system reserve them page by page: a full book's labels go
-  // out in a tenth less time. The file's length stays as it is, and exactly the blocks the
-  // write fills are taken, so nothing is left allocated past the end. A file system that cannot
-  // allocate ahead leaves it to the write, which reports a full disk itself.
+  // write alone would have the file system reserve them page by page (the appends of a full
+  // book's labels take 5 to 10 % less time so). The file's length stays as it is, and only the
+  // blocks the write fills are taken, so nothing is left allocated past the end. A file system
+  // that cannot allocate ahead leaves it to the write, which reports a full disk itself.
   void Allocate(std::size_t size) {
     struct stat info {};
     if (::fstat(fd_.get(), &info) != 0) return;
