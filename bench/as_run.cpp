@@ -97,23 +97,40 @@ struct ScreenCommand {
   std::function<std::vector<FloorStep>()> floor;
 };
 
-double RunOnScreen(const std::string& orbeck, const ScreenCommand& command) {
+// The milliseconds of the command's last key; frameBytes is set to the size of its answer.
+double RunOnScreen(const std::string& orbeck, const ScreenCommand& command,
+                   std::size_t& frameBytes) {
   TerminalProgram program(orbeck, {command.book});
   for (const std::string& keys : command.presses) program.Press(keys);
-  return program.TimedPressUs(command.lastKey) / 1000;
+  const double ms = program.TimedPressUs(command.lastKey) / 1000;
+  frameBytes = program.answerBytes();
+  return ms;
 }
 
-// The row of a command against its floor, the floor's steps named in it.
+// The floor of a command on the screen: the steps run by bench/orbeck_floor on a terminal at
+// the command's last key, answered with a frame of the command's size.
+double FloorOnScreen(const std::string& floorBinary, const std::vector<FloorStep>& steps,
+                     const std::string& lastKey, std::size_t frameBytes) {
+  std::vector<std::string> args = {"--terminal",
+                                   std::to_string(static_cast<unsigned char>(lastKey.at(0))),
+                                   std::to_string(frameBytes)};
+  for (std::string& arg : FloorArguments(steps)) args.push_back(std::move(arg));
+  TerminalProgram floor(floorBinary, args);
+  return floor.TimedPressUs(lastKey) / 1000;
+}
+
+// The row of a command against its floor, the floor's steps named in it (by describe).
 Row Measure(const std::string& figure, double limit, const SelfTimedStep& value,
             const std::function<std::vector<FloorStep>()>& floorSteps,
             const std::function<SelfTimedStep(const std::vector<FloorStep>&)>& floor,
+            const std::function<std::string(const std::vector<FloorStep>&)>& describe,
             int runs = kRuns) {
   // Once untimed: the floor's sizes are those of what this run wrote, and caches are warm.
   value.prepare();
   value.run();
   const std::vector<FloorStep> steps = floorSteps();
   const SpreadPair times = AlternateMs(runs, value, floor(steps));
-  return {figure, times.value.median, times.floor.median, "ms", limit, DescribeFloor(steps), times};
+  return {figure, times.value.median, times.floor.median, "ms", limit, describe(steps), times};
 }
 
 // A verb, a process of its own, against the floor in a process of its own.
@@ -220,12 +237,16 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   for (const ScreenCommand& command : screen) {
     if (!wanted(command.figure)) continue;
     auto reset = [&] { books.Reset(command.marked); };
+    std::size_t frameBytes = 0;  // of the command's last answer
     auto floor = [&](const std::vector<FloorStep>& steps) {
-      return SelfTimedStep{reset, [steps] { return RunFloor(steps); }};
+      return SelfTimedStep{reset, [&, steps] {
+                             return FloorOnScreen(floorBinary, steps, command.lastKey, frameBytes);
+                           }};
     };
-    rows.push_back(Measure(command.figure, command.limit,
-                           {reset, [&] { return RunOnScreen(orbeck, command); }}, command.floor,
-                           floor));
+    rows.push_back(Measure(
+        command.figure, command.limit,
+        {reset, [&] { return RunOnScreen(orbeck, command, frameBytes); }}, command.floor, floor,
+        [&](const std::vector<FloorStep>& steps) { return DescribeFloorAtKey(steps, frameBytes); }));
     std::fflush(stdout);
   }
   for (const VerbCommand& command : verbs) {
@@ -241,7 +262,7 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
     };
     rows.push_back(Measure(command.figure, command.limit,
                            {reset, [args] { return ProcessMs(args, "LIST.OUT"); }}, command.floor,
-                           floor, command.runs));
+                           floor, DescribeFloor, command.runs));
     std::fflush(stdout);
   }
   return rows;

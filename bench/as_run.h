@@ -12,10 +12,11 @@ namespace orbeck::bench {
 // screen, from the last key written to its pseudo-terminal to the last byte of the frame that
 // ends the command; and the verbs, each a whole process. Each is held against its floor (the
 // system calls it cannot do without, see floor.h), measured as the command is: for a command on
-// the screen, the steps alone in this process, as the command alone is timed in a program
-// already running; for a verb, the steps in a process of its own (floorBinary), timed whole. Command and floor run in turn, each after
-// the same preparation, so both see the machine as it is over the same stretch of time. Only
-// the figures wanted returns true for run.
+// the screen, the steps run at the same key by a program of their own (floorBinary) waiting on
+// a terminal, which answers with a frame of the command's size, timed from the key to the
+// frame; for a verb, the steps in a process of its own, timed whole. Command and floor run in
+// turn, each after the same preparation, so both see the machine as it is over the same
+// stretch of time. Only the figures wanted returns true for run.
 std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& floorBinary,
                                const std::function<bool(const std::string&)>& wanted);
 

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,29 +130,62 @@ void Run(const FloorStep& step, char* buffer, std::size_t bufferSize) {
   ::close(fd);
 }
 
+// The one buffer of a floor's steps, as large as the largest write (and at least a read block
+// and least), mapped and filled on construction.
+class FloorBuffer {
+ public:
+  FloorBuffer(const std::vector<FloorStep>& steps, std::size_t least) : size_(least) {
+    size_ = std::max(size_, kFloorReadBlock);
+    for (const FloorStep& step : steps) {
+      // A folder's files are small: a megabyte holds any of them.
+      size_ = std::max(size_, step.kind == FloorStep::Kind::readFolder ? std::size_t{1} << 20
+                                                                       : step.size);
+    }
+    memory_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    Check(memory_ != MAP_FAILED, "mmap");
+    std::memset(memory_, ' ', size_);
+  }
+  ~FloorBuffer() { ::munmap(memory_, size_); }
+  FloorBuffer(const FloorBuffer&) = delete;
+  FloorBuffer& operator=(const FloorBuffer&) = delete;
+  char* get() const { return static_cast<char*>(memory_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  void* memory_;
+};
+
 }  // namespace
 
 double RunFloor(const std::vector<FloorStep>& steps) {
-  std::size_t largest = kFloorReadBlock;
-  for (const FloorStep& step : steps) {
-    // A folder's files are small: a megabyte holds any of them.
-    const std::size_t size =
-        step.kind == FloorStep::Kind::readFolder ? std::size_t{1} << 20 : step.size;
-    largest = std::max(largest, size);
-  }
-  void* buffer = ::mmap(nullptr, largest, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  Check(buffer != MAP_FAILED, "mmap");
-  std::memset(buffer, ' ', largest);
+  const FloorBuffer buffer(steps, 0);
   const auto start = std::chrono::steady_clock::now();
-  try {
-    for (const FloorStep& step : steps) Run(step, static_cast<char*>(buffer), largest);
-  } catch (...) {
-    ::munmap(buffer, largest);
-    throw;
-  }
+  for (const FloorStep& step : steps) Run(step, buffer.get(), buffer.size());
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  ::munmap(buffer, largest);
   return took.count();
+}
+
+void AnswerKeyWithFloor(const std::vector<FloorStep>& steps, char key, std::size_t frameBytes) {
+  const FloorBuffer buffer(steps, frameBytes);
+  // Keys as a program on the screen takes them: each as it comes, not echoed.
+  termios raw {};
+  Check(::tcgetattr(STDIN_FILENO, &raw) == 0, "tcgetattr");
+  ::cfmakeraw(&raw);
+  Check(::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0, "tcsetattr");
+  char keys[64];
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    Check(::poll(&input, 1, -1) == 1, "poll");
+    const ssize_t n = ::read(STDIN_FILENO, keys, sizeof keys);
+    if (n <= 0) return;
+    if (std::memchr(keys, key, static_cast<std::size_t>(n)) == nullptr) {
+      WriteOnce(STDOUT_FILENO, buffer.get(), 1, "the terminal");
+      continue;
+    }
+    for (const FloorStep& step : steps) Run(step, buffer.get(), buffer.size());
+    WriteOnce(STDOUT_FILENO, buffer.get(), frameBytes, "the terminal");
+  }
 }
 
 std::string DescribeFloor(const std::vector<FloorStep>& steps) {
@@ -193,6 +228,11 @@ std::string DescribeFloor(const std::vector<FloorStep>& steps) {
     }
   }
   return text;
+}
+
+std::string DescribeFloorAtKey(const std::vector<FloorStep>& steps, std::size_t frameBytes) {
+  return "on a terminal, from a key to its answer: " + DescribeFloor(steps) + "; a frame of " +
+         std::to_string(frameBytes) + " B written back";
 }
 
 std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {

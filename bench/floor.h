@@ -41,9 +41,19 @@ struct FloorStep {
 // outside that time, as a program has its bytes in memory before it writes them.
 double RunFloor(const std::vector<FloorStep>& steps);
 
+// The floor of a command on the screen, run as a program on a terminal (bench/orbeck_floor
+// --terminal): with its buffer filled, it waits in poll() for keys on standard input and answers
+// each with one byte, until key comes; that one it answers by running the steps and then
+// writing frameBytes bytes, the size of the frame the command ends with. So a key's way to an
+// idle program and its answer's way back cost the floor what they cost the command. Returns
+// when standard input ends.
+void AnswerKeyWithFloor(const std::vector<FloorStep>& steps, char key, std::size_t frameBytes);
+
 // What the steps do, in words to redo them by with dd or a few lines of C: "read BOOK.ORK
 // (8388352 B) in 128 KiB blocks; one write of 2198249 B appended to PRINTER.OUT".
 std::string DescribeFloor(const std::vector<FloorStep>& steps);
+// The same for the steps run at a key on a terminal, and the frame written after them.
+std::string DescribeFloorAtKey(const std::vector<FloorStep>& steps, std::size_t frameBytes);
 
 // The same steps as the arguments of bench/orbeck_floor, the floor of a command run as a
 // process of its own, and back: "read PATH", "replace PATH SIZE", "batch DIR SIZE COUNT", and so on.

@@ -288,11 +288,14 @@ double TerminalProgram::TimedPressUs(std::string_view keys) {
   // The first answer is awaited as well: until the program has sent something it may not have
   // taken the keys yet, and would be found waiting for them.
   bool answered = keys.empty();
+  answerBytes_ = 0;
   char bytes[1 << 16];
   for (;;) {
     pollfd ready{master_, POLLIN, 0};
     if (::poll(&ready, 1, 1) > 0) {
-      Check(::read(master_, bytes, sizeof bytes) > 0, "the program ended; read");
+      const ssize_t got = ::read(master_, bytes, sizeof bytes);
+      Check(got > 0, "the program ended; read");
+      answerBytes_ += static_cast<std::size_t>(got);
       last = std::chrono::steady_clock::now();
       answered = true;
       continue;

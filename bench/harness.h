@@ -114,6 +114,8 @@ class TerminalProgram {
   // The same, timed: the microseconds from the write of keys to the last byte of the program's
   // answer, the final frame, received.
   double TimedPressUs(std::string_view keys);
+  // The bytes the program sent in answer to the last keys pressed.
+  std::size_t answerBytes() const { return answerBytes_; }
 
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
@@ -123,6 +125,7 @@ class TerminalProgram {
 
   pid_t pid_ = -1;
   int master_ = -1;
+  std::size_t answerBytes_ = 0;
 };
 
 // The processor time in microseconds that the program at binary, on a pseudo-terminal, takes

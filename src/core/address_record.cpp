@@ -55,8 +55,7 @@ std::string UpperAscii(std::string_view text) {
 namespace {
 
 // The part of a field its comparison key is made of: up to its last byte that is neither a
-// blank nor a zero byte; nothing for a field of only zero bytes. The bytes are looked at one by
-// one: a search calls this for two fields of every record.
+// blank nor a zero byte; nothing for a field of only zero bytes.
 std::optional<std::string_view> KeyText(std::string_view field) {
   if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) {
     return std::nullopt;
@@ -75,10 +74,20 @@ std::optional<std::string> ComparisonKey(std::string_view field) {
 }
 
 bool ComparisonKeyIs(std::string_view field, std::string_view key) {
-  const std::optional<std::string_view> text = KeyText(field);
-  return text && text->size() == key.size() &&
-         std::equal(text->begin(), text->end(), key.begin(),
-                    [](char c, char k) { return UpperAsciiLetter(c) == k; });
+  // The key's characters first, where nearly every record a search passes over differs at the
+  // first byte; no key is made. Past them the field must hold only blanks and zero bytes, and
+  // the key must end on text (the field's last byte before them, which upper-casing keeps a
+  // blank or zero when it was one), so that the field's key is exactly this one. The empty key
+  // is that of a field of blanks and zero bytes with at least one blank.
+  if (key.size() > field.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (UpperAsciiLetter(field[i]) != key[i]) return false;
+  }
+  auto blankOrZero = [](char c) { return c == ' ' || c == '\0'; };
+  const std::string_view rest = field.substr(key.size());
+  if (!std::all_of(rest.begin(), rest.end(), blankOrZero)) return false;
+  if (!key.empty()) return !blankOrZero(key.back());
+  return std::any_of(field.begin(), field.end(), [](char c) { return c == ' '; });
 }
 
 }  // namespace orbeck

@@ -106,22 +106,26 @@ void BookFile::Flush() {
 }
 
 BookAppender::BookAppender(BookFile& book, int firstNumber)
-    : book_(book), first_(firstNumber), next_(firstNumber) {
+    : book_(book),
+      first_(firstNumber),
+      next_(firstNumber),
+      pending_(std::make_unique_for_overwrite<char[]>(kAppendBlockRecords * kRecordSize)) {
   if (next_ > 1) previous_ = book_.Read(next_ - 1);
 }
 
 void BookAppender::Append(const AddressRecord& record) {
-  pending_.append(record.bytes.data(), record.bytes.size());
-  if (pending_.size() >= (1 << 20)) WritePending();
+  std::copy_n(record.bytes.data(), kRecordSize, pending_.get() + pendingRecords_ * kRecordSize);
+  if (++pendingRecords_ == kAppendBlockRecords) WritePending();
 }
 
 void BookAppender::WritePending() {
-  if (pending_.empty()) return;
-  book_.WriteRecords(next_, pending_);
+  if (pendingRecords_ == 0) return;
+  const std::string_view pending(pending_.get(), pendingRecords_ * kRecordSize);
+  book_.WriteRecords(next_, pending);
   book_.CheckWritten(next_ - 1, previous_);
-  std::copy_n(pending_.end() - kRecordSize, kRecordSize, previous_.bytes.begin());
-  next_ += static_cast<int>(pending_.size() / kRecordSize);
-  pending_.clear();
+  std::copy_n(pending.end() - kRecordSize, kRecordSize, previous_.bytes.begin());
+  next_ += static_cast<int>(pendingRecords_);
+  pendingRecords_ = 0;
 }
 
 void BookAppender::Flush() {

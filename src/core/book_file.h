@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -87,11 +88,17 @@ class BookFile {
   std::int64_t length_ = 0;  // what the file holds by this program's count
 };
 
-// Records appended to the book from a given number on, gathered into large writes. Flush
-// writes what is gathered and puts the book on the disk. Whole records go out in order, so a
+// Records appended to the book from a given number on, gathered into writes of
+// kAppendBlockRecords in one buffer taken once for the run. Flush writes what is gathered and
+// puts the book on the disk. Whole records go out in order, so a
 // crash part way leaves the book with the records before it (a partial record at the end is
 // not counted). The book is checked before each write (BookChanged) and after it and the flush
 // (BookDamaged: the record before the written ones must read as it did).
+// The records a BookAppender gathers before it writes them: 256 KB. Each write checks the book
+// before and after it (a few system calls); a larger buffer saves few of those but costs a page
+// fault for every 4 KB of it a run fills the first time, a smaller one more checks.
+inline constexpr int kAppendBlockRecords = 1024;
+
 class BookAppender {
  public:
   BookAppender(BookFile& book, int firstNumber);
@@ -104,7 +111,9 @@ class BookAppender {
   BookFile& book_;
   int first_;
   int next_;  // the number of the first record in pending_
-  std::string pending_;
+  // Left uninitialised: every record is copied in before it is written.
+  std::unique_ptr<char[]> pending_;
+  std::size_t pendingRecords_ = 0;
   AddressRecord previous_;  // record next_ - 1, as the book must hold it
 };
 

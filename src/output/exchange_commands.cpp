@@ -86,8 +86,12 @@ void ExportAscii(Program& program, Platform& platform) {
   try {
     ExportExchangeFile(program.book, program.totalRecords, ResolveFileName(program.asciiFileName),
                        ExchangeFormat::asc, *fields, [&](int number) {
+                         // The frame that ShowProgress may send shows the counter, which moves
+                         // only at the steps: a look at the clock for every record cost a fifth
+                         // of the export.
                          reached = number;
-                         if (number % kCounterStep == 0) showCounter();
+                         if (number % kCounterStep != 0) return;
+                         showCounter();
                          platform.ShowProgress();
                        });
   } catch (const PlatformFailure& failure) {

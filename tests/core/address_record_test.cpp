@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbeck {
 namespace {
@@ -143,6 +146,36 @@ TEST(BlankBits, CopyWithBlankBitsCopiesTheTextExactlyAndSeesTheSameBlanks) {
     EXPECT_EQ(CopyWithBlankBits(text, out.data()), blanks) << "size " << size;
     EXPECT_EQ(out, text + std::string(16, '#')) << "size " << size;
   }
+}
+
+TEST(AddressRecord, ComparisonKeyIsTellsWhatTheKeyMadeOfTheFieldTells) {
+  // Every field of four bytes of blanks, zero bytes and letters of both cases, against every key
+  // of up to four such bytes and some longer than the field: the search's comparison without a
+  // key made, against the key.
+  const std::string bytes = " \0aAb"s;
+  std::vector<std::vector<std::string>> ofLength = {{""}};  // every text of each length
+  for (std::size_t length = 1; length <= 5; ++length) {
+    ofLength.emplace_back();
+    for (const std::string& shorter : ofLength[length - 1]) {
+      for (char c : bytes) ofLength[length].push_back(shorter + c);
+    }
+  }
+  std::vector<std::string> keys;
+  for (std::size_t length = 0; length <= 4; ++length) {
+    keys.insert(keys.end(), ofLength[length].begin(), ofLength[length].end());
+  }
+  keys.insert(keys.end(), {"AAAAA"s, "A \0  "s, "     "s});
+  int matches = 0;
+  for (const std::string& field : ofLength[4]) {
+    const std::optional<std::string> made = ComparisonKey(field);
+    for (const std::string& key : keys) {
+      const bool expected = made && *made == key;
+      matches += expected;
+      ASSERT_EQ(ComparisonKeyIs(field, key), expected)
+          << "field \"" << field << "\" key \"" << key << "\"";
+    }
+  }
+  EXPECT_GT(matches, 100);  // the table holds matches, not only differences
 }
 
 }  // namespace

@@ -108,7 +108,6 @@ TEST_F(AsciiExchangeTest, ExportWritesOneQuotedLinePerRecord) {
   EXPECT_EQ(platform_.console().buffer().Text(20, 48, 3), " 3 ");
   EXPECT_EQ(platform_.console().buffer().at(20, 49).attr, 0x70);
   EXPECT_EQ(WorkArea(), std::string(17 * 50, ' '));
-  EXPECT_GE(platform_.progressCalls, 3);
   EXPECT_EQ(program_.totalRecords, 3) << "the export changes nothing in the book";
 }
 
@@ -431,8 +430,8 @@ TEST_F(AsciiExchangeTest, ImportCountsOnTheStatusPanelAndShowsRecordOne) {
   EXPECT_EQ(Record(3).Trimmed(Field::firstName), "Cy");
 }
 
-// The counter moves in steps while the lines are written and ends on the last record's number,
-// whether or not the count is a whole number of steps.
+// The counter moves in steps while the lines are written, the screen shown at each step, and
+// ends on the last record's number, whether or not the count is a whole number of steps.
 TEST_F(AsciiExchangeTest, ExportCountsOnTheStatusPanel) {
   for (int count : {70, 128}) {
     SCOPED_TRACE(count);
@@ -441,7 +440,7 @@ TEST_F(AsciiExchangeTest, ExportCountsOnTheStatusPanel) {
     Export("out\r");
     const std::string shown = " " + std::to_string(count) + " ";
     EXPECT_EQ(platform_.console().buffer().Text(20, 48, static_cast<int>(shown.size())), shown);
-    EXPECT_GT(platform_.progressCalls, 0);
+    EXPECT_EQ(platform_.progressCalls, count / kCounterStep);
     const std::string text = ReadFile("OUT.ASC");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), count);
   }
