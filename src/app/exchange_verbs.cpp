@@ -95,9 +95,10 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
          "deleted elsewhere is not deleted from the book.\n"
          "The import stops when the book holds " + std::to_string(kMaxRecords) +
-         " records, or at a damaged record (a quote or a\n"
-         "card that the file ends inside), and exits with status 1: the records before it stay in\n"
-         "the book. The book must exist unless --create is given; a book open in a running ORBECK\n"
+         " records, or at a quote that the file ends inside,\n"
+         "and exits with status 1: the records before it stay in the book. A damaged card (one\n"
+         "not ended before the next card or the end of the file) is left out and reported, the\n"
+         "cards after it are read, and the status is 1. The book must exist unless --create is given; a book open in a running ORBECK\n"
          "is refused.\n" +
          OptionsHelp(options) + std::string(kExitStatusHelp);
 }
@@ -248,7 +249,8 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   }
   streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
               << " imported into " << Shown(streams, program.bookFileName) << "\n";
-  if (result.stop != ImportStop::none) return 1;
+  // A damaged record left out is not imported either, though the import went on after it.
+  if (result.stop != ImportStop::none || result.leftOut > 0) return 1;
   return Finish(streams);
 }
 

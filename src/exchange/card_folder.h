@@ -32,9 +32,9 @@ FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std:
 // (any letter case), in the order of the files' names, except the cards that come back from
 // ORBECK unchanged (VCardRecordReader::CardKeepsItsUid) and those whose record the book holds
 // already (the card of another program, imported before). What a file held is reported in the
-// messages, each starting with the file's path; a file that cannot be read, holds no card or
-// ends inside one is reported and the import goes on with the next file (stop tells the first
-// such problem). A full book stops the import. The book is flushed at the end. A folder that
+// messages, each starting with the file's path; a file that cannot be read or holds no card is
+// reported and the import goes on with the next file (stop tells the first such problem), and so
+// is a damaged card (leftOut counts them). A full book stops the import. The book is flushed at the end. A folder that
 // cannot be listed is unreadableFile; a book that cannot be written fails (PlatformFailure).
 ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalRecords);
 

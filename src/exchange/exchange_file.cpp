@@ -225,6 +225,7 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, AscFieldSet
                                           progress, log);
   appender.Flush();
   result.stop = log.stop();
+  result.leftOut = log.leftOut();
   result.messages = log.Messages();
   return result;
 }

@@ -73,6 +73,13 @@ check 0 "1 record imported into ONE.ORK" import --create ONE one.csv
 printf '"a","b"\n"c","d\n' >bad.asc
 check 1 "line 2: a quoted item runs to the end" import WORK bad.asc
 [ "$(stat -c %s WORK.ORK)" -eq $((3 * 256)) ] || fail "bad.asc: the record before the damage is not kept"
+# A damaged card costs only itself: cards joined by cat, one of them cut short before its
+# END:VCARD, give every whole card, the cut one reported by its first line, and status 1.
+: >JOINED.ORK
+check 1 "joined_cut.vcf: line 7: a damaged card, not ended before the next card" \
+  import JOINED "$HERE/foreign/joined_cut.vcf"
+[ "$("$BIN" list JOINED | cut -d, -f3,4 | tr '\n' ' ')" = "First Name,Last Name Ann,Lee Bo,Day Cy,Roe " ] ||
+  fail "joined_cut.vcf: not the three whole cards: $("$BIN" list JOINED)"
 printf 'Colour,Size\nred,9\n' >unknown.csv
 check 1 "no column of the header names a field" import WORK unknown.csv
 

@@ -221,20 +221,54 @@ TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
        "begin:vcard\nversion:4.0\nFN:Bo van\n  Day\nitem1.TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-"
        "305-555-0102\nTEL;HOME:555-0103\nEND:VCARD\n",
        {"|Bo van|Day||||||   5550103|3055550102||"}, ImportStop::none, {}},
-      {"a card the file ends inside", ExchangeFormat::vcf,
-       card + "BEGIN:VCARD\r\nN:Day;Bo;;;\r\n", {}, ImportStop::damagedRecord, {}},
       {"no card", ExchangeFormat::vcf, "hello\r\n", {}, ImportStop::refusedFile,
        {"the file holds no vCard"}},
   };
-  for (ImportCase c : cases) {
-    if (c.stop == ImportStop::damagedRecord) {
-      c.records = {"Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|"
-                   "second"};
-      c.messages = {"line 1: a value cut to its field's width",
-                    "line 1: a phone with no free field left out",
-                    "line 12: the file ends inside a card: card not imported"};
+  for (const ImportCase& c : cases) Check(c);
+}
+
+// A damaged card, one that has not ended when the next begins or the file ends (a `cat *.vcf`
+// of which one file was cut short), is left out and reported by its first line; the cards after
+// it are read. A 2.1 AGENT's card inside the card is no damage.
+TEST_F(ExchangeImportTest, ADamagedCardCostsOnlyItself) {
+  auto card = [](const std::string& name) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + name + ";;;\r\nEND:VCARD\r\n";
+  };
+  const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Short;;;\r\n";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> records;
+    std::vector<std::string> messages;
+    int leftOut;
+  };
+  const std::string next = "line 5: a damaged card, not ended before the next card: not imported";
+  const Case cases[] = {
+      {"four cards, the second cut short", card("Lee;Ann") + cut + card("Day;Bo") + card("Roe;Cy"),
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||", "|Cy|Roe|||||||||"}, {next}, 1},
+      {"two cut short, counted", card("Lee;Ann") + cut + cut + card("Day;Bo"),
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||"}, {next + " (2 times)"}, 2},
+      {"the last card cut short", card("Lee;Ann") + card("Day;Bo") + cut,
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||"},
+       {"line 9: a damaged card, not ended before the end of the file: not imported"}, 1},
+      {"a file of one card cut short", cut, {},
+       {"line 1: a damaged card, not ended before the end of the file: not imported"}, 1},
+      {"a card inside a 2.1 card's AGENT", 
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+       "N:Day;Bo\r\nTEL:1\r\nEND:VCARD\r\nTEL:2\r\nEND:VCARD\r\n" + card("Roe;Cy"),
+       {"|Ann|Lee||||||         2|||", "|Cy|Roe|||||||||"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult result;
+    std::vector<std::string> shown;
+    for (const AddressRecord& record : Import(ExchangeFormat::vcf, c.contents, result)) {
+      shown.push_back(Fields(record));
     }
-    Check(c);
+    EXPECT_EQ(shown, c.records);
+    EXPECT_EQ(result.stop, ImportStop::none);
+    EXPECT_EQ(result.leftOut, c.leftOut);
+    EXPECT_EQ(result.messages, c.messages);
   }
 }
 
