@@ -76,10 +76,12 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "names (" +
          FormatChoices(".") +
          ", as for export) or --format names: one record per line of an\n"
-         ".asc or .csv file (the first line of a .csv file names its columns, in any order, by\n"
-         "ORBECK's names or those mail programs, phones and spreadsheets write) or per card of a\n"
-         ".vcf file (vCard 2.1, 3.0 or 4.0).\n"
-         "A .csv or .vcf file is read as UTF-8 (with or without a mark), as UTF-16 when it starts\n"
+         ".asc, .csv or .tsv file (the first line of a .csv or .tsv file names its columns, in\n"
+         "any order, by ORBECK's names or those mail programs, phones and spreadsheets write, and\n"
+         "its items are separated by commas, semicolons or tabs, whichever that line holds most;\n"
+         "rows of empty cells at the end are skipped) or per card of a .vcf file (vCard 2.1, 3.0\n"
+         "or 4.0).\n"
+         "A .csv, .tsv or .vcf file is read as UTF-8 (with or without a mark), as UTF-16 when it starts\n"
          "with its mark, and otherwise as Windows-1252. An .asc is code page 437, as export "
          "writes\n"
          "it, unless it starts with a UTF-8 mark or is plainly UTF-8 (valid, and every character\n"

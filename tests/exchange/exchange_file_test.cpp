@@ -41,9 +41,7 @@ class ExchangeImportTest : public test::InTempDir {
   // Imports the file into a new book and returns its records.
   std::vector<AddressRecord> Import(ExchangeFormat format, const std::string& contents,
                                     ImportResult& result) {
-    const std::string name = format == ExchangeFormat::asc   ? "IN.ASC"
-                             : format == ExchangeFormat::csv ? "in.csv"
-                                                             : "in.vcf";
+    const std::string name = "in." + std::string(FormatRow(format).name);
     WriteFile(name, contents);
     std::filesystem::remove("TEST.ORK");
     BookFile book;
@@ -415,7 +413,7 @@ std::vector<AddressRecord> RoundTripRecords() {
 
 TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
   const std::vector<AddressRecord> records = RoundTripRecords();
-  for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+  for (const char* name : {"ROUND.ASC", "round.csv", "round.tsv", "round.vcf"}) {
     SCOPED_TRACE(name);
     WriteFile("FROM.ORK", test::BookBytes(records));
     BookFile from;
@@ -443,7 +441,7 @@ TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
 TEST_F(ExchangeImportTest, RandomHighByteBooksComeBackByteForByteInEachFormat) {
   for (unsigned seed = 1; seed <= 24; ++seed) {
     const std::vector<AddressRecord> records = test::RandomHighByteBook(seed, 4, seed % 2 == 0);
-    for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+    for (const char* name : {"ROUND.ASC", "round.csv", "round.tsv", "round.vcf"}) {
       SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
       WriteFile("FROM.ORK", test::BookBytes(records));
       BookFile from;
@@ -506,7 +504,7 @@ TEST_F(ExchangeImportTest, ForeignFilesAreReadInTheirCodeset) {
 
 // The export of an empty book imports back as no record, and without a word.
 TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) {
-  for (const char* name : {"EMPTY.ASC", "empty.csv", "empty.vcf"}) {
+  for (const char* name : {"EMPTY.ASC", "empty.csv", "empty.tsv", "empty.vcf"}) {
     SCOPED_TRACE(name);
     WriteFile("FROM.ORK", "");
     BookFile from;
@@ -524,10 +522,64 @@ TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) 
   }
 }
 
+// A .tsv is written with tabs, quoted only where a tab, quote or line end needs it; ORBECK's
+// blank record comes back where another follows it, and at the end of the file is reported.
+TEST_F(ExchangeImportTest, BlankRecordsComeBackBetweenRecordsInCsvAndTsv) {
+  const AddressRecord blank = test::FilledRecord({});
+  const std::vector<AddressRecord> records = {
+      test::FilledRecord({{Field::firstName, "Ann"}, {Field::lastName, "Lee"},
+                          {Field::comment1, "1,5 km\t"}}),
+      blank, test::FilledRecord({{Field::firstName, "Bo"}}), blank};
+  WriteFile("FROM.ORK", test::BookBytes(records));
+  BookFile from;
+  from.Open("FROM.ORK");
+  ExportExchangeFile(from, from.RecordCount(), "out.tsv", ExchangeFormat::tsv,
+                     AscFieldSet::twelveFields);
+  EXPECT_EQ(ReadFile("out.tsv"),
+            "Category\tFirst Name\tLast Name\tMiddle Initial\tAddress\tCity\tState\tZip Code\t"
+            "Home Phone\tWork Phone\tComment 1\tComment 2\r\n"
+            "\tAnn\tLee\t\t\t\t\t\t\t\t\"1,5 km\t\"\t\r\n"
+            "\t\t\t\t\t\t\t\t\t\t\t\r\n"
+            "\tBo\t\t\t\t\t\t\t\t\t\t\r\n"
+            "\t\t\t\t\t\t\t\t\t\t\t\r\n");
+  for (const char* name : {"out.csv", "out.tsv"}) {
+    SCOPED_TRACE(name);
+    const ExchangeFormat format = *FormatOfFileName(name);
+    if (format == ExchangeFormat::csv) {
+      ExportExchangeFile(from, from.RecordCount(), name, format, AscFieldSet::twelveFields);
+    }
+    std::filesystem::remove("INTO.ORK");
+    BookFile into;
+    into.Open("INTO.ORK");
+    const ImportResult result = ImportExchangeFile(name, format, AscFieldSet::twelveFields, into, 0);
+    EXPECT_EQ(result.messages, std::vector<std::string>{
+                                   "line 5: a row of empty cells at the end of the file skipped"});
+    ASSERT_EQ(into.RecordCount(), 3);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(into.Read(n), records[n - 1]) << n;
+  }
+}
+
+// Rows of empty cells read ahead still count as what the file holds when the book fills.
+TEST_F(ExchangeImportTest, TheRowsReadAheadAreReportedWhenTheBookFills) {
+  std::filesystem::remove("TEST.ORK");
+  WriteFile("TEST.ORK", "");
+  std::filesystem::resize_file("TEST.ORK", std::uintmax_t{kMaxRecords - 2} * kRecordSize);
+  WriteFile("in.csv", "First Name\nAnn\n,\n,\nBo\n");
+  BookFile book;
+  book.Open("TEST.ORK");
+  const ImportResult result = ImportExchangeFile("in.csv", ExchangeFormat::csv,
+                                                 AscFieldSet::twelveFields, book, kMaxRecords - 2);
+  EXPECT_EQ(result.imported, 2);
+  EXPECT_EQ(result.stop, ImportStop::bookFull);
+  EXPECT_EQ(result.messages,
+            std::vector<std::string>{"line 4: the book is full: 32767 records"});
+}
+
 TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {
   EXPECT_EQ(FormatOfFileName("a.asc"), ExchangeFormat::asc);
   EXPECT_EQ(FormatOfFileName("dir.x/B.CSV"), ExchangeFormat::csv);
   EXPECT_EQ(FormatOfFileName("c.VcF"), ExchangeFormat::vcf);
+  EXPECT_EQ(FormatOfFileName("d.Tsv"), ExchangeFormat::tsv);
   EXPECT_EQ(FormatOfFileName("dir.csv/name"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("plain"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("x.txt"), std::nullopt);
