@@ -158,6 +158,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
   }
   ReadContact();
+  contact_.lineBreaks = row_.mayHoldLineEnd;
   StoreContact(record, contact_, log);
   return true;
 }

@@ -40,6 +40,8 @@ class CsvRecordReader {
   // Reads the next record, its items taken from the file's codeset; false at the end of the
   // file or when the import must stop (log says why).
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
+  // The contact Next drew from the row it read last, valid until the next read.
+  const Contact& RowContact() const { return contact_; }
   // The line of the next record of rows read ahead (after rows of empty cells, which stand a
   // line each as spreadsheets write them), when rows read ahead are still to give records.
   std::optional<long> LineHeld() const {

@@ -68,6 +68,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   text_ = &text;
   uidPhones_ = UidPhonesOf(card_);
   ReadContact(card_, contact_);
+  contact_.lineBreaks = lineBreaks_;
   const StoredContact stored = StoreContact(record, contact_, log);
   if (keeping_) {
     kept_.record = record;
@@ -164,6 +165,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     }
     card.Clear();
     card.line = lineNumber;
+    lineBreaks_ = false;
     properties = 1;
     depth = 1;
     if (keeping_) {
@@ -200,12 +202,20 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     auto toRecordText = [&](std::string& value) {
       ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
     };
+    // Only an escape (\n) or a quoted-printable value gives a value a line break: a logical
+    // line holds none. The note's are looked for whatever the contact says.
+    auto mayBreak = [&](bool escaped) {
+      if (property != Property::note) {
+        lineBreaks_ = lineBreaks_ || escaped || parameters.quotedPrintable;
+      }
+    };
     auto unescaped = [&](std::string& value) {
-      Unescape(parsed.value, value);
+      mayBreak(Unescape(parsed.value, value));
       toRecordText(value);
     };
     auto components = [&](StructuredValue& into) {
       into.Assign(parsed.value);
+      mayBreak(into.escaped);
       for (std::size_t i = 0; i < into.count; ++i) toRecordText(into.parts[i]);
     };
     switch (property) {

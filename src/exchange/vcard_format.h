@@ -91,6 +91,7 @@ class VCardRecordReader {
   const ExchangeText* text_ = nullptr;  // of the card Next read last
   std::string name_;   // of the line being read
   CardValues card_;
+  bool lineBreaks_ = false;  // a value of card_ other than the note may hold a line break
   std::string value_;  // a value converted to code page 437
   std::vector<CharsetConverter> converters_;
   Contact contact_;  // drawn from card_

@@ -371,6 +371,7 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
     if (p == end) break;
   }
   row.line = line_;
+  row.mayHoldLineEnd = false;
   ++line_;
   last_ = '\n';
   pos_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
@@ -387,6 +388,7 @@ bool TextReader::ReadRow(TextRow& row) {
   }
   if (TakeRowInChunk(row)) return true;
   row.line = line_;
+  row.mayHoldLineEnd = true;
   // Any other row is read item by item into copies, which may reach into the next chunks. The
   // strings are reused from one record to the next: no allocation per item.
   std::size_t count = 0;

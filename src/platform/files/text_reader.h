@@ -22,6 +22,7 @@ struct TextRow {
   long line = 0;                 // the line of the file the record starts on, from 1
   std::size_t extraItems = 0;    // items past kMaxRowItems, read and dropped
   bool quoteUnclosed = false;    // a quoted item ran to the end of the file
+  bool mayHoldLineEnd = true;    // an item may hold a line end: false for a row read as one line
 };
 
 // How the bytes of a text file are to be read.
