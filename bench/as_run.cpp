@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 
 #include "floor.h"
@@ -23,6 +26,11 @@ std::size_t SizeOf(const std::string& path) {
   return static_cast<std::size_t>(std::filesystem::file_size(path));
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The working directory of the figures: the configuration naming BOOK, its books and the
 // exchange files the imports read.
 struct Books {
@@ -40,6 +48,28 @@ struct Books {
     ::setenv("ORBECK_PRINTER", printer.c_str(), 1);
   }
 
+  // The folders of cards the folder verbs read: SAME as the export of BOOK into a folder leaves
+  // it, OTHER the same cards as another program writes them (UIDs of its own). Made when first
+  // wanted: they take a while.
+  void MakeFolders(const std::string& orbeck) {
+    if (std::filesystem::exists("OTHER")) return;
+    ProcessMs({orbeck, "export", "BOOK", "SAME/"}, "STDOUT.OUT");
+    const std::string cards = ReadFile("IN.VCF");
+    std::filesystem::create_directory("OTHER");
+    constexpr std::string_view kBegin = "BEGIN:VCARD";
+    int n = 0;
+    for (std::size_t at = cards.find(kBegin); at != std::string::npos; ++n) {
+      const std::size_t next = cards.find(kBegin, at + kBegin.size());
+      std::string card = cards.substr(at, next == std::string::npos ? next : next - at);
+      const std::size_t uid = card.find("\r\nUID:");
+      const std::size_t end = card.find("\r\n", uid + 2);
+      const std::string name = "other-" + std::to_string(n);
+      card.replace(uid + 2, end - uid - 2, "UID:" + name);
+      WriteFile("OTHER/" + name + ".vcf", card);
+      at = next;
+    }
+  }
+
   // What every run of a command and of its floor starts from: the book as it was, on the disk
   // (so that no run's sync writes back the previous run's book), an empty book to import into,
   // no output of an earlier run.
@@ -50,6 +80,7 @@ struct Books {
                              "LIST.OUT", "FLOOR.ORK"}) {
       std::filesystem::remove(file);
     }
+    for (const char* folder : {"OUTCARDS", "FLOORCARDS"}) std::filesystem::remove_all(folder);
   }
 };
 
@@ -75,12 +106,13 @@ double RunOnScreen(const std::string& orbeck, const ScreenCommand& command) {
 // The row of a command against its floor, the floor's steps named in it.
 Row Measure(const std::string& figure, double limit, const SelfTimedStep& value,
             const std::function<std::vector<FloorStep>()>& floorSteps,
-            const std::function<SelfTimedStep(const std::vector<FloorStep>&)>& floor) {
+            const std::function<SelfTimedStep(const std::vector<FloorStep>&)>& floor,
+            int runs = kRuns) {
   // Once untimed: the floor's sizes are those of what this run wrote, and caches are warm.
   value.prepare();
   value.run();
   const std::vector<FloorStep> steps = floorSteps();
-  const SpreadPair times = AlternateMs(kRuns, value, floor(steps));
+  const SpreadPair times = AlternateMs(runs, value, floor(steps));
   return {figure, times.value.median, times.floor.median, "ms", limit, DescribeFloor(steps), times};
 }
 
@@ -90,7 +122,21 @@ struct VerbCommand {
   double limit;
   std::vector<std::string> args;
   std::function<std::vector<FloorStep>()> floor;
+  bool onFolders = false;  // reads the folders of cards Books::MakeFolders makes
+  int runs = kRuns;
 };
+
+// The files in a folder and their bytes, its hidden files left out.
+std::pair<std::size_t, std::size_t> FilesAndBytes(const std::string& dir) {
+  std::size_t files = 0;
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with('.')) continue;
+    ++files;
+    bytes += entry.file_size();
+  }
+  return {files, bytes};
+}
 
 }  // namespace
 
@@ -144,6 +190,30 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
        [&] { return intoBook("IN.VCF"); }},
       {"orbeck list BOOK >LIST.OUT", 1.5, {"list", "BOOK"},
        [&] { return fromBook(Kind::write, "LIST.OUT", SizeOf("LIST.OUT")); }},
+      // The floor writes as many files, of the cards' mean size, as one batch made durable by
+      // one syncfs.
+      {"orbeck export BOOK OUTCARDS/ (an empty folder; floor: the files batched)", 1.5,
+       {"export", "BOOK", "OUTCARDS/"},
+       [&] {
+         const auto [files, bytes] = FilesAndBytes("OUTCARDS");
+         std::vector<FloorStep> steps = {{Kind::read, "BOOK.ORK"}};
+         steps.push_back({Kind::batch, "FLOORCARDS", bytes / files, files});
+         return steps;
+       },
+       false, 5},
+      {"orbeck export BOOK SAME/ (nothing changed; floor: the book and each file read)", 1.5,
+       {"export", "BOOK", "SAME/"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"}, {Kind::readFolder, "SAME"}};
+       },
+       true},
+      {"orbeck import INTO OTHER/ (another program's cards, an empty book)", 1.5,
+       {"import", "INTO", "OTHER/"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::readFolder, "OTHER"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")}};
+       },
+       true},
   };
 
   std::vector<Row> rows;
@@ -160,6 +230,7 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   }
   for (const VerbCommand& command : verbs) {
     if (!wanted(command.figure)) continue;
+    if (command.onFolders) books.MakeFolders(orbeck);
     std::vector<std::string> args = {orbeck};
     args.insert(args.end(), command.args.begin(), command.args.end());
     auto reset = [&] { books.Reset(false); };
@@ -170,7 +241,7 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
     };
     rows.push_back(Measure(command.figure, command.limit,
                            {reset, [args] { return ProcessMs(args, "LIST.OUT"); }}, command.floor,
-                           floor));
+                           floor, command.runs));
     std::fflush(stdout);
   }
   return rows;

@@ -1,5 +1,6 @@
 #include "floor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,8 +18,8 @@
 namespace orbeck::bench {
 namespace {
 
-constexpr std::array<std::string_view, 6> kKindNames = {"read",   "load",   "replace",
-                                                        "synced", "append", "write"};
+constexpr std::array<std::string_view, 8> kKindNames = {
+    "read", "load", "replace", "synced", "append", "write", "read-folder", "batch"};
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -35,9 +36,51 @@ void WriteOnce(int fd, const char* bytes, std::size_t size, const std::string& p
   Check(::write(fd, bytes, size) == static_cast<ssize_t>(size), "write " + path);
 }
 
-void Run(const FloorStep& step, char* buffer) {
+// Each file of the folder read once, as the floor of a command that reads them all.
+void ReadFolder(const std::string& path, char* buffer, std::size_t bufferSize) {
+  const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(dirFd >= 0, "open " + path);
+  DIR* entries = ::fdopendir(::dup(dirFd));
+  Check(entries != nullptr, "opendir " + path);
+  while (dirent* entry = ::readdir(entries)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open " + path + entry->d_name);
+    struct stat info {};
+    Check(::fstat(fd, &info) == 0, "fstat");
+    const auto size = std::min(static_cast<std::size_t>(info.st_size), bufferSize);
+    Check(::read(fd, buffer, size) == static_cast<ssize_t>(size), "read");
+    ::close(fd);
+  }
+  ::closedir(entries);
+  ::close(dirFd);
+}
+
+void WriteBatch(const FloorStep& step, const char* buffer) {
+  ::mkdir(step.path.c_str(), 0777);
+  const int dirFd = ::open(step.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(dirFd >= 0, "open " + step.path);
+  for (std::size_t i = 0; i < step.count; ++i) {
+    const std::string temp = ".f" + std::to_string(i) + ".tmp";
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Check(fd >= 0, "open " + temp);
+    WriteOnce(fd, buffer, step.size, temp);
+    ::close(fd);
+  }
+  Check(::syncfs(dirFd) == 0, "syncfs");
+  for (std::size_t i = 0; i < step.count; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    Check(::renameat(dirFd, ("." + name + ".tmp").c_str(), dirFd, name.c_str()) == 0, "rename");
+  }
+  Check(::fsync(dirFd) == 0, "fsync " + step.path);
+  ::close(dirFd);
+}
+
+void Run(const FloorStep& step, char* buffer, std::size_t bufferSize) {
   using Kind = FloorStep::Kind;
   const std::string& path = step.path;
+  if (step.kind == Kind::readFolder) return ReadFolder(path, buffer, bufferSize);
+  if (step.kind == Kind::batch) return WriteBatch(step, buffer);
   if (step.kind == Kind::read) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     Check(fd >= 0, "open " + path);
@@ -89,13 +132,18 @@ void Run(const FloorStep& step, char* buffer) {
 
 double RunFloor(const std::vector<FloorStep>& steps) {
   std::size_t largest = kFloorReadBlock;
-  for (const FloorStep& step : steps) largest = std::max(largest, step.size);
+  for (const FloorStep& step : steps) {
+    // A folder's files are small: a megabyte holds any of them.
+    const std::size_t size =
+        step.kind == FloorStep::Kind::readFolder ? std::size_t{1} << 20 : step.size;
+    largest = std::max(largest, size);
+  }
   void* buffer = ::mmap(nullptr, largest, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   Check(buffer != MAP_FAILED, "mmap");
   std::memset(buffer, ' ', largest);
   const auto start = std::chrono::steady_clock::now();
   try {
-    for (const FloorStep& step : steps) Run(step, static_cast<char*>(buffer));
+    for (const FloorStep& step : steps) Run(step, static_cast<char*>(buffer), largest);
   } catch (...) {
     ::munmap(buffer, largest);
     throw;
@@ -134,6 +182,14 @@ std::string DescribeFloor(const std::vector<FloorStep>& steps) {
       case Kind::write:
         text += write + "to " + name + " (emptied)";
         break;
+      case Kind::readFolder:
+        text += "every file of " + name + "/ opened with openat, one fstat and one read each";
+        break;
+      case Kind::batch:
+        text += std::to_string(step.count) + " files of " + std::to_string(step.size) +
+                " B into " + name + "/, each one write to a temporary file; one syncfs; " +
+                "each renamed; one fsync of the folder";
+        break;
     }
   }
   return text;
@@ -144,9 +200,12 @@ std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps) {
   for (const FloorStep& step : steps) {
     arguments.emplace_back(kKindNames[static_cast<std::size_t>(step.kind)]);
     arguments.push_back(step.path);
-    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
-      arguments.push_back(std::to_string(step.size));
+    if (step.kind == FloorStep::Kind::read || step.kind == FloorStep::Kind::load ||
+        step.kind == FloorStep::Kind::readFolder) {
+      continue;
     }
+    arguments.push_back(std::to_string(step.size));
+    if (step.kind == FloorStep::Kind::batch) arguments.push_back(std::to_string(step.count));
   }
   return arguments;
 }
@@ -160,9 +219,14 @@ std::vector<FloorStep> ParseFloorArguments(const std::vector<std::string>& argum
     }
     FloorStep step{static_cast<FloorStep::Kind>(kind - kKindNames.begin()), arguments[at + 1]};
     at += 2;
-    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load) {
+    if (step.kind != FloorStep::Kind::read && step.kind != FloorStep::Kind::load &&
+        step.kind != FloorStep::Kind::readFolder) {
       if (at >= arguments.size()) throw std::runtime_error("no size for " + step.path);
       step.size = std::stoul(arguments[at++]);
+    }
+    if (step.kind == FloorStep::Kind::batch) {
+      if (at >= arguments.size()) throw std::runtime_error("no count for " + step.path);
+      step.count = std::stoul(arguments[at++]);
     }
     steps.push_back(step);
   }

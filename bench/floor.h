@@ -24,10 +24,16 @@ struct FloorStep {
     synced,   // one write to path (created or emptied), fdatasync
     append,   // one write appended to path
     write,    // one write to path (created or emptied)
+    // Every file of the folder path: opened in it (openat), one fstat, one read each.
+    readFolder,
+    // count files of size bytes into the folder path (made when missing): each one write to a
+    // new temporary file, then one syncfs, each renamed to its name, one fsync of the folder.
+    batch,
   };
   Kind kind;
   std::string path;
   std::size_t size = 0;  // the bytes written (a read or a load takes the whole file)
+  std::size_t count = 0;  // the files of a batch
 };
 
 // Runs the steps in order and yields the milliseconds they took. Their one buffer, as large as
@@ -40,7 +46,7 @@ double RunFloor(const std::vector<FloorStep>& steps);
 std::string DescribeFloor(const std::vector<FloorStep>& steps);
 
 // The same steps as the arguments of bench/orbeck_floor, the floor of a command run as a
-// process of its own, and back: "read PATH", "replace PATH SIZE", and so on.
+// process of its own, and back: "read PATH", "replace PATH SIZE", "batch DIR SIZE COUNT", and so on.
 std::vector<std::string> FloorArguments(const std::vector<FloorStep>& steps);
 std::vector<FloorStep> ParseFloorArguments(const std::vector<std::string>& arguments);
 

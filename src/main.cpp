@@ -106,7 +106,8 @@ void Report(const char* message) {
 
 int main(int argc, char** argv) {
   // Before anything opens a file; with no /dev/null there is nowhere safe to say so.
-  if (!orbeck::OpenClosedStandardStreams()) return 1;
+  const std::optional<orbeck::ClosedStandardStreams> closed = orbeck::OpenClosedStandardStreams();
+  if (!closed) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const orbeck::CommandLine line = orbeck::ParseCommandLine(args, orbeck::VerbNames());
   switch (line.action) {
@@ -121,8 +122,12 @@ int main(int argc, char** argv) {
     case orbeck::CommandLine::Action::verb: {
       // The verbs write for scripts: no terminal, data on stdout, messages on stderr.
       orbeck::EndOnTerminationSignals();
-      orbeck::VerbStreams streams{std::cin, std::cout, std::cerr,
-                                  orbeck::StandardOutputIsTerminal(), orbeck::UserLocaleCodeset()};
+      orbeck::VerbStreams streams{orbeck::kStandardInput,
+                                  std::cout,
+                                  std::cerr,
+                                  orbeck::StandardOutputIsTerminal(),
+                                  orbeck::UserLocaleCodeset(),
+                                  closed->out};
       try {
         return orbeck::RunVerb(line.verb, line.verbArgs, streams);
       } catch (const std::exception& failure) {

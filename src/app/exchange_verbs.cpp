@@ -1,6 +1,5 @@
 #include "app/exchange_verbs.h"
 
-#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +24,11 @@ std::string FormatChoices(std::string_view prefix) {
 }
 
 namespace {
+
+constexpr std::string_view kBookHelp =
+    "BOOK is a book's name, as the screen program takes it, or the path of its file\n"
+    "(../books/WORK.ORK). Without ORBECK.CFG in the current directory an .asc file holds all\n"
+    "twelve fields.\n";
 
 constexpr std::string_view kExitStatusHelp =
     "Exit status 0 on success, 1 on a failure, 2 on bad usage.\n";
@@ -64,10 +68,12 @@ std::string ExportHelp(std::span<const CommandOption> options) {
          "FILE ending in / or naming a folder is a folder of vCards, as a CardDAV sync tool keeps\n"
          "it: one file UID.vcf per record. A file that holds its card already is left alone (its\n"
          "bytes and time stamps too); the files of ORBECK's cards that no record gives any more\n"
-         "are removed; other files are left alone. A card's UID comes from what the card holds\n"
+         "are removed; other files, and a card edited elsewhere, are left alone and reported.\n"
+         "A card's UID comes from what the card holds\n"
          "alone: sorting the book or removing a record changes no other card's UID.\n"
-         "The book must exist; a book open in a running ORBECK is refused.\n" +
-         OptionsHelp(options) + std::string(kExitStatusHelp);
+         "The book must exist; a book open in a running ORBECK is refused. FILE - fails when\n"
+         "standard output is closed.\n" +
+         std::string(kBookHelp) + OptionsHelp(options) + std::string(kExitStatusHelp);
 }
 
 std::string ImportHelp(std::span<const CommandOption> options) {
@@ -91,18 +97,20 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "field (Phone 1 ext. 102); an international number, or a phone with no free phone field,\n"
          "goes there whole (Phone 2: +49 170 1234567). Problems, and every value not stored as it\n"
          "stands, are reported on standard error with their line numbers.\n"
-         "FILE - is standard input (--format is needed). FILE ending in / or naming a folder is\n"
-         "a folder of vCards: the cards of every .vcf file in it, in the order of their names,\n"
-         "except ORBECK's own cards that come back unchanged and records the book holds already.\n"
+         "FILE - is standard input (--format is needed), read in chunks as a file is; a directory\n"
+         "there is refused. FILE ending in / or naming a folder is a folder of vCards: the cards\n"
+         "of every .vcf file in it, in the order of their names, except ORBECK's own cards that\n"
+         "come back unchanged and records the book holds already.\n"
          "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
          "deleted elsewhere is not deleted from the book.\n"
          "The import stops when the book holds " + std::to_string(kMaxRecords) +
-         " records, or at a quote that the file ends inside,\n"
-         "and exits with status 1: the records before it stay in the book. A damaged card (one\n"
-         "not ended before the next card or the end of the file) is left out and reported, the\n"
-         "cards after it are read, and the status is 1. The book must exist unless --create is given; a book open in a running ORBECK\n"
-         "is refused.\n" +
-         OptionsHelp(options) + std::string(kExitStatusHelp);
+         " records, at a quote that the file ends inside, or\n"
+         "at a line longer than 16 MiB, and exits with status 1: the records before it stay in the\n"
+         "book. A damaged card (one not ended before the next card or the end of the file) is left\n"
+         "out and reported, the cards after it are read, and the status is 1. The book must exist\n"
+         "unless --create is given (the book it creates is removed again when the import fails\n"
+         "before its first record); a book open in a running ORBECK is refused.\n" +
+         std::string(kBookHelp) + OptionsHelp(options) + std::string(kExitStatusHelp);
 }
 
 // Where an export goes or an import comes from.
@@ -116,10 +124,14 @@ struct ExchangeJob {
   AscFieldSet ascFields = AscFieldSet::twelveFields;
 };
 
-// The field set of an .asc file, from ORBECK.CFG; the other formats carry all twelve fields.
+// The field set of an .asc file, from ORBECK.CFG (all twelve fields without one, and err says
+// so); the other formats carry all twelve fields.
 std::optional<AscFieldSet> ConfiguredAscFields(const Program& program, ExchangeFormat format,
                                                VerbStreams& streams) {
   if (format != ExchangeFormat::asc) return AscFieldSet::twelveFields;
+  if (program.config.defaults) {
+    streams.err << "orbeck: no ORBECK.CFG here: the .asc file holds all twelve fields\n";
+  }
   std::optional<AscFieldSet> fields = AscFieldSetOf(program.config.exportAllFields);
   if (!fields) Failed(streams, "ORBECK.CFG export setting not YES or NO");
   return fields;
@@ -174,7 +186,10 @@ std::optional<int> StartExchange(const Verb& verb, bool takesCreate,
     }
   }
   job.format = *format;
-  job.program = OpenConfiguredBook({operands[0]}, streams, create);
+  if (&verb == &kExportVerb && job.place == ExchangePlace::standardStream) {
+    if (auto status = RefuseClosedOutput(streams)) return *status;
+  }
+  job.program = OpenConfiguredBook(operands[0], streams, create);
   if (!job.program) return 1;
   std::optional<AscFieldSet> fields = ConfiguredAscFields(*job.program, job.format, streams);
   if (!fields) return 1;
@@ -195,7 +210,11 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
                            job.ascFields);
         break;
       case ExchangePlace::folder:
-        ExportCardFolder(program.book, program.totalRecords, job.file);
+        // The files left alone: the export went on without them.
+        for (const std::string& message :
+             ExportCardFolder(program.book, program.totalRecords, job.file).messages) {
+          streams.err << "orbeck: " << Shown(streams, message) << "\n";
+        }
         break;
       case ExchangePlace::standardStream:
         WriteExchange(program.book, program.totalRecords, job.format, job.ascFields,
@@ -208,6 +227,14 @@ int ExportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
     return Failed(streams, failure.what());
   }
   return Finish(streams);
+}
+
+// An import that fails before its first record leaves no book that --create made for it.
+void DropCreatedBook(Program& program, VerbStreams& streams) {
+  if (program.book.RemoveIfCreatedEmpty()) {
+    streams.err << "orbeck: " << Shown(streams, program.bookFileName)
+                << " removed: it was created for the import, which put no record in it\n";
+  }
 }
 
 int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
@@ -229,18 +256,17 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
         source.clear();  // each message names its file
         break;
       case ExchangePlace::standardStream: {
-        std::string contents((std::istreambuf_iterator<char>(streams.in)),
-                             std::istreambuf_iterator<char>());
-        if (streams.in.bad()) return Failed(streams, "standard input: read failed");
-        TextReader input(std::move(contents), CodesetRuleOf(job.format));
+        source = "standard input";
+        TextReader input = TextReader::OpenDescriptor(streams.in, source, CodesetRuleOf(job.format));
         result = ImportExchange(input, job.format, job.ascFields, program.book,
                                 program.totalRecords);
-        source = "standard input";
         break;
       }
     }
   } catch (const PlatformFailure& failure) {
-    return Failed(streams, failure.what());
+    Failed(streams, failure.what());
+    DropCreatedBook(program, streams);
+    return 1;
   }
   for (std::size_t i = 0; i < result.messages.size(); ++i) {
     // The failure of an unreadable file names the file itself.
@@ -252,7 +278,10 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
               << " imported into " << Shown(streams, program.bookFileName) << "\n";
   // A damaged record left out is not imported either, though the import went on after it.
-  if (result.stop != ImportStop::none || result.leftOut > 0) return 1;
+  if (result.stop != ImportStop::none || result.leftOut > 0) {
+    if (result.imported == 0) DropCreatedBook(program, streams);
+    return 1;
+  }
   return Finish(streams);
 }
 

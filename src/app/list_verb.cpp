@@ -19,11 +19,14 @@ std::vector<CommandOption> ListOptions() {
   return {
       {"--csv", "", "", "CSV (RFC 4180) on a terminal too"},
       {"--field", "", "NAME=TEXT",
-       "only the records whose field NAME holds TEXT, in any letter case;\n"
-       "phones match on their digits, whatever the punctuation, a leading\n"
-       "1 or +1 dropped; a zip on its digits. NAME is a\n"
-       "column name (\"First Name\", lastname, City, \"Home Phone\", ZIP ...).\n"
-       "Records must match every --field given."},
+       "only the records whose field NAME holds TEXT, in any letter case\n"
+       "(Unicode's case folding of both); phones match on their digits,\n"
+       "whatever the punctuation, a leading 1 or +1 dropped; a zip on its\n"
+       "digits. NAME is a column name (\"First Name\", lastname, City,\n"
+       "\"Home Phone\", Phone, ZIP ...), or Phones for either phone."},
+      {"--any", "", "TEXT", "only the records one of whose fields holds TEXT, as --field\n"
+                            "matches it (a phone on its digits only when TEXT is digits\n"
+                            "and punctuation alone)"},
       {kEndOfOptions, "", "", "what follows is BOOK, even when it starts with '-'"},
       HelpOption(),
   };
@@ -35,19 +38,12 @@ std::string ListHelp(std::span<const CommandOption> options) {
          "left out) to standard output, each with its record number first: aligned columns on a\n"
          "terminal, CSV with a header line when the output is not a terminal or with --csv. On a\n"
          "terminal each control byte of a record shows as the screen shows it (in UTF-8 as its\n"
-         "code page 437 glyph); piped or written to a file, the records keep their bytes.\n" +
+         "code page 437 glyph); piped or written to a file, the records keep their bytes.\n"
+         "BOOK is a book's name, as the screen program takes it, or the path of its file\n"
+         "(../books/WORK.ORK). Every --field and --any given must match.\n" +
          OptionsHelp(options) +
-         "A book open in a running ORBECK is refused. Exit status 0 on success, 1 on a failure,\n"
-         "2 on bad usage.\n";
-}
-
-// The twelve exchanged fields, in the order of kFields.
-std::vector<Field> ListedFields() {
-  std::vector<Field> fields;
-  for (const FieldInfo& info : kFields) {
-    if (info.field != Field::deleteMark) fields.push_back(info.field);
-  }
-  return fields;
+         "A book open in a running ORBECK is refused, and so is a closed standard output. Exit\n"
+         "status 0 on success (whether or not a record matched), 1 on a failure, 2 on bad usage.\n";
 }
 
 // toTerminal: the record's control bytes shown as the screen shows them, on a terminal only.
@@ -74,7 +70,7 @@ void WriteAligned(const std::vector<std::vector<std::string>>& rows,
 
 // What the list verb's arguments ask for.
 struct ListRequest {
-  std::vector<std::string> bookWords;
+  std::string book;  // empty: the one ORBECK.CFG names
   bool csv = false;
   std::vector<FieldFilter> filters;
 };
@@ -83,7 +79,9 @@ struct ListRequest {
 std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbStreams& streams,
                                      ListRequest& request) {
   request.csv = !streams.outIsTerminal;
-  std::vector<std::string> filterTexts;
+  std::vector<std::string> fieldTexts;
+  std::vector<std::string> anyTexts;
+  bool bookGiven = false;
   const std::vector<CommandOption> options = ListOptions();
   OptionReader reader(args, options);
   while (reader.Next()) {
@@ -91,20 +89,26 @@ std::optional<int> ReadListArguments(const std::vector<std::string>& args, VerbS
     if (reader.Is("--csv")) {
       request.csv = true;
     } else if (reader.Is("--field")) {
-      filterTexts.push_back(reader.value());
-    } else if (!request.bookWords.empty()) {
+      fieldTexts.push_back(reader.value());
+    } else if (reader.Is("--any")) {
+      anyTexts.push_back(reader.value());
+    } else if (bookGiven) {
       return Usage(streams, kListVerb, "more than one BOOK: '" + reader.value() + "'");
     } else {
-      request.bookWords.push_back(reader.value());
+      request.book = reader.value();
+      bookGiven = true;
     }
   }
   if (!reader.problem().empty()) return Usage(streams, kListVerb, reader.problem());
-  const CodesetConverter fromLocale("IBM437", streams.codeset);
-  for (const std::string& text : filterTexts) {
-    std::optional<FieldFilter> filter = FieldFilterOf(text);
+  // The filters compare Unicode text: the locale's, taken to UTF-8.
+  const CodesetConverter toUtf8("UTF-8", streams.codeset);
+  for (const std::string& text : fieldTexts) {
+    std::optional<FieldFilter> filter = FieldFilterOf(toUtf8.Convert(text));
     if (!filter) return Usage(streams, kListVerb, "--field '" + text + "' names no field");
-    filter->text = fromLocale.Convert(filter->text);
     request.filters.push_back(std::move(*filter));
+  }
+  for (const std::string& text : anyTexts) {
+    request.filters.push_back(AnyFieldFilter(toUtf8.Convert(text)));
   }
   return std::nullopt;
 }
@@ -116,7 +120,7 @@ constexpr std::size_t kListBlockSize = 1 << 20;
 // lines as they are walked, or aligned columns once all are read. On a terminal no byte of a
 // record goes out as a control; a pipe or a file gets the record's bytes.
 int WriteList(const Program& program, const ListRequest& request, VerbStreams& streams) {
-  const std::vector<Field> fields = ListedFields();
+  const std::vector<Field> fields = ExchangedFields();
   const Cp437ToCodeset toLocale(streams.codeset);
   std::optional<TerminalText> toTerminal;
   if (streams.outIsTerminal) toTerminal.emplace(streams.codeset);
@@ -161,14 +165,16 @@ int WriteList(const Program& program, const ListRequest& request, VerbStreams& s
 int ListVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   ListRequest request;
   if (auto status = ReadListArguments(args, streams, request)) return *status;
-  std::optional<Program> program = OpenConfiguredBook(request.bookWords, streams);
+  if (auto status = RefuseClosedOutput(streams)) return *status;
+  std::optional<Program> program = OpenConfiguredBook(request.book, streams);
   if (!program) return 1;
   return WriteList(*program, request, streams);
 }
 
 }  // namespace
 
-constexpr Verb kListVerb = {"list", "list [--csv] [--field NAME=TEXT]... [--] [BOOK]",
+constexpr Verb kListVerb = {"list",
+                            "list [--csv] [--field NAME=TEXT]... [--any TEXT]... [--] [BOOK]",
                             "print the records of BOOK on standard output", ListVerb};
 
 }  // namespace orbeck

@@ -36,11 +36,16 @@ int ShowHelp(VerbStreams& streams, std::string_view help) {
   return Finish(streams);
 }
 
-std::optional<Program> OpenConfiguredBook(const std::vector<std::string>& bookWords,
-                                          VerbStreams& streams, bool create) {
+std::optional<int> RefuseClosedOutput(VerbStreams& streams) {
+  if (!streams.outClosed) return std::nullopt;
+  return Failed(streams, "standard output is closed");
+}
+
+std::optional<Program> OpenConfiguredBook(const std::string& book, VerbStreams& streams,
+                                          bool create) {
   Program program;
   try {
-    ReadConfiguration(program, CommandLineText(bookWords));
+    ReadVerbConfiguration(program, book);
     program.book.Open(program.bookFileName, create);
     CountRecords(program);
   } catch (const ConfigurationError& error) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,11 +14,14 @@ namespace orbeck {
 // (the locale's, as iconv names it), converted from the book's code page 437. No verb needs a
 // terminal.
 struct VerbStreams {
-  std::istream& in;  // what import reads from FILE "-"
+  int in;  // the descriptor import reads FILE "-" from
   std::ostream& out;
   std::ostream& err;
   bool outIsTerminal;
   std::string codeset;
+  // Standard output was closed when the program started (/dev/null stands in for it): a verb
+  // whose data goes there fails rather than write to nowhere.
+  bool outClosed = false;
 };
 
 // A command-line verb for scripts. It takes the arguments after its name and returns the exit
@@ -49,9 +51,14 @@ int Finish(VerbStreams& streams);
 // Writes the help to out; the status as Finish gives it.
 int ShowHelp(VerbStreams& streams, std::string_view help);
 
-// Reads ORBECK.CFG and opens the book the words name (as the screen program's command line
-// does), creating it only when create is true. Empty when it cannot; the reason is on err.
-std::optional<Program> OpenConfiguredBook(const std::vector<std::string>& bookWords,
-                                          VerbStreams& streams, bool create = false);
+// 1, and "standard output is closed" on err, when it was; else nothing.
+std::optional<int> RefuseClosedOutput(VerbStreams& streams);
+
+// Reads ORBECK.CFG, when there is one, and opens the book BOOK names (a name, as the screen
+// program's command line takes it, or a path: ReadVerbConfiguration), the one ORBECK.CFG names
+// when book is empty; creates it only when create is true. Empty when it cannot; the reason is
+// on err.
+std::optional<Program> OpenConfiguredBook(const std::string& book, VerbStreams& streams,
+                                          bool create = false);
 
 }  // namespace orbeck

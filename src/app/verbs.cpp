@@ -2,10 +2,12 @@
 
 #include "app/exchange_verbs.h"
 #include "app/list_verb.h"
+#include "app/sync_verb.h"
 
 namespace orbeck {
 
-constexpr std::array<const Verb*, 3> kVerbs = {&kListVerb, &kExportVerb, &kImportVerb};
+constexpr std::array<const Verb*, 4> kVerbs = {&kListVerb, &kExportVerb, &kImportVerb,
+                                               &kSyncVerb};
 
 std::vector<std::string_view> VerbNames() {
   std::vector<std::string_view> names;

@@ -10,7 +10,7 @@
 namespace orbeck {
 
 // The verbs, in the order orbeck --help lists them.
-extern const std::array<const Verb*, 3> kVerbs;
+extern const std::array<const Verb*, 4> kVerbs;
 
 // The verbs' names, as the command line reads them.
 std::vector<std::string_view> VerbNames();

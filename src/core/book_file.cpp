@@ -12,9 +12,12 @@ void BookFile::Open(const std::string& name, bool create) {
   // it while it holds the lock. A lock taken on the old file just after that belongs to a file
   // that no longer has the name: open the name again until the lock is on the book itself.
   std::string resolved;
+  bool created = false;
   for (;;) {
     resolved = ResolveFileName(name);
-    file = RecordFile::Open(resolved, create);
+    bool createdNow = false;
+    file = RecordFile::Open(resolved, create, &createdNow);
+    created = created || createdNow;
     switch (file.Lock()) {
       case LockResult::locked:
         break;
@@ -33,10 +36,18 @@ void BookFile::Open(const std::string& name, bool create) {
   RemoveLeftoverReplacements(resolved);
   name_ = resolved;
   Adopt(std::move(file));
+  created_ = created;
+}
+
+bool BookFile::RemoveIfCreatedEmpty() {
+  if (!created_ || !file_.RemoveIfEmpty(name_)) return false;
+  created_ = false;
+  return true;
 }
 
 void BookFile::Adopt(RecordFile file) {
   file_ = std::move(file);
+  created_ = false;
   unflushed_ = false;
   length_ = file_.Length();
 }

@@ -50,6 +50,9 @@ class BookFile {
   void Adopt(RecordFile file);
   void Close() { file_.Close(); }
   bool isOpen() const { return file_.isOpen(); }
+  // Closes the book and removes its file when Open created it and it still holds no record
+  // (the book an import was to fill and did not); false, with the book left open, otherwise.
+  bool RemoveIfCreatedEmpty();
   // True when name (found as Open would find it) is the open book.
   bool Holds(const std::string& name) const;
 
@@ -78,6 +81,7 @@ class BookFile {
 
  private:
   RecordFile file_;
+  bool created_ = false;  // by Open
   bool unflushed_ = false;
   std::string name_;         // as found when opened
   std::int64_t length_ = 0;  // what the file holds by this program's count

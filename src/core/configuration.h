@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,20 @@ std::string CommandLineText(const std::vector<std::string>& args);
 // ConfigurationError with the first failing check's message. A file of fewer than four items
 // is the PlatformFailure "Input past end of file: ORBECK.CFG".
 void ReadConfiguration(Program& program, const std::string& commandLine);
+
+// The file a verb's BOOK names when it is a path rather than a name: a BOOK that holds a "/" or
+// ends in .ORK in any letter case. One that ends in .ORK is the file itself; a last part with no
+// period names its book as a name does ("../books/work" is "../books/WORK.ORK"). Nothing for a
+// name. Throws ConfigurationError for a path whose last part is empty or has another extension
+// ("notes.csv" is no book, so that a CSV file is never written to as one).
+std::optional<std::string> BookFileOfPath(const std::string& book);
+
+// For a verb: the configuration and program.bookFileName. ORBECK.CFG is read and checked as
+// ReadConfiguration does when it is in the current directory; without it the configuration is
+// the defaults (all twelve fields, config.defaults set). book is a name, as the screen
+// program's command line takes it, a path (BookFileOfPath), or empty for the book ORBECK.CFG
+// names (ConfigurationMissing without one).
+void ReadVerbConfiguration(Program& program, const std::string& book);
 
 // The fatal error screen: the screen cleared in the colours in force, a beep, then at row 10,
 // column 10 "ERROR: " in red on black and the message in light cyan on black.

@@ -13,6 +13,9 @@ struct Configuration {
   std::string areaCode;
   std::string commDevice;
   std::string exportAllFields;
+  // There was no ORBECK.CFG: the values are the defaults a verb works with (YES for
+  // exportAllFields).
+  bool defaults = false;
 };
 
 // The characters the entry fields take: digits, letters, the blank and punctuation.

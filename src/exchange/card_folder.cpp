@@ -2,25 +2,21 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "core/book_file.h"
 #include "exchange/exchange_file.h"
+#include "exchange/field_text.h"
 #include "exchange/vcard_format.h"
 #include "exchange/vcard_writer.h"
-#include "platform/files/directory.h"
 #include "platform/failure.h"
+#include "platform/files/locked_folder.h"
 #include "platform/files/text_reader.h"
 
 namespace orbeck {
 namespace {
 
 constexpr std::string_view kCardExtension = ".vcf";
-
-std::string PathIn(const std::string& dir, const std::string& name) {
-  return dir.ends_with('/') ? dir + name : dir + "/" + name;
-}
 
 // The UID of a file name "UID.vcf" that ORBECK's export gives its cards; nothing for another.
 std::optional<std::string_view> OwnUidOf(std::string_view name) {
@@ -29,90 +25,175 @@ std::optional<std::string_view> OwnUidOf(std::string_view name) {
   return IsVCardWriterUid(name) ? std::optional(name) : std::nullopt;
 }
 
-// Whether the file holds, as its first card, one whose UID is uid and that still holds what
-// gives that UID: another program rewrote ORBECK's card, keeping what the record holds.
-bool HoldsCardKeepingUid(const std::string& path, std::string_view uid) {
+// A folder that sync keeps is brought into step by sync alone: an export would undo the
+// phone's changes there, an import take in again what sync took. The refusal, or nothing.
+std::optional<std::string> SyncRefusal(const LockedFolder& folder,
+                                       const std::vector<std::string>& names) {
+  if (!std::binary_search(names.begin(), names.end(), kSyncStatusName)) return std::nullopt;
+  return "Permission denied: " + folder.PathOf("") + " (a folder that orbeck sync keeps: it " +
+         "holds " + std::string(kSyncStatusName) + "; use orbeck sync BOOK " +
+         folder.PathOf("") + ")";
+}
+
+// Whether bytes hold, as their first card, one whose UID is uid and that still holds what gives
+// that UID: the card ORBECK wrote under that name, or one another program rewrote keeping
+// what the record holds (its lines reordered, an e-mail added).
+bool GivesUid(std::string bytes, std::string_view uid, const ExchangeText& text) {
   try {
-    TextReader file = TextReader::Open(path, CodesetRuleOf(ExchangeFormat::vcf));
+    TextReader file(std::move(bytes), CodesetRuleOf(ExchangeFormat::vcf));
     file.SkipByteOrderMark();
     VCardRecordReader reader;
-    const ExchangeText text;
     ImportLog log;
     AddressRecord record;
     return reader.Next(file, text, record, log) && reader.CardKeepsItsUid() &&
            reader.CardUid() == uid;
   } catch (const PlatformFailure&) {
-    return false;  // a file that cannot be read is written anew
+    return false;
   }
 }
 
 }  // namespace
 
 FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std::string& dir) {
-  MakeDirectory(dir);
-  const std::vector<std::string> names = ListDirectory(dir);
-  const std::unordered_set<std::string> present(names.begin(), names.end());
-  std::unordered_set<std::string> written;  // the names of the book's cards
+  const LockedFolder folder = LockedFolder::Open(dir, LockedFolder::Use::write);
+  const std::vector<std::string>& names = folder.List();
+  if (auto refusal = SyncRefusal(folder, names)) throw PlatformFailure(*refusal);
   FolderExport result;
   const ExchangeText text;
   VCardWriter cards(text);
+  FolderBatch batch(folder);
+  std::vector<std::string> written;  // the names of the book's cards
   std::string card;
+  std::string held;
+  auto leftAlone = [&](const std::string& name, std::string_view why) {
+    result.messages.push_back(folder.PathOf(name) + ": " + std::string(why));
+  };
+  // A file that cannot be read is reported and left alone, as one that is not a file.
+  auto read = [&](const std::string& name) -> std::optional<LockedFolder::ReadOutcome> {
+    try {
+      return folder.Read(name, held);
+    } catch (const PlatformFailure& failure) {
+      result.messages.push_back(std::string(failure.what()) + "; left alone");
+      return std::nullopt;
+    }
+  };
   WalkBook(book, totalRecords, [&](int, const AddressRecord& record) {
     card.clear();
     const std::string uid(cards.Append(card, record));
-    const std::string name = uid + std::string(kCardExtension);
-    const std::string path = PathIn(dir, name);
-    written.insert(name);
-    if (present.contains(name) && (FileHolds(path, card) || HoldsCardKeepingUid(path, uid))) {
-      return true;
+    written.push_back(uid + std::string(kCardExtension));
+    const std::string& file = written.back();
+    // Read without a look at the list first: a name that is not there costs one failed open.
+    const auto outcome = read(file);
+    if (!outcome) return true;
+    switch (*outcome) {
+      case LockedFolder::ReadOutcome::missing:
+        batch.Write(file, card);
+        break;
+      case LockedFolder::ReadOutcome::notFile:
+        leftAlone(file, "not a file; left alone, and the record's card not written");
+        break;
+      case LockedFolder::ReadOutcome::read:
+        if (held != card && !GivesUid(std::move(held), uid, text)) {
+          leftAlone(file, "changed since ORBECK wrote it (or another program's); left alone, "
+                          "and the record's card not written: import the folder to take it in");
+        }
+        break;
     }
-    WriteFileByRename(path, card);
-    ++result.written;
     return true;
   });
+  // The folder's names and the cards' are walked side by side, both sorted.
+  std::sort(written.begin(), written.end());
+  auto next = written.begin();
   for (const std::string& name : names) {
-    if (!OwnUidOf(name) || written.contains(name)) continue;
-    RemoveFile(PathIn(dir, name));
-    ++result.removed;
+    const std::optional<std::string_view> uid = OwnUidOf(name);
+    if (!uid) continue;
+    while (next != written.end() && *next < name) ++next;
+    if (next != written.end() && *next == name) continue;
+    const auto outcome = read(name);
+    if (!outcome) continue;
+    switch (*outcome) {
+      case LockedFolder::ReadOutcome::missing:
+        break;
+      case LockedFolder::ReadOutcome::notFile:
+        leftAlone(name, "not a file; left alone");
+        break;
+      case LockedFolder::ReadOutcome::read:
+        if (GivesUid(std::move(held), *uid, text)) {
+          batch.Remove(name);
+        } else {
+          leftAlone(name, "no record gives this card, but it changed since ORBECK wrote it (or "
+                          "is another program's); not removed: import the folder to take it in");
+        }
+        break;
+    }
   }
-  if (result.written > 0 || result.removed > 0) SyncDirectory(dir);
+  result.written = static_cast<int>(batch.written());
+  result.removed = static_cast<int>(batch.removed());
+  batch.Commit();
   return result;
 }
 
 ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalRecords) {
   ImportResult result;
+  std::optional<LockedFolder> folder;
   std::vector<std::string> names;
   try {
-    names = ListDirectory(dir);
+    folder.emplace(LockedFolder::Open(dir, LockedFolder::Use::read));
+    names = folder->List();
   } catch (const PlatformFailure& failure) {
     result.stop = ImportStop::unreadableFile;
     result.messages.push_back(failure.what());
     return result;
   }
+  if (auto refusal = SyncRefusal(*folder, names)) {
+    result.stop = ImportStop::refusedFile;
+    result.messages.push_back(*refusal);
+    return result;
+  }
   std::erase_if(names, [](const std::string& name) {
     return FormatOfFileName(name) != ExchangeFormat::vcf;
   });
-  std::sort(names.begin(), names.end());
   // The records of the book by the UID of their cards: a card made elsewhere and imported
   // before comes back on every import, and its record is taken once.
+  // One writer for the whole book: where records repeat, it gives the first one's UID (which a
+  // lookup asks for) and more.
   const ExchangeText text;
-  std::unordered_set<std::string> held;
+  VCardWriter cards(text);
+  std::vector<std::string> held;
+  std::string card;
   WalkBook(book, totalRecords, [&](int, const AddressRecord& record) {
-    held.insert(VCardUidOf(record, text));
+    card.clear();
+    held.emplace_back(cards.Append(card, record));
     return true;
   });
-  auto leaveOut = [&](const VCardRecordReader& card, const AddressRecord& record) {
-    return card.CardKeepsItsUid() || held.contains(VCardUidOf(record, text));
+  std::sort(held.begin(), held.end());
+  auto leaveOut = [&](const VCardRecordReader& read, const AddressRecord& record) {
+    return read.CardKeepsItsUid() ||
+           (!held.empty() &&
+            std::binary_search(held.begin(), held.end(), VCardUidOf(record, text)));
   };
   BookAppender appender(book, totalRecords + 1);
+  std::string bytes;
   for (const std::string& name : names) {
-    const std::string path = PathIn(dir, name);
+    const std::string path = folder->PathOf(name);
     ImportLog log;
     try {
-      TextReader file = TextReader::Open(path, CodesetRuleOf(ExchangeFormat::vcf));
-      result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf, AscFieldSet::twelveFields,
-                                               appender, totalRecords + 1 + result.imported,
-                                               leaveOut, {}, log);
+      switch (folder->Read(name, bytes)) {
+        case LockedFolder::ReadOutcome::missing:
+          continue;  // removed since the folder was listed
+        case LockedFolder::ReadOutcome::notFile:
+          log.Stop(ImportStop::unreadableFile,
+                   "Path/File access error: " + path + " (not a regular file; left alone)", 0);
+          break;
+        case LockedFolder::ReadOutcome::read: {
+          TextReader file(std::move(bytes), CodesetRuleOf(ExchangeFormat::vcf));
+          result.imported += AppendExchangeRecords(file, ExchangeFormat::vcf,
+                                                   AscFieldSet::twelveFields, text, appender,
+                                                   totalRecords + 1 + result.imported, leaveOut,
+                                                   {}, log);
+          break;
+        }
+      }
     } catch (const PlatformFailure& failure) {
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }

@@ -15,7 +15,7 @@
 namespace orbeck {
 
 struct FormatImport {
-  ExchangeText text;
+  const ExchangeText& text;
   AscFieldSet ascFields;
   BookAppender& appender;
   int firstNumber;  // of the first record appended
@@ -222,11 +222,12 @@ void ExportExchangeFile(const BookFile& book, int totalRecords, const std::strin
 }
 
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, AscFieldSet ascFields,
-                          BookAppender& appender, int firstNumber, const LeaveOutCard& leaveOut,
-                          const std::function<void(int)>& progress, ImportLog& log) {
+                          const ExchangeText& text, BookAppender& appender, int firstNumber,
+                          const LeaveOutCard& leaveOut, const std::function<void(int)>& progress,
+                          ImportLog& log) {
   file.SkipByteOrderMark();
   const int imported = FormatRow(format).read(
-      file, {ExchangeText(), ascFields, appender, firstNumber, leaveOut, progress, log});
+      file, {text, ascFields, appender, firstNumber, leaveOut, progress, log});
   NoteCodeset(file, log);
   return imported;
 }
@@ -237,8 +238,9 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, AscFieldSet
   ImportLog log;
   ImportResult result;
   BookAppender appender(book, totalRecords + 1);
-  result.imported = AppendExchangeRecords(file, format, ascFields, appender, totalRecords + 1, {},
-                                          progress, log);
+  const ExchangeText text;
+  result.imported = AppendExchangeRecords(file, format, ascFields, text, appender,
+                                          totalRecords + 1, {}, progress, log);
   appender.Flush();
   result.stop = log.stop();
   result.leftOut = log.leftOut();

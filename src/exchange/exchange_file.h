@@ -15,6 +15,7 @@ namespace orbeck {
 
 class BookAppender;
 class BookFile;
+class ExchangeText;
 class VCardRecordReader;
 
 // The exchange file formats: the ASCII exchange file (.ASC, code page 437, the field set of
@@ -101,9 +102,9 @@ using LeaveOutCard = std::function<bool(const VCardRecordReader&, const AddressR
 // The records of an open text appended through appender, numbered from firstNumber on, as
 // ImportExchange appends them, with what the file held noted on log; returns how many. The
 // cards of a vCard text for which leaveOut(reader, record), when given, holds are read and
-// left out.
+// left out. text is made once for all the files of an import: its converters take long to make.
 int AppendExchangeRecords(TextReader& file, ExchangeFormat format, AscFieldSet ascFields,
-                          BookAppender& appender, int firstNumber,
+                          const ExchangeText& text, BookAppender& appender, int firstNumber,
                           const LeaveOutCard& leaveOut, const std::function<void(int)>& progress,
                           ImportLog& log);
 

@@ -1,6 +1,10 @@
 #include "exchange/field_filter.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "exchange/csv_format.h"
@@ -33,25 +37,95 @@ bool DigitsAndPunctuationOnly(std::string_view text) {
          });
 }
 
+// A name's letters and digits in lower case: "Phones", "PHONES" and "phones:" alike.
+std::string LettersAndDigits(std::string_view name) {
+  std::string kept;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      kept += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
-bool FieldFilter::Matches(const AddressRecord& record) const {
+std::vector<Field> ExchangedFields() {
+  std::vector<Field> fields;
+  for (const FieldInfo& info : kFields) {
+    if (info.field != Field::deleteMark) fields.push_back(info.field);
+  }
+  return fields;
+}
+
+std::string FoldedUtf8(std::string_view text) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
+  if (U_SUCCESS(status)) {
+    icu::UnicodeString composed = composition->normalize(unicode, status);
+    if (U_SUCCESS(status)) unicode = composed;
+  }
+  unicode.foldCase();
+  std::string folded;
+  unicode.toUTF8String(folded);
+  return folded;
+}
+
+std::string FoldedCp437(std::string_view text) {
+  // Code page 437 holds one character a byte, and folding maps each character alone: a text
+  // folds as its bytes do, one by one.
+  static const std::array<std::string, 256> kFolded = [] {
+    std::array<std::string, 256> folded;
+    for (int byte = 0; byte < 256; ++byte) {
+      folded[byte] = FoldedUtf8(Cp437ToUtf8(static_cast<std::uint8_t>(byte)));
+    }
+    return folded;
+  }();
+  std::string folded;
+  for (char c : text) folded += kFolded[static_cast<unsigned char>(c)];
+  return folded;
+}
+
+FieldFilter::FieldFilter(std::vector<Field> fields, std::string text, bool anyField)
+    : fields_(std::move(fields)), text_(std::move(text)), folded_(FoldedUtf8(text_)) {
+  const bool digitsAlone = DigitsAndPunctuationOnly(text_);
+  if (anyField ? digitsAlone : !DigitsOf(text_).empty()) phoneDigits_ = PhoneDigitsSought(text_);
+  if (digitsAlone) zipDigits_ = DigitsOf(text_);
+}
+
+bool FieldFilter::FieldMatches(const AddressRecord& record, Field field) const {
   const std::string value = CsvFieldText(record, field);
-  if (IsPhone(field) && !DigitsOf(text).empty()) {
-    return DigitsOf(value).find(PhoneDigitsSought(text)) != std::string::npos;
+  if (IsPhone(field) && phoneDigits_) {
+    return DigitsOf(value).find(*phoneDigits_) != std::string::npos;
   }
-  if (field == Field::zipCode && DigitsAndPunctuationOnly(text)) {
-    return DigitsOf(value).find(DigitsOf(text)) != std::string::npos;
+  if (field == Field::zipCode && zipDigits_) {
+    return DigitsOf(value).find(*zipDigits_) != std::string::npos;
   }
-  return UpperCp437(value).find(UpperCp437(text)) != std::string::npos;
+  return FoldedCp437(value).find(folded_) != std::string::npos;
+}
+
+bool FieldFilter::Matches(const AddressRecord& record) const {
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [&](Field field) { return FieldMatches(record, field); });
 }
 
 std::optional<FieldFilter> FieldFilterOf(std::string_view nameAndText) {
   const auto equals = nameAndText.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  std::optional<Field> field = FieldOfColumnName(nameAndText.substr(0, equals));
+  const std::string_view name = nameAndText.substr(0, equals);
+  std::string text(nameAndText.substr(equals + 1));
+  if (LettersAndDigits(name) == "phones") {
+    return FieldFilter({Field::phone1, Field::phone2}, std::move(text));
+  }
+  std::optional<Field> field = FieldOfColumnName(name);
   if (!field) return std::nullopt;
-  return FieldFilter{*field, std::string(nameAndText.substr(equals + 1))};
+  return FieldFilter({*field}, std::move(text));
+}
+
+FieldFilter AnyFieldFilter(std::string text) {
+  return FieldFilter(ExchangedFields(), std::move(text), true);
 }
 
 }  // namespace orbeck

@@ -1,6 +1,8 @@
 #include "app/verbs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -30,11 +32,23 @@ class ExchangeVerbsTest : public test::InTempDir {
   int Run(std::string_view verb, const std::vector<std::string>& args, bool terminal = false) {
     out_.str("");
     err_.str("");
-    VerbStreams streams{in_, out_, err_, terminal, "UTF-8"};
+    VerbStreams streams{in_, out_, err_, terminal, "UTF-8", outClosed_};
     return RunVerb(verb, args, streams);
   }
 
-  std::istringstream in_;
+  // Standard input from the file.
+  void InputFrom(const std::string& file) {
+    if (in_ >= 0) ::close(in_);
+    in_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in_, 0) << file;
+  }
+  void TearDown() override {
+    if (in_ >= 0) ::close(in_);
+    InTempDir::TearDown();
+  }
+
+  int in_ = -1;
+  bool outClosed_ = false;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -154,6 +168,10 @@ TEST_F(ExchangeVerbsTest, VerbsRefuseBadUsageAndMissingBooks) {
       {"export", {"--create", "WORK", "out.csv"}, 2, "unknown option '--create'"},
       {"import", {"OTHER", "in.csv"}, 1, "File not found: OTHER.ORK"},
       {"list", {"--", "WORK", "OTHER"}, 2, "more than one BOOK"},
+      {"sync", {"WORK"}, 2, "BOOK and DIR are wanted"},
+      {"sync", {"--fast", "WORK", "cards/"}, 2, "unknown option '--fast'"},
+      {"sync", {"OTHER", "cards/"}, 1, "File not found: OTHER.ORK"},
+      {"sync", {"WORK", "cards/"}, 1, "no such folder"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args[0];
@@ -180,8 +198,7 @@ TEST_F(ExchangeVerbsTest, PipesCarryEachFormatByteForByteAsTheFileForms) {
     WriteFile("FROMFILE.ORK", "");
     WriteFile("FROMPIPE.ORK", "");
     ASSERT_EQ(Run("import", {"FROMFILE", file}), 0) << err_.str();
-    in_.clear();
-    in_.str(ReadFile(file));
+    InputFrom(file);
     ASSERT_EQ(Run("import", {"FROMPIPE", "-", "--format", format}), 0) << err_.str();
     EXPECT_EQ(err_.str(), "orbeck: 2 records imported into FROMPIPE.ORK\n");
     EXPECT_EQ(ReadFile("FROMPIPE.ORK"), ReadFile("FROMFILE.ORK"));
@@ -207,12 +224,39 @@ TEST_F(ExchangeVerbsTest, AFolderIsOneCardAFile) {
   ASSERT_EQ(Run("export", {"WORK", "cards"}), 0) << err_.str();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+    if (entry.path().filename() == ".orbeck.lock") continue;  // the folder's lock, no card
     ++files;
     EXPECT_EQ(entry.path().extension(), ".vcf");
   }
   EXPECT_EQ(files, 2);
   ASSERT_EQ(Run("import", {"WORK", "cards"}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "orbeck: 0 records imported into WORK.ORK\n");
+}
+
+// The sync's one line on standard output, what --dry-run says it would do without doing it, and
+// the folder verbs' refusal of a folder a sync keeps.
+TEST_F(ExchangeVerbsTest, SyncSaysWhatItDidOnEachSide) {
+  std::filesystem::create_directory("cards");
+  ASSERT_EQ(Run("sync", {"WORK", "cards/"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "2 cards written, 0 deleted; 0 records added, 0 changed, 0 marked for deletion; "
+            "0 conflicts\n");
+  std::vector<std::filesystem::path> cards;
+  for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+    if (entry.path().extension() == ".vcf") cards.push_back(entry.path());
+  }
+  ASSERT_EQ(cards.size(), 2u);
+  std::filesystem::remove(cards[0]);
+  const std::string book = ReadFile("WORK.ORK");
+  ASSERT_EQ(Run("sync", {"--dry-run", "WORK", "cards/"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "would be done: 0 cards written, 0 deleted; 0 records added, 0 changed, "
+            "1 marked for deletion; 0 conflicts\n");
+  EXPECT_TRUE(ReadFile("WORK.ORK") == book);
+  ASSERT_EQ(Run("sync", {"WORK", "cards/"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("1 marked for deletion"), std::string::npos) << out_.str();
+  EXPECT_EQ(Run("export", {"WORK", "cards/"}), 1);
+  EXPECT_NE(err_.str().find("orbeck sync"), std::string::npos) << err_.str();
 }
 
 TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecordsBefore) {
@@ -225,6 +269,135 @@ TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecor
             "imported\n"
             "orbeck: 2 records imported into WORK.ORK\n");
   EXPECT_EQ(ReadFile("WORK.ORK").size(), 4u * kRecordSize);
+}
+
+// BOOK is a name, as the screen program takes it, or the path of a book's file; without
+// ORBECK.CFG a verb works with the default settings and says so only for an .asc file, whose
+// field set ORBECK.CFG gives.
+TEST_F(ExchangeVerbsTest, ABookIsNamedByItsPathAndNeedsNoConfiguration) {
+  std::filesystem::create_directories("books");
+  std::filesystem::create_directories("elsewhere");
+  std::filesystem::rename("WORK.ORK", "books/WORK.ORK");
+  WriteFile("books/in.csv", "First Name\nAnn\n");
+  std::filesystem::current_path("elsewhere");
+  const std::string absolute = (dir_ / "books" / "WORK.ORK").string();
+  const std::string asciiNote = "orbeck: no ORBECK.CFG here: the .asc file holds all twelve fields\n";
+  const struct {
+    std::string_view verb;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } kCases[] = {
+      {"list", {"../books/WORK"}, 0, ""},
+      {"list", {"../books/work"}, 0, ""},  // as the name work is: WORK.ORK, any letter case
+      {"list", {"../books/work.ork"}, 0, ""},
+      {"list", {absolute}, 0, ""},
+      {"export", {"../books/WORK.ORK", "out.csv"}, 0, ""},
+      {"export", {"../books/WORK.ORK", "out.vcf"}, 0, ""},
+      {"export", {"../books/WORK.ORK", "out.asc"}, 0, asciiNote},
+      {"import", {"--create", "../books/new", "../books/in.csv"}, 0,
+       "orbeck: 1 record imported into ../books/NEW.ORK\n"},
+      {"import", {"../books/NEW", "out.asc"}, 0,
+       asciiNote + "orbeck: 2 records imported into ../books/NEW.ORK\n"},
+      {"list", {"../books/in.csv"}, 1,
+       "orbeck: '../books/in.csv' is no book: the name of a book's file ends in .ORK\n"},
+      {"list", {"../books/"}, 1,
+       "orbeck: '../books/' is no book: the name of a book's file ends in .ORK\n"},
+      {"list", {"../books/OTHER"}, 1,
+       "orbeck: File not found: ../books/OTHER.ORK (no such file)\n"},
+      {"list", {"WORK"}, 1, "orbeck: File not found: WORK.ORK (no such file)\n"},
+      {"list", {"TOOLONGNAME"}, 1,
+       "orbeck: Name on command line was too long. 8 characters max!\n"},
+      {"list", {}, 1, "orbeck: no BOOK given, and no ORBECK.CFG here to name one\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args.size();
+    EXPECT_EQ(err_.str(), c.err) << c.verb;
+  }
+  // The export with no ORBECK.CFG holds all twelve fields: thirteen quoted items a line.
+  const std::string asc = ReadFile("out.asc");
+  EXPECT_EQ(std::count(asc.begin(), asc.begin() + asc.find('\n'), '"'), 24) << asc;
+  EXPECT_EQ(ReadFile("../books/NEW.ORK").size(), 3u * kRecordSize);
+
+  // ORBECK.CFG where the verb runs is read, its field set kept, and a damaged one still fails.
+  WriteFile("ORBECK.CFG", "305,COM1:,TOOLONGNAME,NO\r\n");
+  EXPECT_EQ(Run("export", {"../books/WORK", "nine.asc"}), 0);
+  EXPECT_EQ(err_.str(), "");
+  const std::string nine = ReadFile("nine.asc");
+  EXPECT_EQ(std::count(nine.begin(), nine.begin() + nine.find('\n'), '"'), 18) << nine;
+  EXPECT_EQ(Run("list", {}), 1);
+  EXPECT_EQ(err_.str(),
+            "orbeck: Name of default address book in ORBECK.CFG entered incorrectly\n");
+  WriteFile("ORBECK.CFG", "30,COM1:,WORK,YES\r\n");
+  EXPECT_EQ(Run("list", {"../books/WORK"}), 1);
+  EXPECT_EQ(err_.str(), "orbeck: First line in ORBECK.CFG should be 3 numbers\n");
+}
+
+// A verb whose data goes to standard output fails when it was closed at the start; the others
+// run as usual.
+TEST_F(ExchangeVerbsTest, ListAndExportToAClosedStandardOutputFail) {
+  outClosed_ = true;
+  const struct {
+    std::string_view verb;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } kCases[] = {
+      {"list", {"WORK"}, 1, "orbeck: standard output is closed\n"},
+      {"list", {"--csv"}, 1, "orbeck: standard output is closed\n"},
+      {"export", {"WORK", "-", "--format", "vcf"}, 1, "orbeck: standard output is closed\n"},
+      {"export", {"WORK", "out.vcf"}, 0, ""},
+      {"import", {"WORK", "out.vcf"}, 0, "orbeck: 2 records imported into WORK.ORK\n"},
+      {"list", {"--bogus"}, 2, "orbeck list: unknown option '--bogus'\nTry 'orbeck list --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Run(c.verb, c.args), c.status) << c.verb << " " << c.args.back();
+    EXPECT_EQ(err_.str(), c.err) << c.verb << " " << c.args.back();
+    EXPECT_EQ(out_.str(), "") << c.verb << " " << c.args.back();
+  }
+}
+
+// A book --create made is removed again when the import fails before its first record; one
+// that existed, or one the import succeeded on with no record, stays.
+TEST_F(ExchangeVerbsTest, ABookCreatedForAnImportThatFailsIsRemoved) {
+  WriteFile("first.asc", "\"c\",\"d\n");
+  WriteFile("blank.vcf", "\r\n\r\n");
+  WriteFile("damaged.asc", "\"a\",\"b\"\n\"c\",\"d\n");
+  const std::string removed =
+      "orbeck: NEW.ORK removed: it was created for the import, which put no record in it\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool kept;  // NEW.ORK is there after it
+  } kCases[] = {
+      {{"--create", "NEW", "missing.vcf"}, 1,
+       "orbeck: File not found: missing.vcf (no such file)\n"
+       "orbeck: 0 records imported into NEW.ORK\n" + removed, false},
+      {{"--create", "NEW", "first.asc"}, 1,
+       "orbeck: first.asc: line 1: a quoted item runs to the end of the file: record not "
+       "imported\norbeck: 0 records imported into NEW.ORK\n" + removed, false},
+      {{"--create", "NEW", "blank.vcf"}, 0, "orbeck: 0 records imported into NEW.ORK\n", true},
+      {{"NEW", "missing.vcf"}, 1,
+       "orbeck: File not found: missing.vcf (no such file)\n"
+       "orbeck: 0 records imported into NEW.ORK\n", true},
+      {{"--create", "NEW", "damaged.asc"}, 1,
+       "orbeck: damaged.asc: line 2: a quoted item runs to the end of the file: record not "
+       "imported\norbeck: 1 record imported into NEW.ORK\n", true},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Run("import", c.args), c.status) << c.args[1];
+    EXPECT_EQ(err_.str(), c.err) << c.args[1];
+    EXPECT_EQ(std::filesystem::exists("NEW.ORK"), c.kept) << c.args[1];
+  }
+  // A directory on standard input is refused, and the book made for it removed.
+  std::filesystem::create_directory("folder");
+  InputFrom("folder");
+  EXPECT_EQ(Run("import", {"--create", "FOLDER", "-", "--format", "vcf"}), 1);
+  EXPECT_EQ(err_.str(), "orbeck: Path/File access error: standard input (a directory)\n"
+                        "orbeck: FOLDER.ORK removed: it was created for the import, which put "
+                        "no record in it\n");
+  EXPECT_FALSE(std::filesystem::exists("FOLDER.ORK"));
 }
 
 }  // namespace

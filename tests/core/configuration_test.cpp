@@ -165,5 +165,38 @@ TEST(FatalErrorScreen, ClearsBeepsAndShowsTheMessageAtRow10Column10) {
   EXPECT_EQ(screen.cursor.col, 1);
 }
 
+// A verb's BOOK with a "/" or an .ORK ending is the path of a book's file; any other is a name.
+TEST(BookFileOfPath, TakesPathsAndLeavesNames) {
+  const struct {
+    std::string book;
+    std::optional<std::string> file;  // none: a name
+    std::string failure;              // for a path that names no book's file
+  } kCases[] = {
+      {"WORK", std::nullopt, ""},
+      {"work", std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"WORK.ORK", "WORK.ORK", ""},
+      {"work.ork", "work.ork", ""},
+      {"../books/WORK.ORK", "../books/WORK.ORK", ""},
+      {"/home/ann/Work.Ork", "/home/ann/Work.Ork", ""},
+      {"../books/work", "../books/WORK.ORK", ""},
+      {"./a long name", "./A LONG NAME.ORK", ""},
+      {"../books/", std::nullopt,
+       "'../books/' is no book: the name of a book's file ends in .ORK"},
+      {"../notes.csv", std::nullopt,
+       "'../notes.csv' is no book: the name of a book's file ends in .ORK"},
+      {"dir/..", std::nullopt, "'dir/..' is no book: the name of a book's file ends in .ORK"},
+      {".ORK", std::nullopt, ""},  // no name before the extension: a name, refused as one is
+  };
+  for (const auto& c : kCases) {
+    if (!c.failure.empty()) {
+      EXPECT_EQ(test::FailureOf<ConfigurationError>([&] { BookFileOfPath(c.book); }), c.failure)
+          << c.book;
+      continue;
+    }
+    EXPECT_EQ(BookFileOfPath(c.book), c.file) << c.book;
+  }
+}
+
 }  // namespace
 }  // namespace orbeck

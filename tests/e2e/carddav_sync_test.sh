@@ -18,21 +18,10 @@ stop() {
 }
 trap stop EXIT
 
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-radicale --config "" --server-hosts "127.0.0.1:$PORT" --auth-type none --rights-type owner_only \
-  --storage-filesystem-folder "$DIR/storage" --logging-level warning >radicale.log 2>&1 &
-SERVER_PID=$!
+start_radicale --auth-type none --rights-type owner_only
 URL="http://127.0.0.1:$PORT/orbeck/book/"
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$PORT/" && break
-  kill -0 "$SERVER_PID" 2>/dev/null || fail "radicale did not start: $(cat radicale.log)"
-  sleep 0.1
-done
-# The address book collection, as a CardDAV client makes it (extended MKCOL).
-curl -sf -u orbeck:x -X MKCOL "$URL" -H 'Content-Type: application/xml' --data-binary \
-  '<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>
-   <resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>' \
-  || fail "MKCOL: $(cat radicale.log)"
+# The address book collection, as a CardDAV client makes it.
+make_address_book "$URL" orbeck:x
 
 # vdirsyncer: the folder ORBECK writes, and a second folder that reads the server back.
 mkdir -p config/vdirsyncer cards readback

@@ -17,13 +17,16 @@ cp FRIENDS.ORK book.orig
 
 # Each command with descriptor 0, 1 or 2 closed ends as it does with all three open and leaves
 # the book as that run left it: no listing and no message lands in a book opened on their
-# number. The screen program refuses to start without a terminal either way.
+# number. A verb whose data goes to standard output (the table's "out" rows) fails instead
+# when descriptor 1 is closed, and says so. The screen program refuses to start without a
+# terminal either way.
 run_closed() {
   local fd=$1
   shift
   bash -c "exec $fd>&-; exec \"\$0\" \"\$@\"" "$BIN" "$@"
 }
-while read -r -a words; do
+while read -r data words_line; do
+  read -r -a words <<<"$words_line"
   cp book.orig FRIENDS.ORK
   want=0
   "$BIN" "${words[@]}" </dev/null >/dev/null 2>&1 || want=$?
@@ -31,17 +34,24 @@ while read -r -a words; do
   for fd in 0 1 2; do
     cp book.orig FRIENDS.ORK
     got=0
-    run_closed "$fd" "${words[@]}" </dev/null >/dev/null 2>&1 || got=$?
-    [ "$got" = "$want" ] || fail "${words[*]} with descriptor $fd closed: exit $got, not $want"
+    run_closed "$fd" "${words[@]}" </dev/null >/dev/null 2>closed.err || got=$?
+    expected=$want
+    if [ "$data" = out ] && [ "$fd" = 1 ]; then
+      expected=1
+      [ "$(cat closed.err)" = "orbeck: standard output is closed" ] ||
+        fail "${words[*]} with descriptor 1 closed said: $(cat closed.err)"
+    fi
+    [ "$got" = "$expected" ] || fail "${words[*]} with descriptor $fd closed: exit $got, not $expected"
     cmp -s FRIENDS.ORK book.want ||
       fail "${words[*]} with descriptor $fd closed: the book holds $(head -c 60 FRIENDS.ORK | tr -c '[:print:]' .)"
   done
 done <<'TABLE'
-list friends
-list friends --csv
-export friends out.csv
-import friends in.csv
-friends
+out list friends
+out list friends --csv
+out export friends - --format csv
+-   export friends out.csv
+-   import friends in.csv
+-   friends
 TABLE
 cp book.orig FRIENDS.ORK
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/book_file.h"
+#include "exchange/reader_table.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
 #include "support/high_byte_books.h"
@@ -15,17 +16,6 @@ namespace orbeck {
 namespace {
 
 using namespace std::string_literals;
-
-// A record's twelve exchanged fields, trailing blanks removed, joined by '|'.
-std::string Fields(const AddressRecord& record) {
-  std::string out;
-  for (const FieldInfo& info : kFields) {
-    if (info.field == Field::deleteMark) continue;
-    if (info.field != Field::category) out += '|';
-    out += record.Trimmed(info.field);
-  }
-  return out;
-}
 
 struct ImportCase {
   const char* name;
@@ -57,7 +47,7 @@ class ExchangeImportTest : public test::InTempDir {
     std::vector<AddressRecord> records = Import(c.format, c.contents, result);
     std::vector<std::string> shown;
     for (const AddressRecord& record : records) {
-      shown.push_back(Fields(record));
+      shown.push_back(test::FieldsOf(record));
       EXPECT_EQ(record.Raw(Field::deleteMark), "   ");
     }
     EXPECT_EQ(shown, c.records);
@@ -261,7 +251,7 @@ TEST_F(ExchangeImportTest, ADamagedCardCostsOnlyItself) {
     ImportResult result;
     std::vector<std::string> shown;
     for (const AddressRecord& record : Import(ExchangeFormat::vcf, c.contents, result)) {
-      shown.push_back(Fields(record));
+      shown.push_back(test::FieldsOf(record));
     }
     EXPECT_EQ(shown, c.records);
     EXPECT_EQ(result.stop, ImportStop::none);
@@ -430,7 +420,7 @@ TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
     EXPECT_EQ(result.messages, std::vector<std::string>{});
     ASSERT_EQ(into.RecordCount(), 2);
     for (int n = 1; n <= 2; ++n) {
-      EXPECT_EQ(Fields(into.Read(n)), Fields(records[n - 1])) << "record " << n;
+      EXPECT_EQ(test::FieldsOf(into.Read(n)), test::FieldsOf(records[n - 1])) << "record " << n;
       EXPECT_EQ(into.Read(n), records[n - 1]) << "record " << n;
     }
   }

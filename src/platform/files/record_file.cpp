@@ -98,12 +98,16 @@ void KeepOwner(int fd, const struct stat& target, const std::string& name) {
 
 }  // namespace
 
-RecordFile RecordFile::Open(const std::string& name, bool create) {
+RecordFile RecordFile::Open(const std::string& name, bool create, bool* created) {
+  if (created != nullptr) *created = false;
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT && create) {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     // The new name must survive a crash as its records will: the directory goes to disk too.
-    if (fd >= 0) SyncDirectoryOf(name);
+    if (fd >= 0) {
+      SyncDirectoryOf(name);
+      if (created != nullptr) *created = true;
+    }
     // Made by someone else at the same moment: open theirs.
     if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   }
@@ -124,6 +128,13 @@ bool RecordFile::IsSameFileAs(const std::string& name) const {
 }
 
 LockResult RecordFile::Lock() { return LockFile(fd_.get()); }
+
+bool RecordFile::RemoveIfEmpty(const std::string& name) {
+  if (!fd_ || !IsSameFileAs(name) || Length() != 0 || ::unlink(name.c_str()) != 0) return false;
+  fd_.reset();
+  SyncDirectoryOf(name);
+  return true;
+}
 
 std::int64_t RecordFile::Length() const {
   struct stat info {};

@@ -24,9 +24,9 @@ class RecordFile {
   explicit RecordFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
   // Opens the named file for reading and writing; a missing one is created empty (and its
-  // directory synced, so that the new name is on disk), or with create false is the failure
-  // "File not found".
-  static RecordFile Open(const std::string& name, bool create = true);
+  // directory synced, so that the new name is on disk; *created, when given, is set to whether
+  // it was), or with create false is the failure "File not found".
+  static RecordFile Open(const std::string& name, bool create = true, bool* created = nullptr);
 
   // Takes the exclusive advisory locks that mark the book as open in an ORBECK: flock, and an
   // fcntl open-file-description lock on the whole file that programs using fcntl or lockf see.
@@ -48,6 +48,9 @@ class RecordFile {
   // Puts what was written on the disk itself, not only in the system's cache.
   void Flush();
   void Close() { fd_.reset(); }
+  // Removes name and closes the file when name is this very file and it holds no byte; false,
+  // with nothing done, otherwise. The directory is synced, so the name stays gone after a crash.
+  bool RemoveIfEmpty(const std::string& name);
 
  private:
   UniqueFd fd_;

@@ -95,16 +95,15 @@ void CheckMayReplace(const std::string& name, const struct stat& file) {
   }
 }
 
-}  // namespace
-
 // The path is walked one component at a time, as the kernel walks it, so that the link rule
 // is applied to every link on the way (a linked directory too), not only to the last one.
-std::string ResolveReplaceTarget(const std::string& name) {
-  if (!name.empty() && name.back() == '/') FailOnFile(name, EISDIR);
+// Returns the path reached (links replaced by what they name); finalLink is set to the link
+// the last component came from, if any. A missing last component is returned as it is, to be
+// created, except at the end of a link.
+std::string WalkLinks(const std::string& name, std::string& finalLink) {
   std::deque<std::string> parts;
   PrependComponents(name, parts);
   std::string path = !name.empty() && name.front() == '/' ? "/" : "";
-  std::string finalLink;  // the link the last component came from, if any
   int links = 0;
   while (!parts.empty()) {
     const std::string next = Join(path, parts.front());
@@ -136,11 +135,35 @@ std::string ResolveReplaceTarget(const std::string& name) {
       path = ".";
     }
   }
+  return path;
+}
+
+}  // namespace
+
+std::string ResolveReplaceTarget(const std::string& name) {
+  if (!name.empty() && name.back() == '/') FailOnFile(name, EISDIR);
+  std::string finalLink;
+  const std::string path = WalkLinks(name, finalLink);
   if (HasBookExtension(path)) {
     throw PlatformFailure("Permission denied: " + path + " (the name of an address book)");
   }
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) CheckMayReplace(path, info);
+  return path;
+}
+
+std::string ResolveFolderTarget(const std::string& name) {
+  if (name.empty()) FailOnFile(name, ENOENT);
+  std::string finalLink;
+  const std::string path = WalkLinks(name, finalLink);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return path;  // to be made
+  if (!S_ISDIR(info.st_mode)) FailOnFile(name, ENOTDIR);
+  struct stat dir = DirectoryInfo(DirectoryOf(path), name);
+  if (IsSharedDirectory(dir) && info.st_uid != ::geteuid() && info.st_uid != dir.st_uid) {
+    throw PlatformFailure("Permission denied: " + name +
+                          " (another user's folder in a shared directory)");
+  }
   return path;
 }
 

@@ -20,4 +20,12 @@ namespace orbeck {
 // - any name ending in .ORK, in any letter case (the name of an address book).
 std::string ResolveReplaceTarget(const std::string& name);
 
+// The folder that writing files into name (a trailing '/' allowed) would write into: name
+// itself or the directory at the end of its links, every link on the path checked by the rule
+// above; a name that does not exist yet is returned as it is, to be made (its parent must
+// exist). Refuses, naming the folder and why, a link to nowhere, anything but a directory, and
+// another user's directory in a shared sticky directory (where a planted folder would receive
+// the files).
+std::string ResolveFolderTarget(const std::string& name);
+
 }  // namespace orbeck

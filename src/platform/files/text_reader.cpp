@@ -1,6 +1,7 @@
 #include "platform/files/text_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,21 @@ std::size_t ReadSomeAt(const UniqueFd& fd, const std::string& name, char* out, s
   }
 }
 
+// Reads up to size bytes of a stream; 0 at its end. A descriptor left non-blocking by the
+// program that started ORBECK is waited on.
+std::size_t ReadSome(const UniqueFd& fd, const std::string& name, char* out, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd.get(), out, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{fd.get(), POLLIN, 0};
+      ::poll(&ready, 1, -1);
+    } else if (errno != EINTR) {
+      FailOnFile(name, errno);
+    }
+  }
+}
+
 // Cuts text at its first Ctrl-Z, which ends the file as on DOS; true when it held one.
 bool CutAtCtrlZ(ChunkText& text) {
   const auto eof = text.find(kCtrlZ);
@@ -69,6 +85,21 @@ void Keep(std::string& text, int c) {
 TextReader TextReader::Open(const std::string& name, CodesetRule rule) {
   TextReader reader{std::string(), rule};
   reader.fd_ = OpenForReading(name);
+  reader.name_ = name;
+  reader.ended_ = false;
+  return reader;
+}
+
+TextReader TextReader::OpenDescriptor(int fd, const std::string& name, CodesetRule rule) {
+  TextReader reader{std::string(), rule};
+  reader.fd_ = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!reader.fd_) FailOnFile(name, errno);
+  struct stat info {};
+  if (::fstat(reader.fd_.get(), &info) != 0) FailOnFile(name, errno);
+  if (S_ISDIR(info.st_mode)) FailOnNonRegularFile(name, info.st_mode);
+  const off_t at = S_ISREG(info.st_mode) ? ::lseek(reader.fd_.get(), 0, SEEK_CUR) : -1;
+  reader.stream_ = at < 0;
+  reader.offset_ = reader.startOffset_ = at < 0 ? 0 : at;
   reader.name_ = name;
   reader.ended_ = false;
   return reader;
@@ -119,9 +150,16 @@ void TextReader::ConvertUtf16(bool atEnd) {
 bool TextReader::Refill() {
   while (pos_ >= buffer_.size()) {
     if (ended_) return false;
-    const bool atFileStart = offset_ == 0;
+    const bool atFileStart = offset_ == startOffset_;
+    if (line_ != chunkLine_) {
+      chunkLine_ = line_;
+      lineChunks_ = 0;
+    } else if (++lineChunks_ * kChunk > kMaxLineLength) {
+      throw PlatformFailure(name_ + ": line " + std::to_string(line_) + " is longer than " +
+                            std::to_string(kMaxLineLength >> 20) + " MiB, the longest line read");
+    }
     buffer_.resize(kChunk);
-    const std::size_t got = ReadSomeAt(fd_, name_, buffer_.data(), kChunk, offset_);
+    const std::size_t got = ReadAt(buffer_.data(), kChunk, offset_, false);
     buffer_.resize(got);
     offset_ += static_cast<long long>(got);
     pos_ = 0;
@@ -219,11 +257,30 @@ void TextReader::LookAtRest(Utf8Look& look) {
     text.erase(0, complete);
     const std::size_t carried = text.size();
     text.resize(carried + kChunk);
-    const std::size_t got = ReadSomeAt(fd_, name_, text.data() + carried, kChunk, at);
+    // A stream keeps what is read ahead for its reader: only so much of it is looked at.
+    if (stream_ && ahead_.size() - aheadPos_ >= kStreamLookAhead) return;
+    const std::size_t got = ReadAt(text.data() + carried, kChunk, at, true);
     at += static_cast<long long>(got);
     text.resize(carried + got);
     last = CutAtCtrlZ(text) || got == 0;
   }
+}
+
+std::size_t TextReader::ReadAt(char* out, std::size_t size, long long offset, bool keep) {
+  if (!stream_) return ReadSomeAt(fd_, name_, out, size, offset);
+  if (!keep && aheadPos_ < ahead_.size()) {
+    const std::size_t n = std::min(size, ahead_.size() - aheadPos_);
+    std::memcpy(out, ahead_.data() + aheadPos_, n);
+    aheadPos_ += n;
+    if (aheadPos_ == ahead_.size()) {
+      ahead_ = std::string();
+      aheadPos_ = 0;
+    }
+    return n;
+  }
+  const std::size_t n = ReadSome(fd_, name_, out, size);
+  if (keep) ahead_.append(out, n);
+  return n;
 }
 
 // Zero bytes are dropped, so a tail of them is no character left.

@@ -75,11 +75,22 @@ class TextReader {
   // are kept; the rest is read and dropped. No field of a record is wider than 35 characters.
   static constexpr std::size_t kMaxRowItems = 256;
   static constexpr std::size_t kMaxKeptLength = 1 << 16;
+  // A line that runs on past this many bytes after the 64 KB chunk it starts in, zero bytes
+  // counted, fails the read: no text file has one, and an endless one (/dev/zero) would
+  // otherwise be read for ever. What is kept of a line is kMaxKeptLength.
+  static constexpr std::size_t kMaxLineLength = 1 << 24;
+  // Of a stream (a pipe, a terminal), at most this many bytes are read ahead to find its codeset.
+  static constexpr std::size_t kStreamLookAhead = 1 << 22;
   using Stops = std::array<bool, 256>;
 
   // Opens an existing regular file; a missing one is the failure "File not found". Its codeset
   // is found by the rule.
   static TextReader Open(const std::string& name, CodesetRule rule = {});
+  // Reads an open descriptor (standard input) from where it stands, name naming it in the
+  // failures; the descriptor stays open. A regular file is read as Open reads one; a pipe,
+  // terminal, socket or device in order, its codeset found from what the first kStreamLookAhead
+  // bytes from its first byte above 127 on hold. A directory is refused.
+  static TextReader OpenDescriptor(int fd, const std::string& name, CodesetRule rule = {});
   explicit TextReader(std::string contents, CodesetRule rule = {});
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -148,7 +159,11 @@ class TextReader {
 
   // False when no byte is left.
   bool Fill() { return pos_ < buffer_.size() || Refill(); }
+  // Reads the next chunk; throws when the line has gone on past kMaxLineLength.
   bool Refill();
+  // Up to size bytes of the file from offset on, 0 at its end. A stream is read in order: bytes
+  // read ahead (keep) wait in ahead_ for the reads at their offsets.
+  std::size_t ReadAt(char* out, std::size_t size, long long offset, bool keep);
   // Decides codeset_ once a chunk holds a byte above 127; atFileStart when it is the first.
   void DecideCodeset(bool atFileStart);
   // Looks at buffer_ and the rest of the file after it as UTF-8, into finding_; the count of
@@ -203,6 +218,7 @@ class TextReader {
   std::size_t pos_ = 0;
   bool ended_ = false;  // nothing more comes from the file
   long long offset_ = 0;  // of the file's next chunk
+  long long startOffset_ = 0;  // of its first
   TextCodeset codeset_ = TextCodeset::cp437;
   bool codesetDecided_ = false;
   CodesetRule rule_;
@@ -212,6 +228,11 @@ class TextReader {
   std::string utf16Carry_;  // bytes of a UTF-16 character the next chunk completes
   long line_ = 1;
   int last_ = -1;  // the character consumed last
+  long chunkLine_ = 0;          // the line the last chunk was read on
+  std::size_t lineChunks_ = 0;  // chunks read since, all on that line
+  bool stream_ = false;         // the file is read in order, not at offsets
+  std::string ahead_;           // of a stream: bytes read ahead, from aheadPos_ on not yet taken
+  std::size_t aheadPos_ = 0;
 };
 
 }  // namespace orbeck

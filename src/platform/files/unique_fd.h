@@ -22,6 +22,8 @@ class UniqueFd {
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
   void reset();
+  // Gives up the descriptor without closing it (to an owner that closes it, as closedir does).
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -1,12 +1,16 @@
 #include "platform/files/text_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
@@ -274,6 +278,130 @@ TEST_F(TextReaderFile, LinesAreTheSameWhereverAChunkEnds) {
   EXPECT_EQ(expected[4], "5: folded");
   EXPECT_EQ(expected[6], "7:" + longLine.substr(0, TextReader::kMaxKeptLength));
   EXPECT_EQ(expected[7], "8:no end");
+}
+
+// What a reader of the text through a pipe gives, a writer on the other end: its lines, then
+// its codeset and the lines of its stray bytes.
+struct PipeReading {
+  std::vector<std::string> lines;
+  TextCodeset codeset;
+  std::vector<long> strayLines;
+};
+
+PipeReading ReadThroughAPipe(const std::string& text, CodesetRule rule) {
+  int ends[2];
+  EXPECT_EQ(::pipe(ends), 0);
+  std::thread writer([&text, in = ends[1]] {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(in, text.data() + at, text.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(in);
+  });
+  PipeReading reading;
+  {
+    TextReader reader = TextReader::OpenDescriptor(ends[0], "standard input", rule);
+    reading.lines = LinesOf(reader);
+    reading.codeset = reader.codeset();
+    reading.strayLines = reader.codesetFinding().strayLines;
+  }
+  writer.join();
+  ::close(ends[0]);
+  return reading;
+}
+
+// A pipe is read in order, in chunks, as a file of the same bytes is read at offsets: the same
+// lines and the same codeset, the text after the first byte above 127 looked at ahead.
+TEST_F(TextReaderFile, APipeGivesWhatTheFileOfItsBytesGives) {
+  std::string ascii;
+  while (ascii.size() < 3 * (1 << 16)) ascii += "Ann,Lee,305-555-0100\r\n";
+  const struct {
+    std::string name;
+    std::string text;
+    CodesetRule rule;
+    TextCodeset codeset;
+  } kCases[] = {
+      {"UTF-8 after three chunks", ascii + "Jos\xC3\xA9\n" + ascii, {}, TextCodeset::utf8},
+      {"code page 437", ascii + "Jos\x82\n" + ascii, {}, TextCodeset::cp437},
+      {"stray bytes", ascii + "Jos\xC3\xA9\n" + ascii + "Z\xFCrich\n", {nullptr, true},
+       TextCodeset::utf8},
+      {"Windows-1252", "Z\xFCrich\n" + ascii, {nullptr, true}, TextCodeset::windows1252},
+      {"UTF-16", "\xFF\xFEJ\0\xE9\0\n\0"s, {}, TextCodeset::utf8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("TEXT.CSV", c.text);
+    TextReader file = TextReader::Open("TEXT.CSV", c.rule);
+    const PipeReading piped = ReadThroughAPipe(c.text, c.rule);
+    EXPECT_EQ(piped.lines, LinesOf(file));
+    EXPECT_EQ(piped.codeset, c.codeset);
+    EXPECT_EQ(file.codeset(), c.codeset);
+    EXPECT_EQ(piped.strayLines, file.codesetFinding().strayLines);
+  }
+  EXPECT_EQ(ReadThroughAPipe("\xFF\xFEJ\0\xE9\0\n\0"s, {}).lines,
+            std::vector<std::string>{"1:J\xC3\xA9"});
+}
+
+// A pipe's codeset is found from kStreamLookAhead bytes, which is all of it that is held: a
+// stray byte past them is not seen, where the file of the same bytes is looked at to its end.
+TEST_F(TextReaderFile, APipeIsLookedAtAheadOnlySoFar) {
+  std::string text = "Jos\xC3\xA9\n";
+  while (text.size() < TextReader::kStreamLookAhead + (1 << 17)) text += "Ann,Lee\n";
+  text += "Jos\x82\n";
+  WriteFile("TEXT.ASC", text);
+  EXPECT_EQ(TextReader::Open("TEXT.ASC").codeset(), TextCodeset::cp437);
+  const PipeReading piped = ReadThroughAPipe(text, {});
+  EXPECT_EQ(piped.codeset, TextCodeset::utf8);
+  EXPECT_EQ(piped.lines.front(), "1:Jos\xC3\xA9");
+  EXPECT_EQ(piped.lines.back(), "#:Jos\x82"s.replace(0, 1, std::to_string(piped.lines.size())));
+}
+
+// A descriptor is read from where it stands; a regular file on it as Open reads one, a
+// directory refused.
+TEST_F(TextReaderFile, ADescriptorIsReadFromWhereItStands) {
+  WriteFile("IN.CSV", "skip\nkeep\nthis\n");
+  const int fd = ::open("IN.CSV", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+  {
+    TextReader reader = TextReader::OpenDescriptor(fd, "standard input");
+    EXPECT_EQ(LinesOf(reader), (std::vector<std::string>{"1:keep", "2:this"}));
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5) << "the descriptor itself is not moved";
+  ::close(fd);
+
+  std::filesystem::create_directory("FOLDER");
+  const int folder = ::open("FOLDER", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(test::FailureOf([folder] { TextReader::OpenDescriptor(folder, "standard input"); }),
+            "Path/File access error: standard input (a directory)");
+  ::close(folder);
+}
+
+// A line that runs on past kMaxLineLength bytes after the chunk it starts in, zero bytes
+// counted, fails the read: an endless one would be read for ever. One a chunk shorter is read.
+TEST_F(TextReaderFile, ALineLongerThanTheLimitFailsTheRead) {
+  const auto zeros = [](const char* name, std::size_t count, const std::string& after) {
+    std::ofstream(name, std::ios::binary).close();
+    std::filesystem::resize_file(name, count);  // a sparse file of zero bytes
+    std::ofstream(name, std::ios::binary | std::ios::app) << after;
+  };
+  zeros("SHORT.VCF", TextReader::kMaxLineLength - (1 << 16), "a\nb\n");
+  TextReader shorter = TextReader::Open("SHORT.VCF");
+  EXPECT_EQ(LinesOf(shorter), (std::vector<std::string>{"1:a", "2:b"}));
+
+  zeros("LONG.VCF", TextReader::kMaxLineLength + (1 << 16), "a\nb\n");
+  TextReader longer = TextReader::Open("LONG.VCF");
+  EXPECT_EQ(test::FailureOf([&longer] { LinesOf(longer); }),
+            "LONG.VCF: line 1 is longer than 16 MiB, the longest line read");
+  std::string item(TextReader::kMaxLineLength + (1 << 17), 'x');
+  WriteFile("LONG.CSV", "a,b\n\"" + item + "\"\n");
+  TextReader rows = TextReader::Open("LONG.CSV");
+  TextRow row;
+  ASSERT_TRUE(rows.ReadRow(row));
+  EXPECT_EQ(test::FailureOf([&] { rows.ReadRow(row); }),
+            "LONG.CSV: line 2 is longer than 16 MiB, the longest line read");
 }
 
 }  // namespace
