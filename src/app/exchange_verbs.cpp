@@ -82,10 +82,12 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "names (" +
          FormatChoices(".") +
          ", as for export) or --format names: one record per line of an\n"
-         ".asc or .csv file (the first line of a .csv file names its columns, in any order, by\n"
-         "ORBECK's names or those mail programs, phones and spreadsheets write) or per card of a\n"
-         ".vcf file (vCard 2.1, 3.0 or 4.0).\n"
-         "A .csv or .vcf file is read as UTF-8 (with or without a mark), as UTF-16 when it starts\n"
+         ".asc, .csv or .tsv file (the first line of a .csv or .tsv file names its columns, in\n"
+         "any order, by ORBECK's names or those mail programs, phones and spreadsheets write, and\n"
+         "its items are separated by commas, semicolons or tabs, whichever that line holds most;\n"
+         "rows of empty cells at the end are skipped) or per card of a .vcf file (vCard 2.1, 3.0\n"
+         "or 4.0).\n"
+         "A .csv, .tsv or .vcf file is read as UTF-8 (with or without a mark), as UTF-16 when it starts\n"
          "with its mark, and otherwise as Windows-1252. An .asc is code page 437, as export "
          "writes\n"
          "it, unless it starts with a UTF-8 mark or is plainly UTF-8 (valid, and every character\n"
@@ -102,11 +104,12 @@ std::string ImportHelp(std::span<const CommandOption> options) {
          "An ORBECK card edited elsewhere comes back as a new record beside the old one; a card\n"
          "deleted elsewhere is not deleted from the book.\n"
          "The import stops when the book holds " + std::to_string(kMaxRecords) +
-         " records, at a damaged record (a quote or a\n"
-         "card that the file ends inside), or at a line longer than 16 MiB, and exits with status\n"
-         "1: the records before it stay in the book. The book must exist unless --create is given\n"
-         "(the book it creates is removed again when the import fails before its first record); a\n"
-         "book open in a running ORBECK is refused.\n" +
+         " records, at a quote that the file ends inside, or\n"
+         "at a line longer than 16 MiB, and exits with status 1: the records before it stay in the\n"
+         "book. A damaged card (one not ended before the next card or the end of the file) is left\n"
+         "out and reported, the cards after it are read, and the status is 1. The book must exist\n"
+         "unless --create is given (the book it creates is removed again when the import fails\n"
+         "before its first record); a book open in a running ORBECK is refused.\n" +
          std::string(kBookHelp) + OptionsHelp(options) + std::string(kExitStatusHelp);
 }
 
@@ -274,7 +277,8 @@ int ImportVerb(const std::vector<std::string>& args, VerbStreams& streams) {
   }
   streams.err << "orbeck: " << result.imported << (result.imported == 1 ? " record" : " records")
               << " imported into " << Shown(streams, program.bookFileName) << "\n";
-  if (result.stop != ImportStop::none) {
+  // A damaged record left out is not imported either, though the import went on after it.
+  if (result.stop != ImportStop::none || result.leftOut > 0) {
     if (result.imported == 0) DropCreatedBook(program, streams);
     return 1;
   }

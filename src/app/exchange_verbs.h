@@ -14,7 +14,7 @@ extern const Verb kExportVerb;
 extern const Verb kImportVerb;
 
 // The names of the exchange formats, each after prefix, for a help or a message:
-// "asc, csv or vcf", or with prefix "." ".asc, .csv or .vcf".
+// "asc, csv, tsv or vcf", or with prefix "." ".asc, .csv, .tsv or .vcf".
 std::string FormatChoices(std::string_view prefix);
 
 }  // namespace orbeck

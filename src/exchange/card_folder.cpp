@@ -203,6 +203,7 @@ ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalR
       const bool named = i + 1 == messages.size() && log.stop() == ImportStop::unreadableFile;
       result.messages.push_back(named ? messages[i] : path + ": " + messages[i]);
     }
+    result.leftOut += log.leftOut();
     if (result.stop == ImportStop::none) result.stop = log.stop();
     if (log.stop() == ImportStop::bookFull) break;
   }

@@ -50,11 +50,11 @@ FolderExport ExportCardFolder(const BookFile& book, int totalRecords, const std:
 // folder, with one set of code-set converters for all), except the cards that come back from
 // ORBECK unchanged (VCardRecordReader::CardKeepsItsUid) and those whose record the book holds
 // already (the card of another program, imported before). What a file held is reported in the
-// messages, each starting with the file's path; a file that cannot be read, holds no card or
-// ends inside one is reported and the import goes on with the next file (stop tells the first
-// such problem). A full book stops the import. The book is flushed at the end. A folder that
-// cannot be listed, or that another run holds, is unreadableFile; one that sync keeps is
-// refusedFile; a book that cannot be written fails (PlatformFailure).
+// messages, each starting with the file's path; a file that cannot be read or holds no card is
+// reported and the import goes on with the next file (stop tells the first such problem), and so
+// is a damaged card (leftOut counts them). A full book stops the import. The book is flushed at
+// the end. A folder that cannot be listed, or that another run holds, is unreadableFile; one
+// that sync keeps is refusedFile; a book that cannot be written fails (PlatformFailure).
 ImportResult ImportCardFolder(const std::string& dir, BookFile& book, int totalRecords);
 
 }  // namespace orbeck

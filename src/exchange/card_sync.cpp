@@ -67,9 +67,12 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
     file.SkipByteOrderMark();
     VCardRecordReader reader;
     ImportLog log;
-    if (!reader.Next(file, text, card.record, log)) {
+    // A damaged card beside a whole one would be lost when the file is written back.
+    if (!reader.Next(file, text, card.record, log) || log.leftOut() > 0) {
       const std::vector<std::string> messages = log.Messages();
-      card.problem = messages.empty() ? "holds no card" : messages.back();
+      card.problem = log.leftOut() > 0  ? "holds a damaged card"
+                     : messages.empty() ? "holds no card"
+                                        : messages.back();
       return card;
     }
     card.uid = reader.CardUid();
@@ -77,7 +80,7 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
     card.notes = log.Messages();
     AddressRecord more;
     ImportLog rest;
-    if (reader.Next(file, text, more, rest) || rest.stopped()) {
+    if (reader.Next(file, text, more, rest) || rest.stopped() || rest.leftOut() > 0) {
       card.problem = "holds more than one card";
       return card;
     }

@@ -31,10 +31,17 @@ class ContactStore {
   ContactStore(AddressRecord& record, const Contact& contact, ImportLog& log)
       : record_(record), contact_(contact), log_(log) {}
 
-  // The record is blank already: an empty text leaves its field as it is.
-  void Text(Field field, std::string_view text) {
+  // The record is blank already: an empty text leaves its field as it is. Part of the note
+  // may hold a line break whatever the contact says.
+  void Text(Field field, std::string_view text, bool ofNote = false) {
     if (text.empty()) return;
-    StoreFieldText(record_, field, LineBreaksAsBlanks(text, scratch_), log_, contact_.line);
+    const std::string_view unbroken =
+        ofNote ? LineBreaksAsBlanks(text, scratch_) : Unbroken(text, scratch_);
+    StoreFieldText(record_, field, unbroken, log_, contact_.line);
+  }
+  // The text with each line break a blank, in scratch when it may hold one and does.
+  std::string_view Unbroken(std::string_view text, std::string& scratch) const {
+    return contact_.lineBreaks ? LineBreaksAsBlanks(text, scratch) : text;
   }
   void Names();
   void Comments();
@@ -57,7 +64,7 @@ void ContactStore::Names() {
     return;
   }
   std::string whole;
-  const FullName split = SplitFullName(LineBreaksAsBlanks(contact_.fullName, whole));
+  const FullName split = SplitFullName(Unbroken(contact_.fullName, whole));
   Text(Field::firstName, split.first);
   Text(Field::lastName, split.last);
   Text(Field::middleInitial, IsBlankText(contact_.middle) ? split.middle : contact_.middle);
@@ -74,7 +81,11 @@ void ContactStore::Comments() {
   Text(Field::comment1, note.substr(0, static_cast<std::size_t>(lineEnd - note.begin())));
   const auto rest = static_cast<std::size_t>(std::find_if_not(lineEnd, note.end(), IsLineBreak) -
                                              note.begin());
-  Text(Field::comment2, lineEnd == note.end() ? contact_.comments[1] : note.substr(rest));
+  if (lineEnd == note.end()) {
+    Text(Field::comment2, contact_.comments[1]);
+  } else {
+    Text(Field::comment2, note.substr(rest), true);
+  }
 }
 
 std::optional<std::size_t> ContactStore::Address() {
@@ -171,8 +182,8 @@ std::array<std::optional<std::size_t>, 2> ContactStore::Phones() {
   }
   std::string label;
   auto store = [&](std::optional<Field> field, std::size_t i) {
-    StorePhoneText(record_, field, LineBreaksAsBlanks(phones[i].text, scratch_),
-                   LineBreaksAsBlanks(phones[i].label, label), log_, contact_.line);
+    StorePhoneText(record_, field, Unbroken(phones[i].text, scratch_),
+                   Unbroken(phones[i].label, label), log_, contact_.line);
   };
   if (slots[0]) store(Field::phone1, *slots[0]);
   if (slots[1]) store(Field::phone2, *slots[1]);
@@ -190,6 +201,7 @@ void Contact::Clear() {
   comments = {};
   others.clear();
   line = 0;
+  lineBreaks = true;
 }
 
 Contact::Address& Contact::AddAddress() {

@@ -63,6 +63,10 @@ struct Contact {
   std::array<std::string_view, 2> comments;  // a file's own comment 1 and comment 2
   std::vector<Other> others;
   long line = 0;  // of the file, where the contact starts, for the report
+  // Whether a value other than the note may hold a CR or LF: false when the reader knows that
+  // none does (a CSV row of one line, a card without escapes or encoded values but in its
+  // note), and StoreContact need not look.
+  bool lineBreaks = true;
 
   // Empties the contact, keeping its lists' room for the next.
   void Clear();
@@ -105,7 +109,8 @@ struct StoredContact {
 //   phone 1, the same of work into phone 2; the others into the phone fields left free, voice
 //   numbers before fax and pager numbers, the preferred first. Each goes through
 //   StorePhoneText in the order of its field, phone 1, phone 2, then those without one.
-// A line break (CR or LF) inside a value is a blank in its field.
+// A line break (CR or LF) inside a value is a blank in its field (looked for only when the
+// contact says a value may hold one).
 StoredContact StoreContact(AddressRecord& record, const Contact& contact, ImportLog& log);
 
 }  // namespace orbeck

@@ -44,19 +44,28 @@ std::string CategoryOfLabels(std::string_view labels) {
   return category;
 }
 
+// Whether every item of the row is empty or blank.
+bool IsEmptyRow(const TextRow& row) {
+  return std::all_of(row.items.begin(), row.items.end(), IsBlankText);
+}
 
 }  // namespace
 
 bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
+  // The header line shows the separator of the file's items; so does LinkedIn's, after its note.
+  auto readHeaderRow = [&](TextRow& header) {
+    file.SetSeparator(SeparatorOfHeader(file.LineAhead(), separator_));
+    return file.ReadRow(header);
+  };
   TextRow header;
-  if (!file.ReadRow(header)) {
+  if (!readHeaderRow(header)) {
     log.Stop(ImportStop::refusedFile, "the file holds no header line", 0);
     return false;
   }
   // LinkedIn's export starts with a note of one-item lines ("Notes:", then a sentence).
   if (header.items.size() == 1 && header.items[0].ends_with(':')) {
     while (header.items.size() <= 1) {
-      if (!file.ReadRow(header)) {
+      if (!readHeaderRow(header)) {
         log.Stop(ImportStop::refusedFile, "the file holds no header line", 0);
         return false;
       }
@@ -109,9 +118,35 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
   return true;
 }
 
+bool CsvRecordReader::ReadRowAfterEmptyRows(TextReader& file, ImportLog& log) {
+  while (ReadCommaSeparatedRow(file, row_, log)) {
+    if (!IsEmptyRow(row_)) return true;
+    if (emptyRowsAhead_++ == 0) emptyRowLine_ = row_.line;
+  }
+  if (!log.stopped()) {
+    for (; emptyRowsAhead_ > 0; --emptyRowsAhead_) {
+      log.Note("a row of empty cells at the end of the file skipped", emptyRowLine_);
+    }
+  }
+  emptyRowsAhead_ = 0;
+  return false;
+}
+
 bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRecord& record,
                            ImportLog& log) {
-  if (!ReadCommaSeparatedRow(file, row_, log)) return false;
+  if (!rowAhead_) {
+    if (!ReadRowAfterEmptyRows(file, log)) return false;
+    rowAhead_ = true;
+  }
+  if (emptyRowsAhead_ > 0) {  // a blank record, as an empty row gives one
+    --emptyRowsAhead_;
+    ++emptyRowLine_;
+    items_.assign(columns_.size(), std::string_view());
+    ReadContact();
+    StoreContact(record, contact_, log);
+    return true;
+  }
+  rowAhead_ = false;
   const TextRow& row = row_;
   if (row.items.size() + row.extraItems > columns_.size()) {
     log.Note("items past the header's columns ignored", row.line);
@@ -123,6 +158,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
     items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
   }
   ReadContact();
+  contact_.lineBreaks = row_.mayHoldLineEnd;
   StoreContact(record, contact_, log);
   return true;
 }

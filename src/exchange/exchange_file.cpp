@@ -44,21 +44,29 @@ int Append(TextReader& file, Reader& reader, const FormatImport& import, Take ta
   ImportLog& log = import.log;
   int imported = 0;
   AddressRecord record;
+  // The line of what the file has left, if anything: the CSV reader may hold rows it has read
+  // ahead.
+  auto lineLeft = [&file, &reader]() -> std::optional<long> {
+    if constexpr (requires { reader.LineHeld(); }) {
+      if (const std::optional<long> held = reader.LineHeld()) return held;
+    }
+    return file.AtEnd() ? std::nullopt : std::optional(file.line());
+  };
   while (!log.stopped()) {
     if (import.firstNumber + imported > kMaxRecords) {
-      if (!file.AtEnd()) {
+      if (const std::optional<long> line = lineLeft()) {
         log.Stop(ImportStop::bookFull,
-                 "the book is full: " + std::to_string(kMaxRecords) + " records", file.line());
+                 "the book is full: " + std::to_string(kMaxRecords) + " records", *line);
       }
       break;
     }
-    bool more = false;
+    bool read = false;
     try {
-      more = reader.Next(file, import.text, record, log);
+      read = reader.Next(file, import.text, record, log);
     } catch (const PlatformFailure& failure) {
       log.Stop(ImportStop::unreadableFile, failure.what(), 0);
     }
-    if (!more) break;
+    if (!read) break;
     if (!take(reader, record)) continue;
     import.appender.Append(record);
     ++imported;
@@ -96,8 +104,11 @@ void WriteAsc(const FormatExport& run) {
   });
 }
 
+// A CSV file whose items are separated by commas (or tabs) unless its header shows another
+// separator; its export separates them by that one.
+template <char kSeparator>
 int ReadCsv(TextReader& file, const FormatImport& import) {
-  CsvRecordReader reader;
+  CsvRecordReader reader(kSeparator);
   bool header = false;
   try {
     header = reader.ReadHeader(file, import.log);
@@ -107,12 +118,13 @@ int ReadCsv(TextReader& file, const FormatImport& import) {
   return header ? Append(file, reader, import, kEveryRecord) : 0;
 }
 
+template <char kSeparator>
 void WriteCsv(const FormatExport& run) {
   const ExchangeText text;
   std::string header;
-  AppendCsvHeader(header);
+  AppendCsvHeader(header, kSeparator);
   WriteRecords(run, std::move(header), [&text](std::string& bytes, const AddressRecord& record) {
-    AppendCsvRecord(bytes, record, text.Utf8());
+    AppendCsvRecord(bytes, record, text.Utf8(), nullptr, kSeparator);
   });
 }
 
@@ -153,7 +165,7 @@ void NoteCodeset(const TextReader& file, ImportLog& log) {
 
 }  // namespace
 
-constexpr std::array<ExchangeFormatRow, 3> kExchangeFormats = {{
+constexpr std::array<ExchangeFormatRow, 4> kExchangeFormats = {{
     // The line, block and shading characters of code page 437 are left out of the .ASC's UTF-8
     // test: they are what its own bytes spell by chance (╚╝ is C8 BC, "ȼ" in UTF-8).
     {ExchangeFormat::asc, "asc", {IsCp437TextCharacter, false},
@@ -161,7 +173,11 @@ constexpr std::array<ExchangeFormatRow, 3> kExchangeFormats = {{
      "the field set ORBECK.CFG asks for",
      ReadAsc, WriteAsc},
     {ExchangeFormat::csv, "csv", {nullptr, true},
-     "CSV (RFC 4180) in UTF-8, a header line naming the twelve fields", ReadCsv, WriteCsv},
+     "CSV (RFC 4180) in UTF-8, a header line naming the twelve fields", ReadCsv<','>,
+     WriteCsv<','>},
+    {ExchangeFormat::tsv, "tsv", {nullptr, true},
+     "CSV with tabs for commas (tab-separated values), as .csv otherwise", ReadCsv<'\t'>,
+     WriteCsv<'\t'>},
     {ExchangeFormat::vcf, "vcf", {nullptr, true}, "vCard 3.0 in UTF-8, one card per record",
      ReadVcf, WriteVcf},
 }};
@@ -227,6 +243,7 @@ ImportResult ImportExchange(TextReader& file, ExchangeFormat format, AscFieldSet
                                           totalRecords + 1, {}, progress, log);
   appender.Flush();
   result.stop = log.stop();
+  result.leftOut = log.leftOut();
   result.messages = log.Messages();
   return result;
 }

@@ -18,9 +18,10 @@ class BookFile;
 class ExchangeText;
 class VCardRecordReader;
 
-// The three exchange file formats: the ASCII exchange file (.ASC, code page 437, the field
-// set of ORBECK.CFG), CSV with a header (.csv, UTF-8) and vCard 3.0 (.vcf, UTF-8).
-enum class ExchangeFormat { asc, csv, vcf };
+// The exchange file formats: the ASCII exchange file (.ASC, code page 437, the field set of
+// ORBECK.CFG), CSV with a header (.csv, UTF-8; its items separated by commas, semicolons or
+// tabs, whichever its header shows), the same with tabs (.tsv) and vCard 3.0 (.vcf, UTF-8).
+enum class ExchangeFormat { asc, csv, tsv, vcf };
 
 // What an import hands the reader of a format, and an export its writer (exchange_file.cpp).
 struct FormatImport;
@@ -44,7 +45,7 @@ struct ExchangeFormatRow {
 };
 
 // The formats, a row each in the order of ExchangeFormat.
-extern const std::array<ExchangeFormatRow, 3> kExchangeFormats;
+extern const std::array<ExchangeFormatRow, 4> kExchangeFormats;
 
 inline const ExchangeFormatRow& FormatRow(ExchangeFormat format) {
   return kExchangeFormats[static_cast<std::size_t>(format)];
@@ -56,8 +57,8 @@ std::optional<ExchangeFormat> FormatOfFileName(std::string_view name);
 // The format a row's name names, in any letter case ("asc", "CSV"); nothing for another one.
 std::optional<ExchangeFormat> FormatOfName(std::string_view name);
 
-// The row's codesetRule: an .ASC is code page 437 unless it is marked or plainly UTF-8; a CSV
-// or vCard file is UTF-8 (or UTF-16 by its mark), else Windows-1252.
+// The row's codesetRule: an .ASC is code page 437 unless it is marked or plainly UTF-8; a CSV,
+// tab-separated or vCard file is UTF-8 (or UTF-16 by its mark), else Windows-1252.
 inline CodesetRule CodesetRuleOf(ExchangeFormat format) { return FormatRow(format).codesetRule; }
 
 // Writes records 1 to totalRecords of the book in the format (ascFields is the field set of

@@ -45,6 +45,11 @@ void ImportLog::Note(const std::string& what, long line) {
   }
 }
 
+void ImportLog::LeaveOut(const std::string& why, long line) {
+  Note(why, line);
+  ++leftOut_;
+}
+
 void ImportLog::Stop(ImportStop how, const std::string& why, long line) {
   stop_ = how;
   stopEntry_ = {why, line, 1};

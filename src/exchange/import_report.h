@@ -21,6 +21,9 @@ class ImportLog {
   void Stop(ImportStop how, const std::string& why, long line);
   bool stopped() const { return stop_ != ImportStop::none; }
   ImportStop stop() const { return stop_; }
+  // A damaged record of the file, left out (noted as Note notes), the import going on after it.
+  void LeaveOut(const std::string& why, long line);
+  int leftOut() const { return leftOut_; }
 
   // One message per kind of problem, in the order first met, then the stop: "line 3: extra
   // items ignored (2 times)". Line 0 is the file as a whole and is not named.
@@ -33,6 +36,7 @@ class ImportLog {
     long count;
   };
   std::vector<Entry> notes_;
+  int leftOut_ = 0;
   ImportStop stop_ = ImportStop::none;
   Entry stopEntry_;
 };
@@ -46,6 +50,7 @@ std::string NamesInBrief(std::span<const std::string> names);
 struct ImportResult {
   int imported = 0;
   ImportStop stop = ImportStop::none;  // the records before the stop stay in the book
+  int leftOut = 0;  // damaged records of the file left out, the import going on after each
   // What the file held that the import reported, each kind once, line numbers from 1.
   std::vector<std::string> messages;
 };

@@ -12,7 +12,7 @@ namespace {
 
 // The properties a card is read from, and the two that bound it. Every line's name is looked
 // up once, by its length and then the few names of that length.
-enum class Property { other, begin, end, n, fn, adr, tel, categories, note, uid, label };
+enum class Property { other, begin, end, agent, n, fn, adr, tel, categories, note, uid, label };
 
 Property PropertyOf(std::string_view name) {
   switch (name.size()) {
@@ -28,7 +28,8 @@ Property PropertyOf(std::string_view name) {
     case 4:
       return name == "NOTE" ? Property::note : Property::other;
     case 5:
-      return name == "BEGIN" ? Property::begin : Property::other;
+      if (name == "BEGIN") return Property::begin;
+      return name == "AGENT" ? Property::agent : Property::other;
     case 9:
       return name == "X-ABLABEL" ? Property::label : Property::other;
     case 10:
@@ -67,6 +68,7 @@ bool VCardRecordReader::Next(TextReader& file, const ExchangeText& text, Address
   text_ = &text;
   uidPhones_ = UidPhonesOf(card_);
   ReadContact(card_, contact_);
+  contact_.lineBreaks = lineBreaks_;
   const StoredContact stored = StoreContact(record, contact_, log);
   if (keeping_) {
     kept_.record = record;
@@ -139,55 +141,81 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
 bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log) {
   std::string_view line;
   long lineNumber = 0;
+  ContentLine begin;
   // Up to the next card. A file of nothing but blank lines (the export of an empty book is an
   // empty file) holds no card and is no fault.
-  for (;;) {
+  do {
     if (!lines_.Next(file, line, lineNumber)) {
       if (!sawCard_ && sawText_) log.Stop(ImportStop::refusedFile, "the file holds no vCard", 0);
       return false;
     }
     sawText_ = sawText_ || !IsBlankText(line);
-    const ContentLine parsed = ParseContentLine(line, name_);
-    if (BoundOf(parsed, PropertyOf(parsed.name)) == CardBound::begin) {
-      if (keeping_) {
-        kept_.properties.clear();
-        Keep(kept_, parsed, lines_.RawLine());
-      }
-      break;
-    }
-  }
+    begin = ParseContentLine(line, name_);
+  } while (BoundOf(begin, PropertyOf(begin.name)) != CardBound::begin);
   sawCard_ = true;
   CardValues& card = card_;
-  card.Clear();
-  card.line = lineNumber;
-  std::size_t properties = 1;  // the card's lines, BEGIN the first
-  int depth = 1;  // a card inside the card (a 2.1 AGENT) is skipped
+  std::size_t properties = 0;  // the card's lines, BEGIN the first
+  int depth = 0;  // a card inside the card (a 2.1 AGENT's value) is skipped
+  bool agentValue = false;  // the line before was a 2.1 AGENT, whose value is the card after it
+  // A card that has not ended when another begins is damaged: it is left out and the card
+  // begun read instead (a file that is several files joined, one of them cut short).
+  auto beginCard = [&](const ContentLine& parsed) {
+    if (depth > 0) {
+      log.LeaveOut("a damaged card, not ended before the next card: not imported", card.line);
+    }
+    card.Clear();
+    card.line = lineNumber;
+    lineBreaks_ = false;
+    properties = 1;
+    depth = 1;
+    if (keeping_) {
+      kept_.properties.clear();
+      Keep(kept_, parsed, lines_.RawLine());
+    }
+  };
+  beginCard(begin);
   while (depth > 0) {
     if (!lines_.Next(file, line, lineNumber)) {
-      log.Stop(ImportStop::damagedRecord, "the file ends inside a card: card not imported", card.line);
+      log.LeaveOut("a damaged card, not ended before the end of the file: not imported",
+                   card.line);
       return false;
     }
     const ContentLine parsed = ParseContentLine(line, name_);
-    if (keeping_) Keep(kept_, parsed, lines_.RawLine());
-    const std::size_t at = properties++;
     const Property property = PropertyOf(parsed.name);
     const CardBound bound = BoundOf(parsed, property);
+    const bool agentCard =
+        std::exchange(agentValue, property == Property::agent && parsed.value.empty());
+    if (bound == CardBound::begin && !agentCard) {
+      beginCard(parsed);
+      continue;
+    }
+    if (keeping_) Keep(kept_, parsed, lines_.RawLine());
+    const std::size_t at = properties++;
     if (bound == CardBound::begin) ++depth;
     if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
-    if (property == Property::other || property == Property::begin || property == Property::end) {
+    if (property == Property::other || property == Property::begin || property == Property::end ||
+        property == Property::agent) {
       continue;
     }
     const ContentParameters parameters = ParametersOf(parsed.parameters);
     auto toRecordText = [&](std::string& value) {
       ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
     };
+    // Only an escape (\n) or a quoted-printable value gives a value a line break: a logical
+    // line holds none. The note's are looked for whatever the contact says.
+    auto mayBreak = [&](bool escaped) {
+      if (property != Property::note) {
+        lineBreaks_ = lineBreaks_ || escaped || parameters.quotedPrintable;
+      }
+    };
     auto unescaped = [&](std::string& value) {
-      Unescape(parsed.value, value);
+      mayBreak(Unescape(parsed.value, value));
       toRecordText(value);
     };
     auto components = [&](StructuredValue& into) {
       into.Assign(parsed.value);
+      mayBreak(into.escaped);
       for (std::size_t i = 0; i < into.count; ++i) toRecordText(into.parts[i]);
     };
     switch (property) {
@@ -237,6 +265,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
       case Property::other:
       case Property::begin:
       case Property::end:
+      case Property::agent:
         break;
     }
   }

@@ -39,11 +39,14 @@ class TextReader;
 // - A line break inside a value is an escaped \n, or one a quoted-printable value encodes;
 //   any other control character a quoted-printable value encodes is a blank.
 // A file holding nothing but blank lines holds no card and imports none; a file with text but
-// no card is refused.
+// no card is refused. A card that has not ended (END:VCARD) when the next BEGIN:VCARD comes, or
+// the file ends, is damaged: it is left out (ImportLog::LeaveOut, by its first line) and the
+// cards after it are read. A BEGIN:VCARD right after an AGENT with no value of its own is
+// 2.1's card inside the card, skipped.
 class VCardRecordReader {
  public:
-  // Reads the next card; false at the end of the file or when the import must stop (log says
-  // why: a card the file ends inside, a file without a card).
+  // Reads the next card whole; false at the end of the file (a damaged card left out before it,
+  // on log) or when the import must stop (log says why: a file without a card).
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
 
   // Keeps each card Next reads whole (Kept), its lines' bytes found in source: the bytes the
@@ -88,6 +91,7 @@ class VCardRecordReader {
   const ExchangeText* text_ = nullptr;  // of the card Next read last
   std::string name_;   // of the line being read
   CardValues card_;
+  bool lineBreaks_ = false;  // a value of card_ other than the note may hold a line break
   std::string value_;  // a value converted to code page 437
   std::vector<CharsetConverter> converters_;
   Contact contact_;  // drawn from card_
@@ -95,8 +99,8 @@ class VCardRecordReader {
   KeptCard kept_;
 };
 
-// The cards of a vCard file's text, each kept whole; a card the text ends inside is not among
-// them (log says so).
+// The cards of a vCard file's text, each kept whole; a damaged card is not among them (log
+// says so).
 std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text,
                                     ImportLog& log);
 

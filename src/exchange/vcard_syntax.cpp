@@ -212,7 +212,7 @@ void StructuredValue::Assign(std::string_view value) {
   count = 0;
   // Most values hold no escape: their components are then the runs between the ';', each
   // found with one search.
-  const bool escaped = value.find('\\') != std::string_view::npos;
+  escaped = value.find('\\') != std::string_view::npos;
   for (std::optional<std::string_view> rest = value; rest; ++count) {
     if (count == parts.size()) parts.emplace_back();
     if (escaped) {
@@ -230,9 +230,10 @@ std::string_view StructuredValue::operator[](std::size_t i) const {
   return i < count ? std::string_view(parts[i]) : std::string_view();
 }
 
-void Unescape(std::string_view value, std::string& out) {
+bool Unescape(std::string_view value, std::string& out) {
   out.clear();
   AppendUnescaped(value, out);
+  return out.size() != value.size();  // each escape's two characters are one
 }
 
 bool ContentLineReader::Next(TextReader& file, std::string_view& line, long& lineNumber) {

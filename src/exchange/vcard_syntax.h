@@ -73,8 +73,8 @@ void DecodeQuotedPrintable(std::string& value);
 std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
                                                 std::optional<char> separator = std::nullopt);
 
-// A text value with its escapes resolved, into out.
-void Unescape(std::string_view value, std::string& out);
+// A text value with its escapes resolved, into out; whether it held an escape.
+bool Unescape(std::string_view value, std::string& out);
 
 // A structured value (N, ADR) split at each unescaped ';', escapes resolved; the strings of its
 // components are kept from value to value, so that a card needs no allocation.
@@ -83,6 +83,7 @@ struct StructuredValue {
   std::string_view operator[](std::size_t i) const;  // empty past the last
   std::vector<std::string> parts;  // the first count of them
   std::size_t count = 0;
+  bool escaped = false;  // the value held an escape
 };
 
 // Reads a vCard file's logical lines: a line that starts with a blank or tab continues the one

@@ -43,6 +43,7 @@ check 0 "José" list WORK --field "first name=JOS"
 check 0 "" export WORK out.asc
 grep -q $'Jos\x82' out.asc || fail "out.asc is not code page 437"
 check 0 "" export WORK out.csv
+check 0 "" export WORK out.tsv
 check 0 "" export WORK out.vcf
 grep -q '^FN:José Lee' out.vcf || fail "out.vcf: no FN"
 # The same book exports the same cards.
@@ -56,7 +57,7 @@ check 0 "0 records imported into WORK.ORK" import WORK empty.vcf
 
 # "-" is standard output and input through real pipes: the same bytes as the file, the same
 # book after an import, in each format; a bad --format is bad usage.
-for format in asc csv vcf; do
+for format in asc csv tsv vcf; do
   "$BIN" export WORK - --format "$format" | cmp -s - "out.$format" || fail "export to - as $format"
   : >FILE.ORK
   : >PIPE.ORK
@@ -64,7 +65,7 @@ for format in asc csv vcf; do
   "$BIN" export WORK - --format "$format" | "$BIN" import PIPE - --format "$format" 2>/dev/null
   cmp -s FILE.ORK PIPE.ORK || fail "import from - as $format"
 done
-check 2 "--format 'ods': not asc, csv or vcf" export WORK - --format ods
+check 2 "--format 'ods': not asc, csv, tsv or vcf" export WORK - --format ods
 printf 'First Name\nAnn\n' >one.csv
 check 1 "ONE.ORK" import ONE one.csv
 check 0 "1 record imported into ONE.ORK" import --create ONE one.csv
@@ -73,6 +74,13 @@ check 0 "1 record imported into ONE.ORK" import --create ONE one.csv
 printf '"a","b"\n"c","d\n' >bad.asc
 check 1 "line 2: a quoted item runs to the end" import WORK bad.asc
 [ "$(stat -c %s WORK.ORK)" -eq $((3 * 256)) ] || fail "bad.asc: the record before the damage is not kept"
+# A damaged card costs only itself: cards joined by cat, one of them cut short before its
+# END:VCARD, give every whole card, the cut one reported by its first line, and status 1.
+: >JOINED.ORK
+check 1 "joined_cut.vcf: line 7: a damaged card, not ended before the next card" \
+  import JOINED "$HERE/foreign/joined_cut.vcf"
+[ "$("$BIN" list JOINED | cut -d, -f3,4 | tr '\n' ' ')" = "First Name,Last Name Ann,Lee Bo,Day Cy,Roe " ] ||
+  fail "joined_cut.vcf: not the three whole cards: $("$BIN" list JOINED)"
 printf 'Colour,Size\nred,9\n' >unknown.csv
 check 1 "no column of the header names a field" import WORK unknown.csv
 

@@ -27,13 +27,21 @@ def record(category="", first="", last="", middle="", address="", city="", state
             digits(phone2), comment1, comment2]
 
 
+# The files whose items another separator than the comma separates.
+DELIMITERS = {"european.csv": ";", "spreadsheet.tsv": "\t"}
+
+
 def rows(name):
-    with open(os.path.join(HERE, name), encoding="utf-8", newline="") as f:
+    with open(os.path.join(HERE, name), encoding="utf-8-sig", newline="") as f:
         lines = f.read()
     if lines.startswith("Notes:"):  # LinkedIn's note before its header
         lines = lines[lines.index("\n\n") + 2:] if "\n\n" in lines else lines
         lines = lines[lines.index("First Name"):]
-    return list(csv.DictReader(io.StringIO(lines, newline="")))
+    found = list(csv.DictReader(io.StringIO(lines, newline=""), delimiter=DELIMITERS.get(name, ",")))
+    # The rows of empty cells a spreadsheet leaves at the end are no records.
+    while found and not any(found[-1].values()):
+        found.pop()
+    return found
 
 
 def google(r):
@@ -102,6 +110,16 @@ def fullname(r):
     return record(first=first, last=last, phone1=r["Mobile"])
 
 
+def european(r):  # semicolons, the comma a decimal sign
+    return record(first=r["First Name"], last=r["Last Name"], phone1=r["Home Phone"],
+                  city=r["City"], comment1=r["Notes"])
+
+
+def spreadsheet(r):  # tabs; the mobile in the first free phone field
+    return record(first=r["First Name"], last=r["Last Name"], address=r["Address"],
+                  city=r["City"], state=r["State"], zip=r["Zip Code"], phone1=r["Mobile"])
+
+
 def pandas(r):  # the unnamed index column names no field; Category is the category
     return record(r["Category"], r["First Name"], r["Last Name"])
 
@@ -121,6 +139,9 @@ CASES = [
     ("name.csv", name, []),
     ("fullname.csv", fullname, []),
     ("pandas.csv", pandas, ["columns ignored: column 1"]),
+    ("european.csv", european,
+     ["line 4: a row of empty cells at the end of the file skipped (3 times)"]),
+    ("spreadsheet.tsv", spreadsheet, ["line 4: a row of empty cells at the end of the file skipped"]),
 ]
 
 

@@ -358,6 +358,9 @@ TEST_F(CardSyncTest, ACardThatCannotBeParsedIsReportedAndLeftAlone) {
   const std::string two = kPhoneMade + kAnnOnThePhone;
   WriteFile("cards/cut.vcf", cut);
   WriteFile("cards/two.vcf", two);
+  // A cut card beside a whole one: the file is not one card to write back.
+  WriteFile("cards/cut_first.vcf", cut + kPhoneMade);
+  WriteFile("cards/cut_last.vcf", kPhoneMade + cut);
   std::string utf16 = "\xff\xfe";
   for (char c : kPhoneMade) utf16 += std::string{c, '\0'};
   WriteFile("cards/utf16.vcf", utf16);
@@ -372,6 +375,10 @@ TEST_F(CardSyncTest, ACardThatCannotBeParsedIsReportedAndLeftAlone) {
   };
   EXPECT_TRUE(says("cards/cut.vcf: ")) << testing::PrintToString(result.messages);
   EXPECT_TRUE(says("cards/two.vcf: holds more than one card; left alone"));
+  EXPECT_TRUE(says("cards/cut_first.vcf: holds a damaged card; left alone"));
+  EXPECT_TRUE(says("cards/cut_last.vcf: holds more than one card; left alone"));
+  EXPECT_EQ(ReadFile("cards/cut_first.vcf"), cut + kPhoneMade);
+  EXPECT_EQ(ReadFile("cards/cut_last.vcf"), kPhoneMade + cut);
   EXPECT_TRUE(says("cards/utf16.vcf: cannot be kept as it stands"));
   EXPECT_EQ(ReadFile("cards/utf16.vcf"), utf16);
   // One of the book's cards made unreadable after a sync is left alone, and so is its record.

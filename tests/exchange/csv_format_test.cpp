@@ -84,5 +84,52 @@ TEST(CsvRecordReader, SplitsAWholeNameAndTheNotes) {
   for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
 }
 
+// The items are separated by what the header line holds most outside quotes: commas,
+// semicolons (a spreadsheet's CSV where the comma is the decimal sign) or tabs; by the file's
+// own separator when it holds none. A tab that separates is no blank before an item.
+TEST(CsvRecordReader, TakesTheSeparatorTheHeaderShows) {
+  const ReadCase cases[] = {
+      {"semicolons, a comma inside an item",
+       "First Name;Last Name;Home Phone;Notes\r\nAnn;Lee;305 555 0100;1,5 km\r\n"
+       "\"Bo\";\"Day\";;\"a;b\"\r\n",
+       {{"|Ann|Lee||||||3055550100||1,5 km|", "|Bo|Day||||||||a;b|"}, {}}},
+      {"tabs, a first column with no name",
+       "\tFirst Name\tLast Name\tNotes\n0\tAnn\tLee\tx, y; z\n1\t\tDay\t\n",
+       {{"|Ann|Lee||||||||x, y; z|", "||Day|||||||||"},
+        {"line 1: columns ignored: column 1",
+         "line 2: a value of an ignored column left out (2 times)"}}},
+      {"separators inside quotes not counted", "\"First;Name\",\"Last;Name\"\nAnn,Lee\n",
+       {{"|Ann|Lee|||||||||"}, {}}},
+      {"blank lines before the header", "\r\n  \r\nFirst Name;City\r\nAnn;Miami\r\n",
+       {{"|Ann||||Miami||||||"}, {}}},
+      {"a header of one column: commas", "Last Name\nLee, Ann\n",
+       {{"||Lee|||||||||"}, {"line 2: items past the header's columns ignored"}}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
+  EXPECT_EQ(ReadCsv("Last Name\nLee, Ann\n", '\t'),
+            (test::ReadOut{{"||Lee, Ann|||||||||"}, {}}))
+      << "a tab-separated file's header of one column";
+}
+
+// A row of empty cells is a blank record where a record follows it (ORBECK's export of a blank
+// record is one); the rows of empty cells at the end of a file, where spreadsheets leave them,
+// are skipped and reported.
+TEST(CsvRecordReader, SkipsOnlyTheRowsOfEmptyCellsAtTheEnd) {
+  const std::string blank = "|||||||||||";
+  const ReadCase cases[] = {
+      {"between records, and at the end", "First Name,Last Name\nAnn,Lee\n,\n \"\" , \nBo,Day\n,\n,\n",
+       {{"|Ann|Lee|||||||||", blank, blank, "|Bo|Day|||||||||"},
+        {"line 6: a row of empty cells at the end of the file skipped (2 times)"}}},
+      {"semicolons, a blank line after them", "First Name;Last Name\r\nAnn;Lee\r\n;\r\n\r\n",
+       {{"|Ann|Lee|||||||||"}, {"line 3: a row of empty cells at the end of the file skipped"}}},
+      {"tabs: a line of tabs is a row of empty cells", "First Name\tLast Name\n\t\nAnn\tLee\n\t\n",
+       {{blank, "|Ann|Lee|||||||||"},
+        {"line 4: a row of empty cells at the end of the file skipped"}}},
+      {"a file of nothing else", "First Name,Last Name\n,\n",
+       {{}, {"line 2: a row of empty cells at the end of the file skipped"}}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
+}
+
 }  // namespace
 }  // namespace orbeck

@@ -10,8 +10,13 @@
 
 #include "core/address_record.h"
 #include "exchange/asc_format.h"
+#include "exchange/contact.h"
 #include "exchange/csv_format.h"
+#include "exchange/csv_record_reader.h"
+#include "exchange/import_report.h"
+#include "exchange/vcard_format.h"
 #include "exchange/field_text.h"
+#include "platform/files/text_reader.h"
 #include "platform/text/codeset.h"
 #include "platform/text/terminal_text.h"
 
@@ -84,21 +89,78 @@ TEST(ExchangeFastPath, AscLinesAreTheSameForEveryKindOfRecord) {
 }
 
 // A CSV line is the items of its fields, each as CsvFieldText gives it, in UTF-8, quoted where
-// it must be.
+// it must be; a tab-separated line the same with tabs.
 TEST(ExchangeFastPath, CsvLinesAreTheSameForEveryKindOfRecord) {
   const ExchangeText text;
-  for (const AddressRecord& record : MixedRecords()) {
-    std::string expected = "before";
-    for (const FieldInfo& info : kFields) {
-      if (info.field == Field::deleteMark) continue;
-      if (info.field != Field::category) expected += ',';
-      AppendCsvItem(expected, text.ToUtf8(CsvFieldText(record, info.field)));
+  for (char separator : {',', '\t'}) {
+    for (const AddressRecord& record : MixedRecords()) {
+      std::string expected = "before";
+      for (const FieldInfo& info : kFields) {
+        if (info.field == Field::deleteMark) continue;
+        if (info.field != Field::category) expected += separator;
+        AppendCsvItem(expected, text.ToUtf8(CsvFieldText(record, info.field)), separator);
+      }
+      expected += "\r\n";
+      std::string line = "before";
+      AppendCsvRecord(line, record, text.Utf8(), nullptr, separator);
+      ASSERT_EQ(line, expected) << (separator == ',' ? "CSV" : "tab-separated");
     }
-    expected += "\r\n";
-    std::string line = "before";
-    AppendCsvRecord(line, record, text.Utf8());
-    ASSERT_EQ(line, expected);
   }
+}
+
+// What a reader reads of each row or card and StoreContact stores, the same record as when
+// every value is looked at for line breaks: a reader says a contact holds none only when it
+// does not. The files hold line breaks in every form a reader knows: a quoted item's line ends
+// (CR LF, LF, CR, at the end of a file without one), escaped \n in every property, encoded in a
+// quoted-printable value.
+template <typename Reader, typename ContactOf>
+int CheckContactsStoredAsWhenLookedAt(TextReader& file, Reader& reader, ContactOf contactOf) {
+  const ExchangeText text;
+  ImportLog log;
+  AddressRecord record;
+  int told = 0;  // contacts said to hold no line break
+  int read = 0;
+  while (reader.Next(file, text, record, log)) {
+    ++read;
+    Contact looked = contactOf(reader);
+    told += !looked.lineBreaks;
+    looked.lineBreaks = true;
+    AddressRecord expected;
+    ImportLog scratch;
+    StoreContact(expected, looked, scratch);
+    EXPECT_EQ(record, expected) << "record " << read;
+  }
+  EXPECT_GT(told, 0) << "the look is skipped";
+  return read;
+}
+
+TEST(ExchangeFastPath, ContactsSaidToHoldNoLineBreakAreStoredAsAnyOther) {
+  const std::string rows =
+      "First Name,Last Name,Address,City,Notes,Mobile\r\n"
+      "Ann,Lee,1 Main,Miami,n,305 555 0100\r\n"
+      "\"Ann\r\nMarie\",\"Lee\nDay\",\"1 Main\rApt 2\",\"Fort\nMyers\",\"a\r\nb\nc\",\"305\n555\"\r\n"
+      "Bo,\"Day\"\"s\",2 Main,Tampa,,\r\n"
+      "Cy,Roe,3 Main,\"Key\nWest\",,";
+  TextReader csvFile(rows);
+  CsvRecordReader csv;
+  ImportLog log;
+  ASSERT_TRUE(csv.ReadHeader(csvFile, log));
+  auto rowContact = [](const CsvRecordReader& r) { return r.RowContact(); };
+  EXPECT_EQ(CheckContactsStoredAsWhenLookedAt(csvFile, csv, rowContact), 4);
+
+  const std::string cards =
+      "BEGIN:VCARD\r\nN:Lee;Ann;Q;;\r\nFN:Ann Lee\r\nADR:;;1 Main;Miami;FL;33101;\r\n"
+      "TEL;TYPE=HOME:305 555 0100\r\nNOTE:first\\nsecond\\nthird\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nN:Lee\\nDay;Ann\\N;Q;;\r\nADR:;;1 Main\\nApt 2;Fort\\nMyers;FL;;\r\n"
+      "TEL;TYPE=WORK:305\\n555\r\nCATEGORIES:Work\\nHome\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nFN:Bo\\nDay\r\nitem1.TEL:1\r\nitem1.X-ABLabel:Wo\\nrk\r\n"
+      "TEL;TYPE=CELL:2\r\nTEL;TYPE=CELL:3\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nN;ENCODING=QUOTED-PRINTABLE:Roe=0D=0ASmith;Cy;;;\r\n"
+      "CATEGORIES;QUOTED-PRINTABLE:a=0Ab\r\nEND:VCARD\r\n";
+  TextReader cardFile(cards);
+  VCardRecordReader vcards;
+  auto cardContact = [](const VCardRecordReader& r) { return r.CardContact(); };
+  EXPECT_EQ(CheckContactsStoredAsWhenLookedAt(cardFile, vcards, cardContact), 4);
 }
 
 // The list command's line: each field converted by iconv to the locale's codeset, on a terminal

@@ -31,9 +31,7 @@ class ExchangeImportTest : public test::InTempDir {
   // Imports the file into a new book and returns its records.
   std::vector<AddressRecord> Import(ExchangeFormat format, const std::string& contents,
                                     ImportResult& result) {
-    const std::string name = format == ExchangeFormat::asc   ? "IN.ASC"
-                             : format == ExchangeFormat::csv ? "in.csv"
-                                                             : "in.vcf";
+    const std::string name = "in." + std::string(FormatRow(format).name);
     WriteFile(name, contents);
     std::filesystem::remove("TEST.ORK");
     BookFile book;
@@ -211,20 +209,54 @@ TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
        "begin:vcard\nversion:4.0\nFN:Bo van\n  Day\nitem1.TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-"
        "305-555-0102\nTEL;HOME:555-0103\nEND:VCARD\n",
        {"|Bo van|Day||||||   5550103|3055550102||"}, ImportStop::none, {}},
-      {"a card the file ends inside", ExchangeFormat::vcf,
-       card + "BEGIN:VCARD\r\nN:Day;Bo;;;\r\n", {}, ImportStop::damagedRecord, {}},
       {"no card", ExchangeFormat::vcf, "hello\r\n", {}, ImportStop::refusedFile,
        {"the file holds no vCard"}},
   };
-  for (ImportCase c : cases) {
-    if (c.stop == ImportStop::damagedRecord) {
-      c.records = {"Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|"
-                   "second"};
-      c.messages = {"line 1: a value cut to its field's width",
-                    "line 1: a phone with no free field left out",
-                    "line 12: the file ends inside a card: card not imported"};
+  for (const ImportCase& c : cases) Check(c);
+}
+
+// A damaged card, one that has not ended when the next begins or the file ends (a `cat *.vcf`
+// of which one file was cut short), is left out and reported by its first line; the cards after
+// it are read. A 2.1 AGENT's card inside the card is no damage.
+TEST_F(ExchangeImportTest, ADamagedCardCostsOnlyItself) {
+  auto card = [](const std::string& name) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + name + ";;;\r\nEND:VCARD\r\n";
+  };
+  const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Short;;;\r\n";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> records;
+    std::vector<std::string> messages;
+    int leftOut;
+  };
+  const std::string next = "line 5: a damaged card, not ended before the next card: not imported";
+  const Case cases[] = {
+      {"four cards, the second cut short", card("Lee;Ann") + cut + card("Day;Bo") + card("Roe;Cy"),
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||", "|Cy|Roe|||||||||"}, {next}, 1},
+      {"two cut short, counted", card("Lee;Ann") + cut + cut + card("Day;Bo"),
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||"}, {next + " (2 times)"}, 2},
+      {"the last card cut short", card("Lee;Ann") + card("Day;Bo") + cut,
+       {"|Ann|Lee|||||||||", "|Bo|Day|||||||||"},
+       {"line 9: a damaged card, not ended before the end of the file: not imported"}, 1},
+      {"a file of one card cut short", cut, {},
+       {"line 1: a damaged card, not ended before the end of the file: not imported"}, 1},
+      {"a card inside a 2.1 card's AGENT", 
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+       "N:Day;Bo\r\nTEL:1\r\nEND:VCARD\r\nTEL:2\r\nEND:VCARD\r\n" + card("Roe;Cy"),
+       {"|Ann|Lee||||||         2|||", "|Cy|Roe|||||||||"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult result;
+    std::vector<std::string> shown;
+    for (const AddressRecord& record : Import(ExchangeFormat::vcf, c.contents, result)) {
+      shown.push_back(test::FieldsOf(record));
     }
-    Check(c);
+    EXPECT_EQ(shown, c.records);
+    EXPECT_EQ(result.stop, ImportStop::none);
+    EXPECT_EQ(result.leftOut, c.leftOut);
+    EXPECT_EQ(result.messages, c.messages);
   }
 }
 
@@ -371,7 +403,7 @@ std::vector<AddressRecord> RoundTripRecords() {
 
 TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
   const std::vector<AddressRecord> records = RoundTripRecords();
-  for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+  for (const char* name : {"ROUND.ASC", "round.csv", "round.tsv", "round.vcf"}) {
     SCOPED_TRACE(name);
     WriteFile("FROM.ORK", test::BookBytes(records));
     BookFile from;
@@ -399,7 +431,7 @@ TEST_F(ExchangeImportTest, EveryFieldSurvivesExportThenImportInEachFormat) {
 TEST_F(ExchangeImportTest, RandomHighByteBooksComeBackByteForByteInEachFormat) {
   for (unsigned seed = 1; seed <= 24; ++seed) {
     const std::vector<AddressRecord> records = test::RandomHighByteBook(seed, 4, seed % 2 == 0);
-    for (const char* name : {"ROUND.ASC", "round.csv", "round.vcf"}) {
+    for (const char* name : {"ROUND.ASC", "round.csv", "round.tsv", "round.vcf"}) {
       SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
       WriteFile("FROM.ORK", test::BookBytes(records));
       BookFile from;
@@ -462,7 +494,7 @@ TEST_F(ExchangeImportTest, ForeignFilesAreReadInTheirCodeset) {
 
 // The export of an empty book imports back as no record, and without a word.
 TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) {
-  for (const char* name : {"EMPTY.ASC", "empty.csv", "empty.vcf"}) {
+  for (const char* name : {"EMPTY.ASC", "empty.csv", "empty.tsv", "empty.vcf"}) {
     SCOPED_TRACE(name);
     WriteFile("FROM.ORK", "");
     BookFile from;
@@ -480,10 +512,64 @@ TEST_F(ExchangeImportTest, AnEmptyBooksExportImportsBackAsNoRecordInEachFormat) 
   }
 }
 
+// A .tsv is written with tabs, quoted only where a tab, quote or line end needs it; ORBECK's
+// blank record comes back where another follows it, and at the end of the file is reported.
+TEST_F(ExchangeImportTest, BlankRecordsComeBackBetweenRecordsInCsvAndTsv) {
+  const AddressRecord blank = test::FilledRecord({});
+  const std::vector<AddressRecord> records = {
+      test::FilledRecord({{Field::firstName, "Ann"}, {Field::lastName, "Lee"},
+                          {Field::comment1, "1,5 km\t"}}),
+      blank, test::FilledRecord({{Field::firstName, "Bo"}}), blank};
+  WriteFile("FROM.ORK", test::BookBytes(records));
+  BookFile from;
+  from.Open("FROM.ORK");
+  ExportExchangeFile(from, from.RecordCount(), "out.tsv", ExchangeFormat::tsv,
+                     AscFieldSet::twelveFields);
+  EXPECT_EQ(ReadFile("out.tsv"),
+            "Category\tFirst Name\tLast Name\tMiddle Initial\tAddress\tCity\tState\tZip Code\t"
+            "Home Phone\tWork Phone\tComment 1\tComment 2\r\n"
+            "\tAnn\tLee\t\t\t\t\t\t\t\t\"1,5 km\t\"\t\r\n"
+            "\t\t\t\t\t\t\t\t\t\t\t\r\n"
+            "\tBo\t\t\t\t\t\t\t\t\t\t\r\n"
+            "\t\t\t\t\t\t\t\t\t\t\t\r\n");
+  for (const char* name : {"out.csv", "out.tsv"}) {
+    SCOPED_TRACE(name);
+    const ExchangeFormat format = *FormatOfFileName(name);
+    if (format == ExchangeFormat::csv) {
+      ExportExchangeFile(from, from.RecordCount(), name, format, AscFieldSet::twelveFields);
+    }
+    std::filesystem::remove("INTO.ORK");
+    BookFile into;
+    into.Open("INTO.ORK");
+    const ImportResult result = ImportExchangeFile(name, format, AscFieldSet::twelveFields, into, 0);
+    EXPECT_EQ(result.messages, std::vector<std::string>{
+                                   "line 5: a row of empty cells at the end of the file skipped"});
+    ASSERT_EQ(into.RecordCount(), 3);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(into.Read(n), records[n - 1]) << n;
+  }
+}
+
+// Rows of empty cells read ahead still count as what the file holds when the book fills.
+TEST_F(ExchangeImportTest, TheRowsReadAheadAreReportedWhenTheBookFills) {
+  std::filesystem::remove("TEST.ORK");
+  WriteFile("TEST.ORK", "");
+  std::filesystem::resize_file("TEST.ORK", std::uintmax_t{kMaxRecords - 2} * kRecordSize);
+  WriteFile("in.csv", "First Name\nAnn\n,\n,\nBo\n");
+  BookFile book;
+  book.Open("TEST.ORK");
+  const ImportResult result = ImportExchangeFile("in.csv", ExchangeFormat::csv,
+                                                 AscFieldSet::twelveFields, book, kMaxRecords - 2);
+  EXPECT_EQ(result.imported, 2);
+  EXPECT_EQ(result.stop, ImportStop::bookFull);
+  EXPECT_EQ(result.messages,
+            std::vector<std::string>{"line 4: the book is full: 32767 records"});
+}
+
 TEST(FormatOfFileName, TakesTheExtensionInAnyCase) {
   EXPECT_EQ(FormatOfFileName("a.asc"), ExchangeFormat::asc);
   EXPECT_EQ(FormatOfFileName("dir.x/B.CSV"), ExchangeFormat::csv);
   EXPECT_EQ(FormatOfFileName("c.VcF"), ExchangeFormat::vcf);
+  EXPECT_EQ(FormatOfFileName("d.Tsv"), ExchangeFormat::tsv);
   EXPECT_EQ(FormatOfFileName("dir.csv/name"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("plain"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("x.txt"), std::nullopt);

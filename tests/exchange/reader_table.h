@@ -55,9 +55,10 @@ ReadOut ReadAllWith(Reader& reader, TextReader& file, ImportLog& log) {
   return read;
 }
 
-inline ReadOut ReadCsv(const std::string& contents) {
+// separator: the file's own, which stands when its header shows none.
+inline ReadOut ReadCsv(const std::string& contents, char separator = ',') {
   TextReader file(contents);
-  CsvRecordReader reader;
+  CsvRecordReader reader(separator);
   ImportLog log;
   if (!reader.ReadHeader(file, log)) return {{}, log.Messages()};
   return ReadAllWith(reader, file, log);

@@ -29,7 +29,6 @@ constexpr TextReader::Stops StopsAt(std::string_view more) {
   return stops;
 }
 constexpr TextReader::Stops kLineEnds = StopsAt("");
-constexpr TextReader::Stops kItemEnds = StopsAt(",");
 constexpr TextReader::Stops kQuotedEnds = StopsAt("\"");
 
 UniqueFd OpenForReading(const std::string& name) {
@@ -107,7 +106,7 @@ TextReader TextReader::OpenDescriptor(int fd, const std::string& name, CodesetRu
 }
 
 TextReader::TextReader(std::string contents, CodesetRule rule)
-    : buffer_(contents), ended_(true), rule_(rule) {
+    : itemEnds_(StopsAt(",")), buffer_(contents), ended_(true), rule_(rule) {
   StartUtf16();
   if (fromUtf16_) ConvertUtf16(true);
   // Everything from the first Ctrl-Z on is past the end of the file.
@@ -349,8 +348,26 @@ std::string TextReader::ReadListItem(bool lineFeedEndsItem) {
   return item;
 }
 
+void TextReader::SetSeparator(char separator) {
+  separator_ = separator;
+  itemEnds_ = StopsAt(std::string_view(&separator, 1));
+}
+
+std::string_view TextReader::LineAhead() {
+  while (Peek() != kEnd) {
+    const std::string_view rest = std::string_view(buffer_).substr(pos_);
+    const std::size_t end = rest.find_first_of("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    if (end == std::string_view::npos || line.find_first_not_of(" \t") != std::string_view::npos) {
+      return line;
+    }
+    for (std::size_t i = 0; i <= end; ++i) Next();  // the blank line and its CR or LF
+  }
+  return {};
+}
+
 TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclosed) {
-  while (Peek() == ' ' || Peek() == '\t') Next();
+  while (SkippedBeforeItem(Peek())) Next();
   std::size_t unquotedFrom = 0;
   if (Peek() == '"') {
     Next();
@@ -367,12 +384,12 @@ TextReader::ItemEnd TextReader::ReadRowItem(std::string& item, bool& quoteUnclos
     unquotedFrom = item.size();
   }
   // An unquoted item, or what follows a closing quote, runs to the comma or line end.
-  const int c = TakeRun(item, kItemEnds);
+  const int c = TakeRun(item, itemEnds_);
   if (item.size() > unquotedFrom) {
     const auto last = item.find_last_not_of(' ');
     item.erase(std::max(unquotedFrom, last == std::string::npos ? 0 : last + 1));
   }
-  if (c == ',') return ItemEnd::comma;
+  if (c == separator_) return ItemEnd::comma;
   if (c == kEnd) return ItemEnd::fileEnd;
   if (c == '\r' && Peek() == '\n') Next();
   return ItemEnd::lineEnd;
@@ -390,8 +407,8 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
     return false;
   }
   row.items.clear();
-  for (const char* p = start;; ++p) {  // p steps over the comma after each item
-    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+  for (const char* p = start;; ++p) {  // p steps over the separator after each item
+    while (p != end && SkippedBeforeItem(*p)) ++p;
     const char* from = p;
     const char* to = nullptr;
     if (p != end && *p == '"') {
@@ -399,9 +416,9 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
       to = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
       if (to == nullptr) return false;  // a line end inside the quotes
       p = to + 1;
-      if (p != end && *p != ',') return false;  // a doubled quote, or text after the quote
+      if (p != end && *p != separator_) return false;  // a doubled quote, or text after it
     } else {
-      p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      p = static_cast<const char*>(std::memchr(p, separator_, static_cast<std::size_t>(end - p)));
       if (p == nullptr) p = end;
       to = p;
       while (to != from && to[-1] == ' ') --to;
@@ -411,6 +428,7 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
     if (p == end) break;
   }
   row.line = line_;
+  row.mayHoldLineEnd = false;
   ++line_;
   last_ = '\n';
   pos_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
@@ -420,13 +438,14 @@ bool TextReader::TakeRowInChunk(TextRow& row) {
 bool TextReader::ReadRow(TextRow& row) {
   row.extraItems = 0;
   row.quoteUnclosed = false;
-  for (int c = Peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = Peek()) Next();
+  for (int c = Peek(); SkippedBeforeItem(c) || c == '\r' || c == '\n'; c = Peek()) Next();
   if (Peek() == kEnd) {
     row.items.clear();
     return false;
   }
   if (TakeRowInChunk(row)) return true;
   row.line = line_;
+  row.mayHoldLineEnd = true;
   // Any other row is read item by item into copies, which may reach into the next chunks. The
   // strings are reused from one record to the next: no allocation per item.
   std::size_t count = 0;

@@ -22,6 +22,7 @@ struct TextRow {
   long line = 0;                 // the line of the file the record starts on, from 1
   std::size_t extraItems = 0;    // items past kMaxRowItems, read and dropped
   bool quoteUnclosed = false;    // a quoted item ran to the end of the file
+  bool mayHoldLineEnd = true;    // an item may hold a line end: false for a row read as one line
 };
 
 // How the bytes of a text file are to be read.
@@ -122,7 +123,16 @@ class TextReader {
   // and line ends inside belong to it) and what follows the quote up to the comma or line end
   // is added to it; an unquoted item runs to the comma or line end, its trailing blanks
   // removed. Zero bytes are dropped. False when no record is left.
+  // With another separator (SetSeparator) that stands for the comma; a tab separator is no
+  // blank, so a line of tabs is a row of empty items.
   bool ReadRow(TextRow& row);
+  // The separator ReadRow splits items at, a comma until set.
+  void SetSeparator(char separator);
+
+  // The next line that is not blank, as far as the chunk holds it, without its line end and
+  // left to be read; the blank lines before it are consumed, as ReadRow skips them. Empty at
+  // the end of the file. Valid until the next read from the reader.
+  std::string_view LineAhead();
 
   // Reads the next line, its line end (CR LF, LF or CR) removed, zero bytes dropped and cut to
   // kMaxKeptLength; false when no line is left. The line is valid until the next read from the
@@ -196,8 +206,13 @@ class TextReader {
   // the file. Every stops table holds the line ends, so none is in the run.
   int TakeRun(std::string& text, const Stops& stops);
 
+  // Whether c is skipped before an item: a blank, or a tab that does not separate items.
+  bool SkippedBeforeItem(int c) const { return c == ' ' || (c == '\t' && separator_ != '\t'); }
+
   UniqueFd fd_;
   std::string name_;  // of the file, for its failures
+  char separator_ = ',';
+  Stops itemEnds_;  // the stops of an unquoted item: the separator and the line ends
   ChunkText buffer_;
   std::string lineCopy_;  // the last line ReadLine could not hand back as a view into buffer_
   std::size_t pos_ = 0;
