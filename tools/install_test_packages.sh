@@ -9,7 +9,7 @@ set -uo pipefail
 # ncurses-term), address books and a CardDAV server with its sync client (abook, khard,
 # radicale, vdirsyncer, python3-requests, curl), a private print scheduler (cups), the man
 # page's renderer (groff-base, man-db), readelf (binutils), strace, and the locale definitions.
-packages=(g++ cmake make libncurses-dev libgtest-dev
+packages=(g++ cmake make libncurses-dev libicu-dev libgtest-dev
           tmux python3 python3-pyte ncurses-term
           abook khard radicale vdirsyncer python3-requests curl
           cups cups-client cups-bsd groff-base man-db binutils strace locales)

@@ -120,7 +120,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   if (converted_.size() < count) converted_.resize(count);
   items_.assign(columns_.size(), std::string_view());
   for (std::size_t i = 0; i < count; ++i) {
-    items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
+    items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i], log, row.line);
   }
   ReadContact();
   StoreContact(record, contact_, log);

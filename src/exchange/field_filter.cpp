@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "exchange/cp437_transliterator.h"
 #include "exchange/csv_format.h"
 #include "exchange/field_text.h"
 #include "platform/text/cp437.h"
@@ -51,7 +52,10 @@ std::optional<FieldFilter> FieldFilterOf(std::string_view nameAndText) {
   if (equals == std::string_view::npos) return std::nullopt;
   std::optional<Field> field = FieldOfColumnName(nameAndText.substr(0, equals));
   if (!field) return std::nullopt;
-  return FieldFilter{*field, std::string(nameAndText.substr(equals + 1))};
+  std::string text(nameAndText.substr(equals + 1));
+  // An import stores such text transliterated: "Петрова" finds the Petrova it stored.
+  if (LacksCp437Characters(text)) text = Cp437Transliterator().Transliterate(text).text;
+  return FieldFilter{*field, std::move(text)};
 }
 
 }  // namespace orbeck

@@ -22,7 +22,8 @@ struct FieldFilter {
 
 // The filter NAME=TEXT asks for, split at its first "=", NAME a column or field name as
 // FieldOfColumnName takes it; nothing when there is no "=" or NAME names no field. The text is
-// taken as it stands.
+// taken as it stands, but for UTF-8 text holding characters code page 437 lacks, which is
+// transliterated as an import transliterates it (Cp437Transliterator).
 std::optional<FieldFilter> FieldFilterOf(std::string_view nameAndText);
 
 }  // namespace orbeck

@@ -215,10 +215,9 @@ bool IsCp437TextCharacter(char32_t code) {
 }
 
 ExchangeText::ExchangeText()
-    : toUtf8_("UTF-8"),
-      fromUtf8_("IBM437", "UTF-8"),
-      fromWindows1252_("IBM437", "WINDOWS-1252"),
-      windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}
+    : toUtf8_("UTF-8"), fromUtf8_("IBM437", "UTF-8"), windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}
+
+ExchangeText::~ExchangeText() = default;
 
 std::string ExchangeText::ToUtf8(std::string_view cp437) const {
   return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
@@ -228,15 +227,27 @@ void ExchangeText::ToUtf8(std::string& cp437) const {
   if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
 }
 
+std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long line) const {
+  if (!LacksCp437Characters(utf8)) return fromUtf8_.Convert(utf8);
+  if (!transliterator_) transliterator_ = std::make_unique<Cp437Transliterator>();
+  const Cp437Transliterator::Result latin = transliterator_->Transliterate(utf8);
+  if (latin.changed) {
+    log.NoteNamed("text transliterated to Latin letters", std::string(utf8) + " as " + latin.text,
+                  line);
+  }
+  return fromUtf8_.Convert(latin.text);
+}
+
 std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
-                                         std::string& converted) const {
+                                         std::string& converted, ImportLog& log,
+                                         long line) const {
   if (IsAscii(item)) return item;
   if (fileCodeset == TextCodeset::windows1252) {
-    converted = fromWindows1252_.Convert(item);
+    converted = FromUtf8(windows1252ToUtf8_.Convert(item), log, line);
     return converted;
   }
   if (IsValidUtf8(item)) {
-    converted = fromUtf8_.Convert(item);
+    converted = FromUtf8(item, log, line);
     return converted;
   }
   // Each byte that begins no UTF-8 character is the Windows-1252 character of that byte.
@@ -246,7 +257,7 @@ std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset file
     repaired += length == 0 ? windows1252ToUtf8_.Convert(item.substr(i, 1)) : item.substr(i, length);
     i += length == 0 ? 1 : length;
   }
-  converted = fromUtf8_.Convert(repaired);
+  converted = FromUtf8(repaired, log, line);
   return converted;
 }
 

@@ -96,7 +96,7 @@ const CodesetConverter* VCardRecordReader::ConverterFrom(std::string_view charse
   if (known == converters_.end()) {
     CharsetConverter made{std::string(charset), std::nullopt};
     try {
-      made.converter.emplace("IBM437", charset);
+      made.converter.emplace("UTF-8", charset);
     } catch (const std::invalid_argument&) {
       // A code set iconv does not know: the value's is guessed.
     }
@@ -109,7 +109,7 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
                                      std::string_view charset, TextCodeset fileCodeset,
                                      const ExchangeText& text, ImportLog& log) {
   if (!quotedPrintable) {
-    const std::string_view converted = text.FromFile(value, fileCodeset, value_);
+    const std::string_view converted = text.FromFile(value, fileCodeset, value_, log, card_.line);
     if (converted.data() != value.data()) value.assign(converted);
     return;
   }
@@ -117,7 +117,8 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
   if (!HoldsAnyByte(value, [](unsigned char c) { return c >= 128; })) return;
   // The bytes are in the CHARSET the line names; without one iconv knows they are taken as
   // UTF-8 when they are valid UTF-8, else as Windows-1252 (which holds Latin-1's letters), and
-  // the guess is reported.
+  // the guess is reported. Text of another code set goes through UTF-8, to be transliterated
+  // as a UTF-8 file's.
   const CodesetConverter* converter = nullptr;
   bool utf8 = IsUtf8Codeset(charset);
   if (!utf8 && !charset.empty()) converter = ConverterFrom(charset);
@@ -128,12 +129,9 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
                  (utf8 ? "UTF-8" : "Windows-1252"),
              card_.line);
   }
-  if (utf8) {
-    const std::string_view converted = text.FromFile(value, TextCodeset::utf8, value_);
-    if (converted.data() != value.data()) value.assign(converted);
-  } else {
-    value = converter->Convert(value);
-  }
+  if (!utf8) value = converter->Convert(value);
+  const std::string_view converted = text.FromFile(value, TextCodeset::utf8, value_, log, card_.line);
+  if (converted.data() != value.data()) value.assign(converted);
 }
 
 bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log) {
