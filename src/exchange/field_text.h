@@ -101,6 +101,15 @@ LabelWords WordsOfLabel(std::string_view label);
 // hold once a leading 1 or +1 is dropped, or a '+' before a country code other than 1.
 bool IsInternationalPhone(std::string_view number);
 
+// Whether text is a number in scientific form ("3.06E+09", "3,06E+09", "1E10"), as a
+// spreadsheet writes a long number: its digits are not the number's.
+bool IsScientificNumber(std::string_view text);
+
+// A vanity number with its letters as the digits of a phone's keypad ("1-800-FLOWERS" is
+// "1-800-3569377"), of a to z in any case; nothing when no letter follows the number's first
+// digit (the letters of "tel:" or "Mobile 555-0101" are no part of it).
+std::optional<std::string> KeypadNumber(std::string_view number);
+
 // The one way every import stores a phone's text (code page 437), after the record's other
 // fields, so that it knows which comment fields are empty. slot is the phone field it goes to,
 // or none when both are taken. The program's own form "(ddd)ddd-dddd" and any number the
@@ -108,9 +117,12 @@ bool IsInternationalPhone(std::string_view number);
 // stored as PhoneFromText takes them. A phone field is never given another number:
 // - with an extension, the number is stored and the extension kept in the first empty comment
 //   field ("Phone 1 ext. 102");
-// - an international number, or any phone with no slot, leaves the phone field blank, its
-//   whole text in the first empty comment field ("Phone 2: +49 170 1234567"; with no slot the
-//   label names it: "Mobile Phone: 305-555-0199").
+// - a vanity number ("1-800-FLOWERS") is stored as KeypadNumber reads it, when that makes a
+//   whole number: seven digits or ten, after a leading 1;
+// - an international number, a number in scientific form ("3.06E+09"), a number with letters
+//   after its digits that make no whole number ("555-0101 home"), or any phone with no slot,
+//   leaves the phone field blank, its whole text in the first empty comment field ("Phone 2:
+//   +49 170 1234567"; with no slot the label names it: "Mobile Phone: 305-555-0199").
 // Each is noted on log with the line; one that finds no empty comment field is noted as left
 // out. A text of blanks, or one without digits ("n/a"), leaves the phone field blank.
 void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
