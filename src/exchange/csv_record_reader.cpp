@@ -73,7 +73,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     // A field, a full name or an address part (other than a street line) named twice: the
     // first column has it.
     if (column.holds == Holds::field || column.holds == Holds::labels ||
-        column.holds == Holds::fullName ||
+        column.holds == Holds::fullName || column.holds == Holds::organisation ||
+        column.holds == Holds::email ||
         (column.holds == Holds::addressPart && column.field != Field::address)) {
       const bool part = column.holds == Holds::addressPart;
       const std::tuple key{column.field, part ? column.place : Contact::Place::home,
@@ -165,6 +166,12 @@ void CsvRecordReader::ReadContact() {
         break;
       case Holds::fullName:
         contact.fullName = item;
+        break;
+      case Holds::organisation:
+        contact.organisation = {column.name, item};
+        break;
+      case Holds::email:
+        contact.email = {column.name, item};
         break;
       case Holds::notes:
         contact.note = item;

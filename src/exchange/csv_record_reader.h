@@ -24,8 +24,9 @@ class ImportLog;
 //   placed by their label, and each is named in a comment field by its label or column name;
 // - the address columns of a place (ORBECK's own and home, Google Contacts' numbered groups,
 //   work, other) give one address, its street columns its lines in their order;
-// - a whole-name column (Name, Full Name, Display Name) gives the full name, "Notes" the note,
-//   Google Contacts' labels the category.
+// - a whole-name column (Name, Full Name, Display Name) gives the full name, an organisation's
+//   (Company, Organization) the organisation, an e-mail column (E-mail Address, Email, Primary
+//   Email) the e-mail address, "Notes" the note, Google Contacts' labels the category.
 class CsvRecordReader {
  public:
   // Reads the header. False (reported on log) when the file has no header or none of its

@@ -279,8 +279,9 @@ std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long l
   if (!transliterator_) transliterator_ = std::make_unique<Cp437Transliterator>();
   const Cp437Transliterator::Result latin = transliterator_->Transliterate(utf8);
   if (latin.changed) {
-    log.NoteNamed("text transliterated to Latin letters", std::string(utf8) + " as " + latin.text,
-                  line);
+    // What the book holds first, should the message cut what the file wrote.
+    log.NoteNamed("text transliterated to Latin letters",
+                  latin.text + " (" + std::string(utf8) + ")", line);
   }
   return fromUtf8_.Convert(latin.text);
 }

@@ -179,7 +179,7 @@ class ExchangeText {
   const Cp437ToCodeset& Utf8() const { return toUtf8_; }
   // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
   // needs no conversion, else converted, kept in converted. A transliterated item is noted on
-  // log with the line, as written and as it became. Inline: a code page 437 file, the most
+  // log with the line, as it became and as written: "Anna (Анна)". Inline: a code page 437 file, the most
   // common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset, std::string& converted,
                             ImportLog& log, long line) const {

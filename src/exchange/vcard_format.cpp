@@ -12,7 +12,11 @@ namespace {
 
 // The properties a card is read from, and the two that bound it. Every line's name is looked
 // up once, by its length and then the few names of that length.
-enum class Property { other, begin, end, n, fn, adr, tel, categories, note, uid, label };
+// VERSION, PRODID and REV tell of the file, not of the person: no value of the person's is left
+// out with them.
+enum class Property {
+  other, begin, end, n, fn, adr, tel, categories, note, uid, label, org, email, kind, showAs, file
+};
 
 Property PropertyOf(std::string_view name) {
   switch (name.size()) {
@@ -24,14 +28,23 @@ Property PropertyOf(std::string_view name) {
       if (name == "ADR") return Property::adr;
       if (name == "TEL") return Property::tel;
       if (name == "UID") return Property::uid;
+      if (name == "ORG") return Property::org;
+      if (name == "REV") return Property::file;
       return name == "END" ? Property::end : Property::other;
     case 4:
+      if (name == "KIND") return Property::kind;
       return name == "NOTE" ? Property::note : Property::other;
     case 5:
+      if (name == "EMAIL") return Property::email;
       return name == "BEGIN" ? Property::begin : Property::other;
+    case 6:
+      return name == "PRODID" ? Property::file : Property::other;
+    case 7:
+      return name == "VERSION" ? Property::file : Property::other;
     case 9:
       return name == "X-ABLABEL" ? Property::label : Property::other;
     case 10:
+      if (name == "X-ABSHOWAS") return Property::showAs;
       return name == "CATEGORIES" ? Property::categories : Property::other;
     default:
       return Property::other;
@@ -173,7 +186,11 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     if (bound == CardBound::begin) ++depth;
     if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
-    if (property == Property::other || property == Property::begin || property == Property::end) {
+    if (property == Property::other && !IsBlankText(parsed.value)) {
+      card.AddOther(parsed.name, parsed.value);
+    }
+    if (property == Property::other || property == Property::begin || property == Property::end ||
+        property == Property::file) {
       continue;
     }
     const ContentParameters parameters = ParametersOf(parsed.parameters);
@@ -232,9 +249,33 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
           unescaped(label.text);
         }
         break;
+      case Property::org: {
+        components(org_);
+        for (std::size_t i = 0; i < org_.count; ++i) {
+          if (IsBlankText(org_.parts[i])) continue;
+          if (!card.organisation.empty()) card.organisation += ", ";
+          card.organisation += org_.parts[i];
+        }
+        break;
+      }
+      case Property::email:
+        if (card.email.empty()) {
+          unescaped(card.email);
+        } else if (!IsBlankText(parsed.value)) {
+          card.AddOther(parsed.name, parsed.value);
+        }
+        break;
+      case Property::kind:
+        card.company = card.company || SameWordInAnyCase(parsed.value, "ORG") ||
+                       SameWordInAnyCase(parsed.value, "ORGANIZATION");
+        break;
+      case Property::showAs:
+        card.company = card.company || SameWordInAnyCase(parsed.value, "COMPANY");
+        break;
       case Property::other:
       case Property::begin:
       case Property::end:
+      case Property::file:
         break;
     }
   }

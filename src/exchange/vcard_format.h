@@ -89,6 +89,7 @@ class VCardRecordReader {
   std::string name_;   // of the line being read
   CardValues card_;
   std::string value_;  // a value converted to code page 437
+  StructuredValue org_;  // the components of an ORG
   std::vector<CharsetConverter> converters_;
   Contact contact_;  // drawn from card_
   bool keeping_ = false;
