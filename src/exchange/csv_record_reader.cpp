@@ -63,8 +63,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     }
   }
   columns_.clear();
-  // A field, or an address part of a place and group.
-  std::vector<std::tuple<Field, Contact::Place, int>> taken;
+  // What a column holds: a field, or an address part of a place and group.
+  std::vector<std::tuple<Holds, Field, Contact::Place, int>> taken;
   std::vector<std::string> ignored;
   bool known = false;
   for (std::size_t i = 0; i < header.items.size(); ++i) {
@@ -77,7 +77,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
         column.holds == Holds::email ||
         (column.holds == Holds::addressPart && column.field != Field::address)) {
       const bool part = column.holds == Holds::addressPart;
-      const std::tuple key{column.field, part ? column.place : Contact::Place::home,
+      const std::tuple key{column.holds == Holds::labels ? Holds::field : column.holds,
+                           column.field, part ? column.place : Contact::Place::home,
                            part ? column.group : -1};
       if (std::find(taken.begin(), taken.end(), key) != taken.end()) {
         column.holds = Holds::ignored;

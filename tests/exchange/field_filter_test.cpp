@@ -60,6 +60,9 @@ TEST(FieldFilter, SplitsAtTheFirstEqualsSignAndNamesAField) {
       {"city", std::nullopt, ""},
       {"=x", std::nullopt, ""},
       {"size=9", std::nullopt, ""},
+      // UTF-8 text of a script code page 437 lacks, as an import stores it.
+      {"Last Name=\u041f\u0435\u0442\u0440\u043e\u0432\u0430", Field::lastName, "Petrova"},
+      {"City=Z\u00fcrich", Field::city, "Z\u00fcrich"},
   };
   for (const auto& c : kCases) {
     const std::optional<FieldFilter> filter = FieldFilterOf(c.nameAndText);
