@@ -132,14 +132,15 @@ bool AscRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
       phoneItems[info.field == Field::phone1 ? 0 : 1] = item;
     } else if (item < items && !row.items[item].empty()) {
       StoreExchangeItem(record, info.field,
-                        text.FromFile(row.items[item], file.codeset(), converted_));
+                        text.FromFile(row.items[item], file.codeset(), converted_, log, row.line));
     }
     ++item;
   }
   for (Field phone : {Field::phone1, Field::phone2}) {
     const std::size_t at = phoneItems[phone == Field::phone1 ? 0 : 1];
     if (at < items && !row.items[at].empty()) {
-      StorePhoneText(record, phone, text.FromFile(row.items[at], file.codeset(), converted_), {},
+      StorePhoneText(record, phone,
+                     text.FromFile(row.items[at], file.codeset(), converted_, log, row.line), {},
                      log, row.line);
     }
   }

@@ -46,7 +46,7 @@ struct Contact {
     std::size_t source = 0;
   };
 
-  // A value of the file that no field takes (a CSV column of no known name).
+  // A value of the file and the name of its column or property ("E-mail Address", "EMAIL").
   struct Other {
     std::string_view name;
     std::string_view value;
@@ -55,13 +55,17 @@ struct Contact {
   std::string_view given;
   std::string_view family;
   std::string_view middle;
+  std::array<std::string_view, 2> titles;  // the name's prefixes ("Dr.") and suffixes ("Jr.")
   std::string_view fullName;  // taken apart by SplitFullName when given and family are blank
+  Other organisation;  // the name of the organisation
+  Other email;  // the first e-mail address
+  bool company = false;  // the contact says it is an organisation's, not a person's
   std::vector<Address> addresses;
   std::vector<Phone> phones;
   std::string_view categories;
   std::string_view note;  // its first line to comment 1, the rest to comment 2
   std::array<std::string_view, 2> comments;  // a file's own comment 1 and comment 2
-  std::vector<Other> others;
+  std::vector<Other> others;  // the values no field takes (a column of no known name)
   long line = 0;  // of the file, where the contact starts, for the report
   // Whether a value other than the note may hold a CR or LF: false when the reader knows that
   // none does (a CSV row of one line, a card without escapes or encoded values but in its
@@ -79,11 +83,16 @@ struct Contact {
 };
 
 // A whole name taken apart: "First M. Last", "First Middle Last" (the middle words go with the
-// first name), "Last, First M."; a word alone is the last name.
+// first name), "Last, First M."; a word alone is the last name. Titles before the name (Dr.,
+// Mr., Mrs., Ms., Prof. …) and after it (Jr., Sr., II, III, IV, PhD …, also after a comma:
+// "Lee, Jr.") are taken out; the particles before a last name (de, de la, van, van der, von,
+// da, di, le, del, dos, du, bin, al …, in any case) go with it, the first word never:
+// "Dr. Ana María de la Cruz Jr." is first "Ana María", last "de la Cruz".
 struct FullName {
   std::string first;
   std::string middle;  // the initial, without its dot
   std::string last;
+  std::vector<std::string> titles;  // as written: the prefixes, then the suffixes
 };
 FullName SplitFullName(std::string_view name);
 
@@ -97,10 +106,15 @@ struct StoredContact {
 // Stores the contact into the record, every field blank first; a cut, and what is left out or
 // kept in a comment field, are noted on log with the contact's line. One rule for every format:
 // - Names: given, family and middle; when given and family are blank, the whole name split by
-//   SplitFullName (its initial where middle is blank).
+//   SplitFullName (its initial where middle is blank); failing that, the organisation into the
+//   last name, then the name part of the e-mail address (before its '@'); a contact with none
+//   of these is reported. A company's contact takes its organisation (else its whole name)
+//   into the last name, and the person's given and family names into the first name. The
+//   titles of the name are reported as left out, and so are the organisation and the e-mail
+//   address where they name nothing.
 // - The category; the note's first line into comment 1 and the rest, after the line breaks
 //   that end the first, into comment 2; a comment of the file's own fills a field the note
-//   leaves alone. Each other value is reported as left out.
+//   leaves alone. Each other value is reported as left out, named by its column or property.
 // - The address: of those that hold a value, a home one before one without a place, before a
 //   work one, before an other one; then by rank, then the preferred, then the first. Its street
 //   lines are joined by a blank, each after the first where it fits whole (the rest reported);

@@ -78,6 +78,9 @@ constexpr Alias kAliases[] = {
     Own("comment", Field::comment1), Own("comments", Field::comment1),
     {"notes", Holds::notes}, {"note", Holds::notes},
     {"name", Holds::fullName}, {"fullname", Holds::fullName},
+    {"company", Holds::organisation}, {"organization", Holds::organisation},
+    {"organisation", Holds::organisation}, {"email", Holds::email},
+    {"emailaddress", Holds::email},
     Part("street", Field::address, Place::home), Part("streetaddress", Field::address, Place::home),
     Part("address1", Field::address, Place::home), Part("address2", Field::address, Place::home),
     Part("town", Field::city, Place::home), Part("locality", Field::city, Place::home),
@@ -92,6 +95,8 @@ constexpr Alias kAliases[] = {
     // Google Contacts (its current header and the one before, beside the numbered groups).
     Own("additionalname", Field::middleInitial), {"labels", Holds::labels, Field::category},
     {"groupmembership", Holds::labels, Field::category},
+    {"organizationname", Holds::organisation}, {"organization1name", Holds::organisation},
+    {"email1value", Holds::email},
     // Outlook.
     Part("homestreet", Field::address, Place::home), Part("homestreet2", Field::address, Place::home),
     Part("homestreet3", Field::address, Place::home), Part("homecity", Field::city, Place::home),
@@ -115,7 +120,8 @@ constexpr Alias kAliases[] = {
     PhoneOf("homefax", Place::fax), PhoneOf("businessfax", Place::fax),
     PhoneOf("otherfax", Place::fax),
     // Thunderbird.
-    {"displayname", Holds::fullName}, Part("homeaddress", Field::address, Place::home),
+    {"displayname", Holds::fullName}, {"primaryemail", Holds::email},
+    Part("homeaddress", Field::address, Place::home),
     Part("homeaddress2", Field::address, Place::home), Part("homezipcode", Field::zipCode, Place::home),
     Part("workaddress", Field::address, Place::work), Part("workaddress2", Field::address, Place::work),
     Part("workcity", Field::city, Place::work), Part("workstate", Field::state, Place::work),
@@ -132,6 +138,7 @@ constexpr Alias kAliases[] = {
     PhoneOf("yahoophone", Place::other), PhoneOf("fax", Place::fax),
     // LinkedIn writes First Name, Last Name and columns of no field.
     // LibreOffice: Base's address book table and Writer's address list.
+    {"companyname", Holds::organisation},
     Part("stateorprovince", Field::state, Place::home), PhoneOf("phonenumber", Place::home),
     Part("addressline1", Field::address, Place::home),
     Part("addressline2", Field::address, Place::home), PhoneOf("telephoneprivate", Place::home),

@@ -24,7 +24,9 @@ std::optional<Field> FieldOfColumnName(std::string_view name);
 
 // What a column of a CSV file holds, as its name in the header says.
 struct CsvColumn {
-  enum class Holds { field, labels, fullName, phone, addressPart, notes, routing, ignored };
+  enum class Holds {
+    field, labels, fullName, organisation, email, phone, addressPart, notes, routing, ignored
+  };
   Holds holds = Holds::ignored;
   Field field = Field::deleteMark;  // of a field or an address part
   Contact::Place place = Contact::Place::home;  // of an address part or a phone

@@ -72,8 +72,8 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     }
   }
   columns_.clear();
-  // A field, or an address part of a place and group.
-  std::vector<std::tuple<Field, Contact::Place, int>> taken;
+  // What a column holds: a field, or an address part of a place and group.
+  std::vector<std::tuple<Holds, Field, Contact::Place, int>> taken;
   std::vector<std::string> ignored;
   bool known = false;
   for (std::size_t i = 0; i < header.items.size(); ++i) {
@@ -82,10 +82,12 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
     // A field, a full name or an address part (other than a street line) named twice: the
     // first column has it.
     if (column.holds == Holds::field || column.holds == Holds::labels ||
-        column.holds == Holds::fullName ||
+        column.holds == Holds::fullName || column.holds == Holds::organisation ||
+        column.holds == Holds::email ||
         (column.holds == Holds::addressPart && column.field != Field::address)) {
       const bool part = column.holds == Holds::addressPart;
-      const std::tuple key{column.field, part ? column.place : Contact::Place::home,
+      const std::tuple key{column.holds == Holds::labels ? Holds::field : column.holds,
+                           column.field, part ? column.place : Contact::Place::home,
                            part ? column.group : -1};
       if (std::find(taken.begin(), taken.end(), key) != taken.end()) {
         column.holds = Holds::ignored;
@@ -103,8 +105,9 @@ bool CsvRecordReader::ReadHeader(TextReader& file, ImportLog& log) {
       }
     }
     if (column.holds == Holds::ignored) {
-      const bool unnamed = NormalizedColumnName(name).empty();
-      ignored.push_back(unnamed ? "column " + std::to_string(i + 1) : std::string(name));
+      // A column with no name is told by its place, in the header's note and its values'.
+      if (NormalizedColumnName(name).empty()) column.name = "column " + std::to_string(i + 1);
+      ignored.push_back(column.name);
     } else if (column.holds != Holds::routing) {
       known = true;
     }
@@ -155,7 +158,7 @@ bool CsvRecordReader::Next(TextReader& file, const ExchangeText& text, AddressRe
   if (converted_.size() < count) converted_.resize(count);
   items_.assign(columns_.size(), std::string_view());
   for (std::size_t i = 0; i < count; ++i) {
-    items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i]);
+    items_[i] = text.FromFile(row.items[i], file.codeset(), converted_[i], log, row.line);
   }
   ReadContact();
   contact_.lineBreaks = row_.mayHoldLineEnd;
@@ -201,6 +204,12 @@ void CsvRecordReader::ReadContact() {
         break;
       case Holds::fullName:
         contact.fullName = item;
+        break;
+      case Holds::organisation:
+        contact.organisation = {column.name, item};
+        break;
+      case Holds::email:
+        contact.email = {column.name, item};
         break;
       case Holds::notes:
         contact.note = item;

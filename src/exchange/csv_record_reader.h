@@ -25,8 +25,9 @@ class ImportLog;
 //   placed by their label, and each is named in a comment field by its label or column name;
 // - the address columns of a place (ORBECK's own and home, Google Contacts' numbered groups,
 //   work, other) give one address, its street columns its lines in their order;
-// - a whole-name column (Name, Full Name, Display Name) gives the full name, "Notes" the note,
-//   Google Contacts' labels the category.
+// - a whole-name column (Name, Full Name, Display Name) gives the full name, an organisation's
+//   (Company, Organization) the organisation, an e-mail column (E-mail Address, Email, Primary
+//   Email) the e-mail address, "Notes" the note, Google Contacts' labels the category.
 // The items are separated by what the header line shows (SeparatorOfHeader: commas,
 // semicolons or tabs), by the separator the reader is made with when the line shows none.
 // Rows of empty cells are records where another record follows (ORBECK writes a blank record

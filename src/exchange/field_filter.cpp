@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_set>
 
+#include "exchange/cp437_transliterator.h"
 #include "exchange/csv_format.h"
 #include "exchange/field_text.h"
 #include "platform/text/cp437.h"
@@ -46,6 +48,31 @@ std::string LettersAndDigits(std::string_view name) {
     }
   }
   return kept;
+}
+
+// The folded text a filter seeks. A character that neither code page 437 nor a folded record
+// holds is transliterated as an import transliterates it, so "Петрова" finds the Petrova an
+// import stored, while "NÚÑEZ" (whose Ú code page 437 has in small letters only) folds to the
+// "núñez" stored and the μ of "μm" is what a record's µ folds to.
+std::string FoldedSought(std::string_view text) {
+  static const std::unordered_set<std::string> kFoldedRecordCharacters = [] {
+    std::unordered_set<std::string> characters;
+    for (int byte = 0; byte < 256; ++byte) {
+      characters.insert(FoldedCp437(std::string(1, static_cast<char>(byte))));
+    }
+    return characters;
+  }();
+  std::string folded = FoldedUtf8(text);
+  bool foreign = false;
+  for (std::size_t at = 0; at < folded.size() && !foreign;) {
+    std::size_t length = 1;  // of the UTF-8 character at at
+    while (at + length < folded.size() && (folded[at + length] & 0xC0) == 0x80) ++length;
+    const std::string character = folded.substr(at, length);
+    foreign = LacksCp437Characters(character) && !kFoldedRecordCharacters.contains(character);
+    at += length;
+  }
+  if (!foreign) return folded;
+  return FoldedUtf8(Cp437Transliterator().Transliterate(folded).text);
 }
 
 }  // namespace
@@ -89,7 +116,7 @@ std::string FoldedCp437(std::string_view text) {
 }
 
 FieldFilter::FieldFilter(std::vector<Field> fields, std::string text, bool anyField)
-    : fields_(std::move(fields)), text_(std::move(text)), folded_(FoldedUtf8(text_)) {
+    : fields_(std::move(fields)), text_(std::move(text)), folded_(FoldedSought(text_)) {
   const bool digitsAlone = DigitsAndPunctuationOnly(text_);
   if (anyField ? digitsAlone : !DigitsOf(text_).empty()) phoneDigits_ = PhoneDigitsSought(text_);
   if (digitsAlone) zipDigits_ = DigitsOf(text_);

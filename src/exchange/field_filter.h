@@ -32,15 +32,16 @@ class FieldFilter {
 
   std::vector<Field> fields_;
   std::string text_;          // UTF-8
-  std::string folded_;        // text_ composed (NFC) and case-folded
+  // text_ composed (NFC) and case-folded, then transliterated where code page 437 lacks a
+  // character of it
+  std::string folded_;
   std::optional<std::string> phoneDigits_;  // the digits a phone is sought by; none: its text
   std::optional<std::string> zipDigits_;    // the digits a zip is sought by; none: its text
 };
 
 // The filter NAME=TEXT asks for, split at its first "=", NAME a column or field name as
 // FieldOfColumnName takes it, or Phones (in any case, blanks and punctuation aside) for Home
-// Phone and Work Phone; nothing when there is no "=" or NAME names no field. The text, UTF-8,
-// is taken as it stands.
+// Phone and Work Phone; nothing when there is no "=" or NAME names no field.
 std::optional<FieldFilter> FieldFilterOf(std::string_view nameAndText);
 
 // The twelve exchanged fields, in the order of kFields: those list writes and --any looks in.

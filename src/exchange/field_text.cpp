@@ -172,6 +172,42 @@ bool IsInternationalPhone(std::string_view number) {
   return digits.size() > 11 || (digits.size() == 11 && !leadingOne);
 }
 
+bool IsScientificNumber(std::string_view text) {
+  text = TrimBlanks(text);
+  std::size_t at = 0;
+  auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > from;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (!digits()) return false;
+  if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+    ++at;
+    if (!digits()) return false;
+  }
+  if (at == text.size() || LowerAscii(text[at]) != 'e') return false;
+  ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  return digits() && at == text.size();
+}
+
+std::optional<std::string> KeypadNumber(std::string_view number) {
+  const auto firstDigit = number.find_first_of("0123456789");
+  if (firstDigit == std::string_view::npos) return std::nullopt;
+  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (std::none_of(number.begin() + static_cast<std::ptrdiff_t>(firstDigit), number.end(), isLetter)) {
+    return std::nullopt;
+  }
+  // The letters of a phone's keypad: ABC on 2, DEF on 3 … PQRS on 7, TUV on 8, WXYZ on 9.
+  constexpr std::string_view kKeys = "22233344455566677778889999";
+  std::string keyed(number);
+  for (std::size_t i = firstDigit; i < keyed.size(); ++i) {
+    if (isLetter(keyed[i])) keyed[i] = kKeys[LowerAscii(keyed[i]) - 'a'];
+  }
+  return keyed;
+}
+
 void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
                     std::string_view label, ImportLog& log, long line) {
   char own[10];
@@ -181,15 +217,24 @@ void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::strin
   }
   text = TrimBlanks(text);
   if (text.empty()) return;
-  const PhoneParts parts = SplitPhoneExtension(text);
-  std::string digits = DigitsOf(parts.number);
+  // A spreadsheet's number in scientific form ("3.06E+09") has lost its digits: no number.
+  const bool scientific = IsScientificNumber(text);
+  const PhoneParts parts = scientific ? PhoneParts{text, {}} : SplitPhoneExtension(text);
+  const std::optional<std::string> keyed = scientific ? std::nullopt : KeypadNumber(parts.number);
+  const std::string_view number = keyed ? std::string_view(*keyed) : parts.number;
+  std::string digits = DigitsOf(number);
   if (slot && digits.empty()) return;  // no number at all ("n/a"): the field stays blank
-  const bool fits = slot && !IsInternationalPhone(parts.number);
+  // A vanity number's letters must make a whole number, seven digits or ten (after a 1): of
+  // "555-0101 x" they do not.
+  const bool whole = !keyed || digits.size() == 7 || digits.size() == 10 ||
+                     (digits.size() == 11 && digits[0] == '1');
+  const bool fits = slot && !scientific && whole && !IsInternationalPhone(number);
   if (fits) {
     // A leading 1 of an eleven-digit number, or of one written after '+', is the country's.
-    const bool plus = TrimBlanks(parts.number).find('+') == 0;
+    const bool plus = TrimBlanks(number).find('+') == 0;
     if (digits[0] == '1' && (plus || digits.size() == 11)) digits.erase(0, 1);
     StoreExchangeItem(record, *slot, digits);
+    if (keyed) log.Note("a phone number's letters taken as the keypad's digits", line);
     if (parts.extension.empty()) return;
     const std::string comment = SlotName(*slot) + " ext. " + std::string(parts.extension);
     if (StoreInEmptyComment(record, comment, log, line)) {
@@ -200,8 +245,10 @@ void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::strin
     return;
   }
   const std::string name = slot ? SlotName(*slot) : std::string(label.empty() ? "Phone" : label);
-  const std::string why =
-      slot ? "a phone number longer than a phone field" : "a phone with no free field";
+  const std::string why = !slot       ? "a phone with no free field"
+                          : scientific ? "a phone number in scientific form"
+                          : keyed      ? "a phone number with letters"
+                                       : "a phone number longer than a phone field";
   if (StoreInEmptyComment(record, name + ": " + std::string(text), log, line)) {
     log.Note(why + " kept in a comment field", line);
   } else {
@@ -215,10 +262,9 @@ bool IsCp437TextCharacter(char32_t code) {
 }
 
 ExchangeText::ExchangeText()
-    : toUtf8_("UTF-8"),
-      fromUtf8_("IBM437", "UTF-8"),
-      fromWindows1252_("IBM437", "WINDOWS-1252"),
-      windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}
+    : toUtf8_("UTF-8"), fromUtf8_("IBM437", "UTF-8"), windows1252ToUtf8_("UTF-8", "WINDOWS-1252") {}
+
+ExchangeText::~ExchangeText() = default;
 
 std::string ExchangeText::ToUtf8(std::string_view cp437) const {
   return IsAscii(cp437) ? std::string(cp437) : toUtf8_.Convert(cp437);
@@ -228,15 +274,28 @@ void ExchangeText::ToUtf8(std::string& cp437) const {
   if (!IsAscii(cp437)) cp437 = toUtf8_.Convert(cp437);
 }
 
+std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long line) const {
+  if (!LacksCp437Characters(utf8)) return fromUtf8_.Convert(utf8);
+  if (!transliterator_) transliterator_ = std::make_unique<Cp437Transliterator>();
+  const Cp437Transliterator::Result latin = transliterator_->Transliterate(utf8);
+  if (latin.changed) {
+    // What the book holds first, should the message cut what the file wrote.
+    log.NoteNamed("text transliterated to Latin letters",
+                  latin.text + " (" + std::string(utf8) + ")", line);
+  }
+  return fromUtf8_.Convert(latin.text);
+}
+
 std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
-                                         std::string& converted) const {
+                                         std::string& converted, ImportLog& log,
+                                         long line) const {
   if (IsAscii(item)) return item;
   if (fileCodeset == TextCodeset::windows1252) {
-    converted = fromWindows1252_.Convert(item);
+    converted = FromUtf8(windows1252ToUtf8_.Convert(item), log, line);
     return converted;
   }
   if (IsValidUtf8(item)) {
-    converted = fromUtf8_.Convert(item);
+    converted = FromUtf8(item, log, line);
     return converted;
   }
   // Each byte that begins no UTF-8 character is the Windows-1252 character of that byte.
@@ -246,7 +305,7 @@ std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset file
     repaired += length == 0 ? windows1252ToUtf8_.Convert(item.substr(i, 1)) : item.substr(i, length);
     i += length == 0 ? 1 : length;
   }
-  converted = fromUtf8_.Convert(repaired);
+  converted = FromUtf8(repaired, log, line);
   return converted;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "core/address_record.h"
+#include "exchange/cp437_transliterator.h"
 #include "platform/text/codeset.h"
 #include "platform/files/text_reader.h"
 
@@ -99,6 +101,15 @@ LabelWords WordsOfLabel(std::string_view label);
 // hold once a leading 1 or +1 is dropped, or a '+' before a country code other than 1.
 bool IsInternationalPhone(std::string_view number);
 
+// Whether text is a number in scientific form ("3.06E+09", "3,06E+09", "1E10"), as a
+// spreadsheet writes a long number: its digits are not the number's.
+bool IsScientificNumber(std::string_view text);
+
+// A vanity number with its letters as the digits of a phone's keypad ("1-800-FLOWERS" is
+// "1-800-3569377"), of a to z in any case; nothing when no letter follows the number's first
+// digit (the letters of "tel:" or "Mobile 555-0101" are no part of it).
+std::optional<std::string> KeypadNumber(std::string_view number);
+
 // The one way every import stores a phone's text (code page 437), after the record's other
 // fields, so that it knows which comment fields are empty. slot is the phone field it goes to,
 // or none when both are taken. The program's own form "(ddd)ddd-dddd" and any number the
@@ -106,9 +117,12 @@ bool IsInternationalPhone(std::string_view number);
 // stored as PhoneFromText takes them. A phone field is never given another number:
 // - with an extension, the number is stored and the extension kept in the first empty comment
 //   field ("Phone 1 ext. 102");
-// - an international number, or any phone with no slot, leaves the phone field blank, its
-//   whole text in the first empty comment field ("Phone 2: +49 170 1234567"; with no slot the
-//   label names it: "Mobile Phone: 305-555-0199").
+// - a vanity number ("1-800-FLOWERS") is stored as KeypadNumber reads it, when that makes a
+//   whole number: seven digits or ten, after a leading 1;
+// - an international number, a number in scientific form ("3.06E+09"), a number with letters
+//   after its digits that make no whole number ("555-0101 home"), or any phone with no slot,
+//   leaves the phone field blank, its whole text in the first empty comment field ("Phone 2:
+//   +49 170 1234567"; with no slot the label names it: "Mobile Phone: 305-555-0199").
 // Each is noted on log with the line; one that finds no empty comment field is noted as left
 // out. A text of blanks, or one without digits ("n/a"), leaves the phone field blank.
 void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
@@ -150,32 +164,39 @@ bool IsCp437TextCharacter(char32_t code);
 // Field text between a record's code page 437 bytes and an exchange file's text: the UTF-8
 // that CSV and vCard files are written in, and the codeset an imported file was found in
 // (UTF-8, Windows-1252 or code page 437). Text of bytes below 128 is the same in all and passes
-// unconverted. A character code page 437 lacks is transliterated (é is 0x82, ß 0xE1, € becomes
-// "EUR"). In a UTF-8 file, a byte that begins no UTF-8 character is taken as Windows-1252.
+// unconverted. A text holding a character code page 437 lacks is transliterated by
+// Cp437Transliterator ("Анна" is "Anna"), made on the first such text, and what is left that
+// code page 437 lacks by the conversion (€ becomes "EUR"); é is 0x82 and ß 0xE1 as ever. In a
+// UTF-8 file, a byte that begins no UTF-8 character is taken as Windows-1252.
 class ExchangeText {
  public:
   ExchangeText();
+  ~ExchangeText();
   std::string ToUtf8(std::string_view cp437) const;
   // The same, in place.
   void ToUtf8(std::string& cp437) const;
   // The conversion ToUtf8 makes.
   const Cp437ToCodeset& Utf8() const { return toUtf8_; }
   // An item of a file whose text is in fileCodeset, in code page 437: the item itself when it
-  // needs no conversion, else converted, kept in converted. Inline: a code page 437 file, the
-  // most common, passes every item unlooked at.
-  std::string_view FromFile(std::string_view item, TextCodeset fileCodeset,
-                            std::string& converted) const {
-    return fileCodeset == TextCodeset::cp437 ? item : FromOther(item, fileCodeset, converted);
+  // needs no conversion, else converted, kept in converted. A transliterated item is noted on
+  // log with the line, as it became and as written: "Anna (Анна)". Inline: a code page 437 file, the most
+  // common, passes every item unlooked at.
+  std::string_view FromFile(std::string_view item, TextCodeset fileCodeset, std::string& converted,
+                            ImportLog& log, long line) const {
+    return fileCodeset == TextCodeset::cp437 ? item
+                                             : FromOther(item, fileCodeset, converted, log, line);
   }
 
  private:
   std::string_view FromOther(std::string_view item, TextCodeset fileCodeset,
-                             std::string& converted) const;
+                             std::string& converted, ImportLog& log, long line) const;
+  // UTF-8 text in code page 437, transliterated where it must be.
+  std::string FromUtf8(std::string_view utf8, ImportLog& log, long line) const;
 
   Cp437ToCodeset toUtf8_;
   CodesetConverter fromUtf8_;
-  CodesetConverter fromWindows1252_;
   CodesetConverter windows1252ToUtf8_;
+  mutable std::unique_ptr<Cp437Transliterator> transliterator_;  // made when first needed
 };
 
 }  // namespace orbeck

@@ -13,6 +13,10 @@ std::string AtLine(long line, const std::string& text) {
 
 constexpr std::size_t kNamesInBrief = 3;
 constexpr std::size_t kNameBytesInBrief = 40;
+// A file may hold any number of names, of any length: a note keeps the first this many
+// distinct ones (the count of "and N more" counts no others), each its first bytes only.
+constexpr std::size_t kNamesKept = 1000;
+constexpr std::size_t kNameBytesKept = 2 * kNameBytesInBrief;
 
 // The name cut to kNameBytesInBrief bytes, not inside a UTF-8 character.
 std::string NameInBrief(std::string_view name) {
@@ -41,7 +45,17 @@ void ImportLog::Note(const std::string& what, long line) {
   if (known != notes_.end()) {
     ++known->count;
   } else {
-    notes_.push_back({what, line, 1});
+    notes_.push_back({what, line, 1, {}});
+  }
+}
+
+void ImportLog::NoteNamed(const std::string& what, std::string_view name, long line) {
+  Note(what, line);
+  std::vector<std::string>& names =
+      std::find_if(notes_.begin(), notes_.end(), [&](const Entry& e) { return e.what == what; })->names;
+  name = name.substr(0, kNameBytesKept);
+  if (names.size() < kNamesKept && std::find(names.begin(), names.end(), name) == names.end()) {
+    names.emplace_back(name);
   }
 }
 
@@ -52,13 +66,14 @@ void ImportLog::LeaveOut(const std::string& why, long line) {
 
 void ImportLog::Stop(ImportStop how, const std::string& why, long line) {
   stop_ = how;
-  stopEntry_ = {why, line, 1};
+  stopEntry_ = {why, line, 1, {}};
 }
 
 std::vector<std::string> ImportLog::Messages() const {
   std::vector<std::string> messages;
   for (const Entry& note : notes_) {
     std::string text = AtLine(note.firstLine, note.what);
+    if (!note.names.empty()) text += ": " + NamesInBrief(note.names);
     if (note.count > 1) text += " (" + std::to_string(note.count) + " times)";
     messages.push_back(text);
   }

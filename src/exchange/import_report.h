@@ -17,6 +17,9 @@ class ImportLog {
  public:
   // A problem the import went on after ("extra items ignored").
   void Note(const std::string& what, long line);
+  // The same, of a value the file names (a property, a column, a title): the message names
+  // the first few of the names met ("values left out: EMAIL, URL, BDAY and 2 more").
+  void NoteNamed(const std::string& what, std::string_view name, long line);
   // What ended the import early, and how; the records before it stay in the book.
   void Stop(ImportStop how, const std::string& why, long line);
   bool stopped() const { return stop_ != ImportStop::none; }
@@ -34,6 +37,7 @@ class ImportLog {
     std::string what;
     long firstLine;
     long count;
+    std::vector<std::string> names;  // the distinct names, in the order first met
   };
   std::vector<Entry> notes_;
   int leftOut_ = 0;

@@ -60,11 +60,25 @@ void ReadContact(CardValues& card, Contact& contact) {
   contact.Clear();
   contact.line = card.line;
   if (card.hasName) {
-    contact.family = card.name[0];
+    card.family.assign(card.name[0]);
+    for (std::size_t i = 5; i < card.name.count; ++i) {
+      const std::string_view part = card.name[i];
+      if (IsBlankText(part)) continue;
+      if (!card.family.empty()) card.family += ' ';
+      card.family += part;
+    }
+    contact.family = card.family;
     contact.given = card.name[1];
     contact.middle = card.name[2];
+    contact.titles = {card.name[3], card.name[4]};
   }
   contact.fullName = card.formattedName;
+  contact.organisation = {"ORG", card.organisation};
+  contact.email = {"EMAIL", card.email};
+  contact.company = card.company;
+  for (std::size_t i = 0; i < card.otherCount; ++i) {
+    contact.others.push_back({card.others[i].name, card.others[i].value});
+  }
   contact.categories = card.categories;
   contact.note = card.note;
   auto placeOf = [](const VCardTypes& types) {
@@ -105,10 +119,22 @@ void ReadContact(CardValues& card, Contact& contact) {
   }
 }
 
+void CardValues::AddOther(std::string_view name, std::string_view value) {
+  if (otherCount == others.size()) others.emplace_back();
+  Other& other = others[otherCount++];
+  other.name.assign(name);
+  other.value.assign(value);
+}
+
 void CardValues::Clear() {
   hasName = false;
   name.count = 0;
+  family.clear();
   formattedName.clear();
+  organisation.clear();
+  email.clear();
+  company = false;
+  otherCount = 0;
   addressCount = 0;
   phoneCount = 0;
   labels.clear();

@@ -1,7 +1,8 @@
 #pragma once
 
-// A card's values as the vCard reader reads them (what a card holds of a record: N, FN, ADR,
-// TEL, X-ABLabel, CATEGORIES, NOTE, UID), and the Contact drawn from them.
+// A card's values as the vCard reader reads them (what a card holds of a record: N, FN, ORG,
+// EMAIL, KIND, X-ABShowAs, ADR, TEL, X-ABLabel, CATEGORIES, NOTE, UID, and the names of the
+// other properties), and the Contact drawn from them.
 
 #include <cstddef>
 #include <string>
@@ -41,7 +42,11 @@ struct CardValues {
   void Clear();
   bool hasName = false;
   StructuredValue name;              // N: family, given, additional …
+  std::string family;                // N's family name, with the components past N's five
   std::string formattedName;         // FN
+  std::string organisation;          // ORG's components, joined by ", "
+  std::string email;                 // the first EMAIL
+  bool company = false;              // KIND:org, X-ABShowAs:COMPANY
   std::vector<Address> addresses;    // ADR: the first addressCount of them
   std::size_t addressCount = 0;
   std::vector<Phone> phones;         // TEL: the first phoneCount of them
@@ -50,10 +55,19 @@ struct CardValues {
   std::string categories;
   std::string note;
   std::string uid;
+  struct Other {  // a property no field takes
+    std::string name;  // "URL", in upper case
+    std::string value;  // as the line writes it
+  };
+  std::vector<Other> others;         // the first otherCount of them
+  std::size_t otherCount = 0;
   long line = 0;
+  void AddOther(std::string_view name, std::string_view value);
 };
 
-// The card as a contact, its texts views into the card: a group's X-ABLabel first adds its
+// The card as a contact, its texts views into the card: N's components past its five (a second
+// family name, "N:García;Ana;;;;López") join its family name, as a user reads them; a group's
+// X-ABLabel first adds its
 // types to the group's phones and addresses ("item1.X-ABLabel:Work Fax" types item1.TEL), and
 // names a phone kept in a comment field. An address's street lines are its street, extended
 // address and post office box, each without its leading blanks; its source, and a phone's, is

@@ -12,7 +12,12 @@ namespace {
 
 // The properties a card is read from, and the two that bound it. Every line's name is looked
 // up once, by its length and then the few names of that length.
-enum class Property { other, begin, end, agent, n, fn, adr, tel, categories, note, uid, label };
+// VERSION, PRODID and REV tell of the file, not of the person: no value of the person's is left
+// out with them.
+enum class Property {
+  other, begin, end, agent, n, fn, adr, tel, categories, note, uid, label, org, email, kind,
+  showAs, file
+};
 
 Property PropertyOf(std::string_view name) {
   switch (name.size()) {
@@ -24,15 +29,24 @@ Property PropertyOf(std::string_view name) {
       if (name == "ADR") return Property::adr;
       if (name == "TEL") return Property::tel;
       if (name == "UID") return Property::uid;
+      if (name == "ORG") return Property::org;
+      if (name == "REV") return Property::file;
       return name == "END" ? Property::end : Property::other;
     case 4:
+      if (name == "KIND") return Property::kind;
       return name == "NOTE" ? Property::note : Property::other;
     case 5:
+      if (name == "EMAIL") return Property::email;
       if (name == "BEGIN") return Property::begin;
       return name == "AGENT" ? Property::agent : Property::other;
+    case 6:
+      return name == "PRODID" ? Property::file : Property::other;
+    case 7:
+      return name == "VERSION" ? Property::file : Property::other;
     case 9:
       return name == "X-ABLABEL" ? Property::label : Property::other;
     case 10:
+      if (name == "X-ABSHOWAS") return Property::showAs;
       return name == "CATEGORIES" ? Property::categories : Property::other;
     default:
       return Property::other;
@@ -98,7 +112,7 @@ const CodesetConverter* VCardRecordReader::ConverterFrom(std::string_view charse
   if (known == converters_.end()) {
     CharsetConverter made{std::string(charset), std::nullopt};
     try {
-      made.converter.emplace("IBM437", charset);
+      made.converter.emplace("UTF-8", charset);
     } catch (const std::invalid_argument&) {
       // A code set iconv does not know: the value's is guessed.
     }
@@ -111,7 +125,7 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
                                      std::string_view charset, TextCodeset fileCodeset,
                                      const ExchangeText& text, ImportLog& log) {
   if (!quotedPrintable) {
-    const std::string_view converted = text.FromFile(value, fileCodeset, value_);
+    const std::string_view converted = text.FromFile(value, fileCodeset, value_, log, card_.line);
     if (converted.data() != value.data()) value.assign(converted);
     return;
   }
@@ -119,7 +133,8 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
   if (!HoldsAnyByte(value, [](unsigned char c) { return c >= 128; })) return;
   // The bytes are in the CHARSET the line names; without one iconv knows they are taken as
   // UTF-8 when they are valid UTF-8, else as Windows-1252 (which holds Latin-1's letters), and
-  // the guess is reported.
+  // the guess is reported. Text of another code set goes through UTF-8, to be transliterated
+  // as a UTF-8 file's.
   const CodesetConverter* converter = nullptr;
   bool utf8 = IsUtf8Codeset(charset);
   if (!utf8 && !charset.empty()) converter = ConverterFrom(charset);
@@ -130,12 +145,9 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
                  (utf8 ? "UTF-8" : "Windows-1252"),
              card_.line);
   }
-  if (utf8) {
-    const std::string_view converted = text.FromFile(value, TextCodeset::utf8, value_);
-    if (converted.data() != value.data()) value.assign(converted);
-  } else {
-    value = converter->Convert(value);
-  }
+  if (!utf8) value = converter->Convert(value);
+  const std::string_view converted = text.FromFile(value, TextCodeset::utf8, value_, log, card_.line);
+  if (converted.data() != value.data()) value.assign(converted);
 }
 
 bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log) {
@@ -194,8 +206,11 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     if (bound == CardBound::begin) ++depth;
     if (bound == CardBound::end) --depth;
     if (depth != 1) continue;
+    if (property == Property::other && !IsBlankText(parsed.value)) {
+      card.AddOther(parsed.name, parsed.value);
+    }
     if (property == Property::other || property == Property::begin || property == Property::end ||
-        property == Property::agent) {
+        property == Property::agent || property == Property::file) {
       continue;
     }
     const ContentParameters parameters = ParametersOf(parsed.parameters);
@@ -262,10 +277,34 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
           unescaped(label.text);
         }
         break;
+      case Property::org: {
+        components(org_);
+        for (std::size_t i = 0; i < org_.count; ++i) {
+          if (IsBlankText(org_.parts[i])) continue;
+          if (!card.organisation.empty()) card.organisation += ", ";
+          card.organisation += org_.parts[i];
+        }
+        break;
+      }
+      case Property::email:
+        if (card.email.empty()) {
+          unescaped(card.email);
+        } else if (!IsBlankText(parsed.value)) {
+          card.AddOther(parsed.name, parsed.value);
+        }
+        break;
+      case Property::kind:
+        card.company = card.company || SameWordInAnyCase(parsed.value, "ORG") ||
+                       SameWordInAnyCase(parsed.value, "ORGANIZATION");
+        break;
+      case Property::showAs:
+        card.company = card.company || SameWordInAnyCase(parsed.value, "COMPANY");
+        break;
       case Property::other:
       case Property::begin:
       case Property::end:
       case Property::agent:
+      case Property::file:
         break;
     }
   }

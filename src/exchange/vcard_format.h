@@ -72,8 +72,8 @@ class VCardRecordReader {
   // and converted from its CHARSET, any other from the file's code set.
   void ToRecordText(std::string& value, bool quotedPrintable, std::string_view charset,
                     TextCodeset fileCodeset, const ExchangeText& text, ImportLog& log);
-  // The converter from a CHARSET to code page 437, made when first asked for; null when iconv
-  // knows no such code set.
+  // The converter from a CHARSET to UTF-8, made when first asked for; null when iconv knows no
+  // such code set.
   const CodesetConverter* ConverterFrom(std::string_view charset);
   struct CharsetConverter {
     std::string charset;  // as the file names it
@@ -93,6 +93,7 @@ class VCardRecordReader {
   CardValues card_;
   bool lineBreaks_ = false;  // a value of card_ other than the note may hold a line break
   std::string value_;  // a value converted to code page 437
+  StructuredValue org_;  // the components of an ORG
   std::vector<CharsetConverter> converters_;
   Contact contact_;  // drawn from card_
   bool keeping_ = false;

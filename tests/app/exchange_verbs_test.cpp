@@ -259,6 +259,19 @@ TEST_F(ExchangeVerbsTest, SyncSaysWhatItDidOnEachSide) {
   EXPECT_NE(err_.str().find("orbeck sync"), std::string::npos) << err_.str();
 }
 
+// A name in a script code page 437 lacks is stored in Latin letters, reported, and found by
+// the name as the file wrote it.
+TEST_F(ExchangeVerbsTest, ImportTransliteratesANameAndListFindsItByItsOwnScript) {
+  WriteFile("in.csv", "First Name,Last Name\n\u0410\u043d\u043d\u0430,\u041f\u0435\u0442\u0440\u043e\u0432\u0430\n");
+  ASSERT_EQ(Run("import", {"WORK", "in.csv"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(),
+            "orbeck: in.csv: line 2: text transliterated to Latin letters: Anna (\u0410\u043d\u043d\u0430), "
+            "Petrova (\u041f\u0435\u0442\u0440\u043e\u0432\u0430) (2 times)\n"
+            "orbeck: 1 record imported into WORK.ORK\n");
+  ASSERT_EQ(Run("list", {"--field", "Last Name=\u041f\u0435\u0442\u0440\u043e\u0432\u0430"}), 0) << err_.str();
+  EXPECT_EQ(out_.str().substr(out_.str().find('\n') + 1), "3,,Anna,Petrova,,,,,,,,,\r\n");
+}
+
 TEST_F(ExchangeVerbsTest, ImportReportsLinesAndStopsWithStatusOneKeepingTheRecordsBefore) {
   WriteFile("in.asc", "\"a\",\"b\",\"c\"\n\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\",\"k\",\"l\","
                       "\"m\",\"n\",\"o\",\"p\"\n\"q\",\"unclosed\n");

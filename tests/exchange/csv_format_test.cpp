@@ -24,18 +24,18 @@ TEST(CsvRecordReader, PutsEachPhoneWhereItsColumnSays) {
       {"a mobile into a free field before a pager",
        "Pager,Mobile,Work Phone\n555-0101,555-0102,555-0103\n",
        {{"||||||||   5550102|   5550103|Pager: 555-0101|"},
-        {"line 2: a phone with no free field kept in a comment field"}}},
+        {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a phone with no free field kept in a comment field"}}},
       {"fax and pager alone, in their columns' order", "Pager,Fax\n555-0101,555-0102\n",
-       {{"||||||||   5550101|   5550102||"}, {}}},
+       {{"||||||||   5550101|   5550102||"}, {"line 2: a record with no name, organisation or e-mail address to name it by"}}},
       {"extensions kept in comment fields, phone 1's first",
        "Work Phone,Home Phone\n555-0101 x7,555-0102 x8\n",
        {{"||||||||   5550102|   5550101|Phone 1 ext. 8|Phone 2 ext. 7"},
-        {"line 2: a phone's extension kept in a comment field (2 times)"}}},
+        {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a phone's extension kept in a comment field (2 times)"}}},
       {"numbered phones placed by their labels, several numbers in one item",
        "Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\n"
        "Mobile,555-0101,Home,555-0102 ::: 555-0103\n",
        {{"||||||||   5550102|   5550101|Home: 555-0103|"},
-        {"line 2: a phone with no free field kept in a comment field"}}},
+        {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a phone with no free field kept in a comment field"}}},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
 }
@@ -45,20 +45,20 @@ TEST(CsvRecordReader, PutsEachPhoneWhereItsColumnSays) {
 TEST(CsvRecordReader, TakesTheFirstAddressGroupByPlace) {
   const ReadCase cases[] = {
       {"home before work", "Business Street,Business City,Home Street,Home City\nW,WC,H,HC\n",
-       {{"||||H|HC||||||"}, {"line 2: a second address left out"}}},
+       {{"||||H|HC||||||"}, {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a second address left out"}}},
       {"a numbered group before other",
        "Other Street,Address 1 - Street,Address 2 - Street\nO,A1,A2\n",
-       {{"||||A1|||||||"}, {"line 2: a second address left out (2 times)"}}},
+       {{"||||A1|||||||"}, {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a second address left out (2 times)"}}},
       {"work before other", "Other Street,Business Street\nO,W\n",
-       {{"||||W|||||||"}, {"line 2: a second address left out"}}},
+       {{"||||W|||||||"}, {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: a second address left out"}}},
       {"a group's street lines joined", "Home Street,Home Street 2,Home City\n1 Main St,Apt 4,Miami\n",
-       {{"||||1 Main St Apt 4|Miami||||||"}, {}}},
+       {{"||||1 Main St Apt 4|Miami||||||"}, {"line 2: a record with no name, organisation or e-mail address to name it by"}}},
       {"a second street line with no room beside the first",
        "Home Street,Home Street 2\n1420 Seagrape Drive North,Apartment 4\n",
        {{"||||1420 Seagrape Drive North|||||||"},
-        {"line 2: an extended address or post office box left out: no room beside the street"}}},
+        {"line 2: a record with no name, organisation or e-mail address to name it by", "line 2: an extended address or post office box left out: no room beside the street"}}},
       {"a line break inside an item", "Address,City\n\"1 Main\nApt 2\",Miami\n",
-       {{"||||1 Main Apt 2|Miami||||||"}, {}}},
+       {{"||||1 Main Apt 2|Miami||||||"}, {"line 2: a record with no name, organisation or e-mail address to name it by"}}},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
 }
@@ -69,17 +69,17 @@ TEST(CsvRecordReader, SplitsAWholeNameAndTheNotes) {
   const ReadCase cases[] = {
       {"first, initial and last", "Name\nAnn Q. Lee\n", {{"|Ann|Lee|Q||||||||"}, {}}},
       {"last, first and initial", "Name\n\"Lee, Ann Q.\"\n", {{"|Ann|Lee|Q||||||||"}, {}}},
-      {"middle words with the first name", "Full Name\nAnn Marie van Lee\n",
-       {{"|Ann Marie van|Lee|||||||||"}, {}}},
+      {"middle words with the first name, a particle with the last",
+       "Full Name\nAnn Marie van Lee\n", {{"|Ann Marie|van Lee|||||||||"}, {}}},
       {"a word alone is the last name", "Display Name\nCher\n", {{"||Cher|||||||||"}, {}}},
       {"a middle initial column kept", "Name,Middle Initial\nAnn Q. Lee,R\n",
        {{"|Ann|Lee|R||||||||"}, {}}},
       {"the name columns before the whole name", "Name,Last Name\nAnn Q. Lee,Day\n",
        {{"||Day|||||||||"}, {}}},
       {"notes: the first line, then the rest", "Notes\n\"a\n\nb\r\nc\"\n",
-       {{"||||||||||a|b  c"}, {}}},
+       {{"||||||||||a|b  c"}, {"line 2: a record with no name, organisation or e-mail address to name it by"}}},
       {"a blank note leaves a comment column's text", "Comment 1,Notes\nc1,\n",
-       {{"||||||||||c1|"}, {}}},
+       {{"||||||||||c1|"}, {"line 2: a record with no name, organisation or e-mail address to name it by"}}},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(ReadCsv(c.contents), c.read) << c.name;
 }
@@ -97,7 +97,7 @@ TEST(CsvRecordReader, TakesTheSeparatorTheHeaderShows) {
        "\tFirst Name\tLast Name\tNotes\n0\tAnn\tLee\tx, y; z\n1\t\tDay\t\n",
        {{"|Ann|Lee||||||||x, y; z|", "||Day|||||||||"},
         {"line 1: columns ignored: column 1",
-         "line 2: a value of an ignored column left out (2 times)"}}},
+         "line 2: values left out: column 1 (2 times)"}}},
       {"separators inside quotes not counted", "\"First;Name\",\"Last;Name\"\nAnn,Lee\n",
        {{"|Ann|Lee|||||||||"}, {}}},
       {"blank lines before the header", "\r\n  \r\nFirst Name;City\r\nAnn;Miami\r\n",

@@ -161,7 +161,7 @@ TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
        {"|Ann|Lee|||||331011234|3055550100||first|second",
         "|Bo|Day||||||   5550102|3055550101||"},
        ImportStop::none,
-       {"line 1: columns ignored: E-mail Address", "line 2: a value of an ignored column left out"}},
+       {"line 2: values left out: E-mail Address"}},
       {"case, blanks and punctuation do not matter", ExchangeFormat::csv,
        "\xEF\xBB\xBF" "FIRST_NAME,last-name,Zip/Postal Code,group\nAnn,Lee,33101,Work\n",
        {"Work|Ann|Lee|||||33101||||"}, ImportStop::none, {}},
@@ -175,7 +175,7 @@ TEST_F(ExchangeImportTest, CsvColumnsAreFoundByTheirHeaderNames) {
       // However many unknown columns, and however long their names, the note stays short.
       {"many unknown columns named in brief", ExchangeFormat::csv,
        "First Name,Nick,Email,Web,Spouse,Hobby\nAnn\n", {"|Ann||||||||||"}, ImportStop::none,
-       {"line 1: columns ignored: Nick, Email, Web and 2 more"}},
+       {"line 1: columns ignored: Nick, Web, Spouse and 1 more"}},
       {"a long unknown name cut", ExchangeFormat::csv,
        "First Name," + std::string(65536, 'x') + ",Nick\nAnn\n", {"|Ann||||||||||"},
        ImportStop::none, {"line 1: columns ignored: " + std::string(40, 'x') + "..., Nick"}},
@@ -208,7 +208,7 @@ TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
       {"folded lines, groups, 2.1 and 4.0 forms, FN alone", ExchangeFormat::vcf,
        "begin:vcard\nversion:4.0\nFN:Bo van\n  Day\nitem1.TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-"
        "305-555-0102\nTEL;HOME:555-0103\nEND:VCARD\n",
-       {"|Bo van|Day||||||   5550103|3055550102||"}, ImportStop::none, {}},
+       {"|Bo|van Day||||||   5550103|3055550102||"}, ImportStop::none, {}},
       {"no card", ExchangeFormat::vcf, "hello\r\n", {}, ImportStop::refusedFile,
        {"the file holds no vCard"}},
   };
@@ -309,7 +309,8 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        {"|Chidi|Okafor||1420 Seagrape Dr Unit 2|Naples|FL|34102|3055550114|3055550111|"
         "Met at the fair|Call after 5 not before"},
        ImportStop::none,
-       {"line 1: a second address left out", "line 1: a phone with no free field left out"}},
+       {"line 1: values left out: EMAIL", "line 1: a second address left out",
+        "line 1: a phone with no free field left out"}},
       // A 4.0 card: tel: URIs, PREF=1 among the home numbers, an extended address.
       {"a 4.0 card", ExchangeFormat::vcf,
        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dana Whitfield\r\nN:Whitfield;Dana;;;\r\n"
@@ -364,7 +365,9 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "TEL;CELL:305-555-0150\r\nEMAIL;PREF;INTERNET:ana@example.com\r\nEND:VCARD\r\n\r\n",
        {"|Ana Mar\xA1" "a|N\xA3\xA4" "ez||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
         "3055550148|Mobile: 305-555-0150|Fax: 305-555-0149"},
-       ImportStop::none, {"line 1: a phone with no free field kept in a comment field (2 times)"}},
+       ImportStop::none,
+       {"line 1: values left out: EMAIL, NICKNAME (2 times)",
+        "line 1: a phone with no free field kept in a comment field (2 times)"}},
       {"an extended address with no room beside the street", ExchangeFormat::vcf,
        "BEGIN:VCARD\nN:Lee;Ann\nADR;TYPE=home:PO Box 12;Suite 1200;1420 Seagrape Drive NW;Naples;FL;;\n"
        "END:VCARD\n",

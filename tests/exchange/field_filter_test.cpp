@@ -69,6 +69,10 @@ TEST(FieldFilter, FoldsLetterCaseOverUnicodeOnTheFilterAndTheRecord) {
       {"\xe0lpha", "ALPHA", false},                       // a Latin A is no alpha
       {"N\xa4\x65z", "nunez", false},                     // Ñ is not N
       {"\xe6m", "μM", true},                              // µm: the micro sign folds as μ
+      // A script code page 437 lacks, sought as an import stores it: transliterated.
+      {"Petrova", "ПЕТРОВА", true},
+      {"Petrova", "Петров", true},
+      {"Demetres", "Δημήτρης", true},
   };
   for (const auto& c : kCases) {
     const AddressRecord record = test::MakeRecord({{Field::lastName, c.stored}});
@@ -135,6 +139,9 @@ TEST(FieldFilter, SplitsAtTheFirstEqualsSignAndNamesAField) {
       {"city", {}, ""},
       {"=x", {}, ""},
       {"size=9", {}, ""},
+      {"Last Name=\u041f\u0435\u0442\u0440\u043e\u0432\u0430", {Field::lastName},
+       "\u041f\u0435\u0442\u0440\u043e\u0432\u0430"},
+      {"City=Z\u00fcrich", {Field::city}, "Z\u00fcrich"},
   };
   for (const auto& c : kCases) {
     const std::optional<FieldFilter> filter = FieldFilterOf(c.nameAndText);

@@ -96,7 +96,32 @@ TEST(StorePhoneText, StoresWhatFitsAndKeepsTheRestInTheFirstEmptyComment) {
        {"line 7: a phone number longer than a phone field kept in a comment field"}},
       {"+33 1 23 45 67 89 x5", Field::phone1, "", "          ", "Phone 1: +33 1 23 45 67 89 x5",
        "", {"line 7: a phone number longer than a phone field kept in a comment field"}},
+      // A spreadsheet's number in scientific form is no number: its text in a comment.
+      {"3.06E+09", Field::phone1, "", "          ", "Phone 1: 3.06E+09", "",
+       {"line 7: a phone number in scientific form kept in a comment field"}},
+      {"3,0555501E+9", Field::phone2, "", "          ", "Phone 2: 3,0555501E+9", "",
+       {"line 7: a phone number in scientific form kept in a comment field"}},
+      {"1e10", Field::phone1, "a", "          ", "a", "Phone 1: 1e10",
+       {"line 7: a phone number in scientific form kept in a comment field"}},
+      // A vanity number by the keypad's letters, when they make a whole number; letters before
+      // the digits are no part of the number.
+      {"1-800-FLOWERS", Field::phone1, "", "8003569377", "", "",
+       {"line 7: a phone number's letters taken as the keypad's digits"}},
+      {"(800) 555-taxi x12", Field::phone2, "", "8005558294", "Phone 2 ext. 12", "",
+       {"line 7: a phone number's letters taken as the keypad's digits",
+        "line 7: a phone's extension kept in a comment field"}},
+      {"555-PQRS", Field::phone1, "", "   5557777", "", "",
+       {"line 7: a phone number's letters taken as the keypad's digits"}},
+      {"Mobile 555-0100", Field::phone1, "", "   5550100", "", "", {}},
+      {"555-0101 home", Field::phone1, "", "          ", "Phone 1: 555-0101 home", "",
+       {"line 7: a phone number with letters kept in a comment field"}},
+      {"555-0101 x", Field::phone1, "", "          ", "Phone 1: 555-0101 x", "",
+       {"line 7: a phone number with letters kept in a comment field"}},
+      {"1-800-MATTRESS", Field::phone1, "", "          ", "Phone 1: 1-800-MATTRESS", "",
+       {"line 7: a phone number with letters kept in a comment field"}},
       // No free phone field: the whole text in a comment, under its label.
+      {"3.06E+09", std::nullopt, "", nullptr, "Mobile: 3.06E+09", "",
+       {"line 7: a phone with no free field kept in a comment field"}},
       {"305-555-0199", std::nullopt, "", nullptr, "Mobile: 305-555-0199", "",
        {"line 7: a phone with no free field kept in a comment field"}},
   };

@@ -288,6 +288,10 @@ TEST(VCardPhoneText, IsATelUrisNumberWithItsExtension) {
 
 // The phone fields of one card's TEL lines, and how many phones found no phone field (each
 // then kept in a comment field).
+// What a card that gives no name to its record is reported by.
+const std::string kNoName =
+    "line 1: a record with no name, organisation or e-mail address to name it by";
+
 struct PhoneCase {
   const char* lines;
   const char* phone1;
@@ -317,13 +321,14 @@ TEST(VCardRecordReader, PutsVoiceNumbersFirstAndThePreferredFirst) {
     ASSERT_EQ(records.size(), 1u) << c.lines;
     EXPECT_EQ(DigitsOf(records[0].Raw(Field::phone1)), c.phone1) << c.lines;
     EXPECT_EQ(DigitsOf(records[0].Raw(Field::phone2)), c.phone2) << c.lines;
-    const std::vector<std::string> expected =
-        c.withoutField == 0 ? std::vector<std::string>{}
-        : c.withoutField == 1
-            ? std::vector<std::string>{"line 1: a phone with no free field kept in a comment field"}
-            : std::vector<std::string>{
-                  "line 1: a phone with no free field kept in a comment field (" +
-                  std::to_string(c.withoutField) + " times)"};
+    // The cards give no name, and are reported so.
+    std::vector<std::string> expected = {kNoName};
+    if (c.withoutField == 1) {
+      expected.push_back("line 1: a phone with no free field kept in a comment field");
+    } else if (c.withoutField > 1) {
+      expected.push_back("line 1: a phone with no free field kept in a comment field (" +
+                         std::to_string(c.withoutField) + " times)");
+    }
     EXPECT_EQ(messages, expected) << c.lines;
   }
 }
@@ -347,8 +352,9 @@ TEST(VCardRecordReader, TakesTheHomeAddressThenAnUntypedOneThenTheWorkOne) {
     const std::vector<AddressRecord> records = RecordsOf(file, &messages);
     ASSERT_EQ(records.size(), 1u) << c.lines;
     EXPECT_EQ(records[0].Trimmed(Field::address), c.street) << c.lines;
-    EXPECT_EQ(messages, std::vector<std::string>(c.leftOut, "line 1: a second address left out"))
-        << c.lines;
+    std::vector<std::string> expected = {kNoName};  // the cards give no name
+    if (c.leftOut > 0) expected.push_back("line 1: a second address left out");
+    EXPECT_EQ(messages, expected) << c.lines;
   }
 }
 
@@ -366,18 +372,18 @@ TEST(VCardRecordReader, TakesTheNamesPhonesAndAddressACardGives) {
       {"a word alone is the last name", begin + "N:;;;;\r\nFN:Cher\r\n" + end,
        {{"||Cher|||||||||"}, {}}},
       {"a pager after a mobile", begin + "TEL;TYPE=PAGER:555-0101\r\nTEL;TYPE=CELL:555-0102\r\n" + end,
-       {{"||||||||   5550102|   5550101||"}, {}}},
+       {{"||||||||   5550102|   5550101||"}, {"line 1: a record with no name, organisation or e-mail address to name it by"}}},
       {"the extensions of a work and an untyped phone",
        begin + "TEL;TYPE=WORK:555-0101 x7\r\nTEL:555-0102 x8\r\n" + end,
        {{"||||||||   5550102|   5550101|Phone 1 ext. 8|Phone 2 ext. 7"},
-        {"line 1: a phone's extension kept in a comment field (2 times)"}}},
+        {"line 1: a record with no name, organisation or e-mail address to name it by", "line 1: a phone's extension kept in a comment field (2 times)"}}},
       {"a home address of a country alone holds no value",
        begin + "ADR;TYPE=HOME:;;;;;;USA\r\nADR;TYPE=WORK:;;9 Harbor Way;Tampa;;;\r\n" + end,
-       {{"||||9 Harbor Way|Tampa||||||"}, {}}},
+       {{"||||9 Harbor Way|Tampa||||||"}, {"line 1: a record with no name, organisation or e-mail address to name it by"}}},
       {"three addresses", begin + "ADR:;;A;;;;\r\nADR:;;B;;;;\r\nADR:;;C;;;;\r\n" + end,
-       {{"||||A|||||||"}, {"line 1: a second address left out (2 times)"}}},
+       {{"||||A|||||||"}, {"line 1: a record with no name, organisation or e-mail address to name it by", "line 1: a second address left out (2 times)"}}},
       {"line breaks after a note's first line", begin + "NOTE:a\\n\\nb\\nc\r\n" + end,
-       {{"||||||||||a|b c"}, {}}},
+       {{"||||||||||a|b c"}, {"line 1: a record with no name, organisation or e-mail address to name it by"}}},
   };
   for (const test::ReadCase& c : cases) EXPECT_EQ(test::ReadVCards(c.contents), c.read) << c.name;
 }
