@@ -85,19 +85,13 @@ TEST(VCardWriter, WritesEachFieldEscapedConvertedAndFolded) {
       "END:VCARD\r\n");
 }
 
-AddressRecord Person(const std::string& first, const std::string& last,
-                     const std::string& phone = "") {
-  return test::FilledRecord({{Field::firstName, first}, {Field::lastName, last},
-                             {Field::phone1, phone}});
-}
-
 // A card's UID comes from what the card holds alone: the same wherever the record stands in the
 // book and whatever stands beside it, another for any change to what the card holds, the same
 // for bytes the card does not carry (blanks and zero bytes at a field's end, the deletion mark).
 // Records that give the same card are told apart by their order among themselves.
 TEST(VCardWriter, UidComesFromWhatTheCardHoldsAlone) {
-  const AddressRecord ann = Person("Ann", "Lee", "3055550100");
-  const AddressRecord bo = Person("Bo", "Day");
+  const AddressRecord ann = test::FilledPerson("Ann", "Lee", {{Field::phone1, "3055550100"}});
+  const AddressRecord bo = test::FilledPerson("Bo", "Day");
   const Cards forward = CardsOfRecords({ann, bo});
   const Cards backward = CardsOfRecords({bo, ann});
   EXPECT_EQ(forward.uids[0], backward.uids[1]);
@@ -128,7 +122,9 @@ TEST(VCardWriter, CountsTheCardsOfEachUidInALargeBook) {
   constexpr int kDifferent = 3000;
   std::vector<AddressRecord> records;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < kDifferent; ++i) records.push_back(Person("N" + std::to_string(i), "Lee"));
+    for (int i = 0; i < kDifferent; ++i) {
+      records.push_back(test::FilledPerson("N" + std::to_string(i), "Lee"));
+    }
   }
   const Cards cards = CardsOfRecords(records);
   ASSERT_EQ(cards.uids.size(), records.size());
@@ -189,11 +185,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // another order and folded elsewhere, types in lower case, properties the record lacks); any
 // change to what it holds of the record, or to its UID, makes it another card.
 TEST(VCardRecordReader, FindsTheCardsThatStillGiveTheirUid) {
-  const Cards written = CardsOfRecords({EveryPathRecord(), Person("Ann", "Lee", "3055550100"),
-                                        EveryPathRecord(), test::FilledRecord({})});
+  const AddressRecord annLee = test::FilledPerson("Ann", "Lee", {{Field::phone1, "3055550100"}});
+  const Cards written =
+      CardsOfRecords({EveryPathRecord(), annLee, EveryPathRecord(), test::FilledRecord({})});
   EXPECT_EQ(KeptUids(written.text), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(written.uids[2], written.uids[0] + "-2");
-  const Cards alone = CardsOfRecords({Person("Ann", "Lee", "3055550100")});
+  const Cards alone = CardsOfRecords({annLee});
   const std::string& ann = alone.text;
   const std::string uid = "UID:" + alone.uids[0] + "\r\n";
   const std::string rewritten =
