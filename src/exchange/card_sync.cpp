@@ -438,8 +438,15 @@ class Planner {
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
   std::unordered_map<std::string, ParsedCard> parsed_;
-  std::unordered_set<std::string> uidsTaken_;
-  std::unordered_set<std::string> namesTaken_;
+  // The UIDs and file names a new card must not take: those of the status's cards and of the
+  // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
+  // none new needs none.
+  struct TakenNames {
+    std::unordered_set<std::string> uids;
+    std::unordered_set<std::string> files;
+  };
+  TakenNames& Taken();
+  std::optional<TakenNames> taken_;
   std::vector<SyncChange> changes_;
 };
 
@@ -455,14 +462,27 @@ ParsedCard& Planner::Parsed(FolderCard& card) {
   return found->second;
 }
 
+Planner::TakenNames& Planner::Taken() {
+  if (!taken_) {
+    taken_.emplace();
+    for (const SyncPair& pair : status_.pairs) {
+      if (!pair.HasCard()) continue;
+      taken_->uids.insert(pair.uid);
+      taken_->files.insert(pair.file);
+    }
+  }
+  return *taken_;
+}
+
 std::pair<std::string, std::string> Planner::NewCardName(const AddressRecord& record) {
   const std::string base = VCardUidOf(record, text_);
   std::string uid = base;
+  TakenNames& taken = Taken();
   for (int occurrence = 2;; ++occurrence) {
     const std::string name = uid + std::string(kCardExtension);
-    if (!uidsTaken_.contains(uid) && !namesTaken_.contains(name) && !folder_.HasName(name)) {
-      uidsTaken_.insert(uid);
-      namesTaken_.insert(name);
+    if (!taken.uids.contains(uid) && !taken.files.contains(name) && !folder_.HasName(name)) {
+      taken.uids.insert(uid);
+      taken.files.insert(name);
       return {name, uid};
     }
     uid = base + "-" + std::to_string(occurrence);
@@ -559,6 +579,11 @@ void Planner::DecidePair(std::size_t p) {
                                  "; left alone");
       state = CardState::leftAlone;
     }
+  }
+  // Most pairs: neither side changed, and the record stands where it stood.
+  if (state == CardState::unchanged && record != nullptr && place == pair.place &&
+      *record == pair.record) {
+    return;
   }
   SyncChange change{p, std::nullopt, {}, {}};
   const std::string cardPath = lockedFolder_.PathOf(pair.file);
@@ -695,7 +720,7 @@ void Planner::TakeNewCards() {
                                  "; left alone");
       continue;
     }
-    uidsTaken_.insert(parsed.uid);
+    Taken().uids.insert(parsed.uid);
     cards.push_back(&card);
   }
   // A card whose content a record new to the sync holds is that record's.
@@ -795,11 +820,6 @@ void Planner::TakeNewRecords() {
 std::vector<SyncChange> Planner::Plan() {
   recordOfPair_.assign(status_.pairs.size(), std::nullopt);
   recordPaired_.assign(records_.size(), false);
-  for (const SyncPair& pair : status_.pairs) {
-    if (!pair.HasCard()) continue;
-    uidsTaken_.insert(pair.uid);
-    namesTaken_.insert(pair.file);
-  }
   PairUnchangedRecords();
   PairChangedRecords();
   for (std::size_t p = 0; p < status_.pairs.size(); ++p) DecidePair(p);

@@ -15,7 +15,7 @@ namespace orbeck {
 //
 // The status file (kSyncStatusName, mode 0600: it holds the book's records) is text, one item
 // a line, the items of a line separated by tabs, each item escaped (EscapeStatusText):
-//   ORBECK card sync status 1
+//   ORBECK card sync status 2           (a status of version 1, without runs, is read alike)
 //   book    <the book's absolute file name>
 //   generation <n>                      raised by each status written
 //   pair    <file> <uid> <card fingerprint> <place> <record>
@@ -29,7 +29,7 @@ namespace orbeck {
 //
 // The journal file (kSyncJournalName) holds what a run is about to do, written and put on disk
 // before the run touches the book or a card, removed once the status of the result is written:
-//   ORBECK card sync journal 1
+//   ORBECK card sync journal 2
 //   generation <n>                      of the status it changes
 //   change  <from> [<file> <uid> <card fingerprint> <place> <record>]
 //   card    <file> <fingerprint before> [<bytes after>]   (no bytes: the card is deleted)
@@ -107,7 +107,8 @@ struct SyncJournal {
 };
 
 // Text for an item of a status or journal line: every byte below 32, '%' and every byte from
-// 127 up as '%' and two hex digits; blanks and the rest as they stand.
+// 127 up as '%' and two hex digits; a run of 4 to 255 blanks as "%_" and its length in two hex
+// digits (a record's fields are padded with blanks); fewer blanks and the rest as they stand.
 std::string EscapeStatusText(std::string_view text);
 // The text back; nothing for an item that is not so escaped.
 std::optional<std::string> UnescapeStatusText(std::string_view item);

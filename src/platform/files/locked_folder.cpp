@@ -139,7 +139,8 @@ LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::strin
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) FailOnFileIn(*this, name, errno, "cannot read it");
   if (!S_ISREG(info.st_mode)) return ReadOutcome::notFile;
-  // A byte more than its size, to see a file grown since the fstat and read on.
+  // A byte more than its size, to see a file grown since the fstat and read on. A read of a
+  // regular file that gives less than it was asked for has met the file's end.
   bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
@@ -148,7 +149,8 @@ LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::strin
     if (n < 0) FailOnFileIn(*this, name, errno, "cannot read it");
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (got < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);
   }
   bytes.resize(got);
   return ReadOutcome::read;
