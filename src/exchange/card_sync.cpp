@@ -126,28 +126,35 @@ std::string RewrittenCard(const KeptCard& card, const AddressRecord& cardRecord,
 
 struct FolderCard {
   std::string name;
-  std::string bytes;
+  std::string_view bytes;  // in FolderContents::bytes
   Fingerprint fingerprint;
   bool known = false;  // a pair of the status names it
 };
 
 struct FolderContents {
-  std::vector<std::string> names;   // every entry, sorted
+  const std::vector<std::string>* names = nullptr;  // every entry, sorted (LockedFolder::List)
   std::vector<FolderCard> cards;    // the .vcf files read, in name order
+  std::string bytes;                // the bytes of every card read, one after another
   std::unordered_set<std::string> leftAlone;  // .vcf names that could not be read
   bool HasName(const std::string& name) const {
-    return std::binary_search(names.begin(), names.end(), name);
+    return std::binary_search(names->begin(), names->end(), name);
   }
 };
 
 FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& messages) {
   FolderContents contents;
-  contents.names = folder.List();
-  for (const std::string& name : contents.names) {
+  contents.names = &folder.List();
+  contents.cards.reserve(contents.names->size());
+  std::vector<std::size_t> ends;  // of each card's bytes
+  ends.reserve(contents.names->size());
+  // On the heap from the start (never in the string itself), so that the cards' views into it
+  // stay valid as the contents move; room for a kilobyte a file, which costs no memory until
+  // it is written, so that the cards are seldom copied as they are read.
+  contents.bytes.reserve((contents.names->size() + 64) * 1024);
+  for (const std::string& name : *contents.names) {
     if (FormatOfFileName(name) != ExchangeFormat::vcf) continue;
-    FolderCard card{name, {}, {}, false};
     try {
-      switch (folder.Read(name, card.bytes)) {
+      switch (folder.ReadAppending(name, contents.bytes)) {
         case LockedFolder::ReadOutcome::missing:
           continue;
         case LockedFolder::ReadOutcome::notFile:
@@ -162,8 +169,15 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
       contents.leftAlone.insert(name);
       continue;
     }
+    contents.cards.push_back(FolderCard{name, {}, {}, false});
+    ends.push_back(contents.bytes.size());
+  }
+  std::size_t start = 0;
+  for (std::size_t c = 0; c < contents.cards.size(); ++c) {
+    FolderCard& card = contents.cards[c];
+    card.bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
     card.fingerprint = FingerprintOf(card.bytes);
-    contents.cards.push_back(std::move(card));
+    start = ends[c];
   }
   return contents;
 }

@@ -1,5 +1,6 @@
 #include "exchange/sync_status.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <span>
@@ -280,6 +281,7 @@ std::string JournalText(const SyncJournal& journal) {
 
 std::optional<SyncStatus> ParseStatus(std::string_view text) {
   SyncStatus status;
+  status.pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::string scratch;
   auto book = [&](std::span<const std::string_view> items) {
     if (items.size() != 2 || items[0] != "book") return false;
