@@ -55,11 +55,11 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
-  KeptCard kept;  // the card whole, to be written back
+  std::optional<KeptCard> kept;  // the card whole, to be written back: read when first wanted
 };
 
 // A file is a card of the folder when it holds one card, which can be kept whole to be written
-// back (not a UTF-16 file).
+// back (not a UTF-16 file, whose bytes are not the lines read).
 ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
   ParsedCard card;
   try {
@@ -81,17 +81,10 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
       card.problem = "holds more than one card";
       return card;
     }
-    // A kept card's lines are the file's bytes, which in a UTF-16 file are not the lines read.
-    ImportLog keptLog;
-    std::vector<KeptCard> kept;
-    if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
-      kept = ReadKeptCards(bytes, text, keptLog);
-    }
-    if (kept.size() != 1) {
+    if (file.codesetFinding().utf16) {
       card.problem = "cannot be kept as it stands to be written back (a UTF-16 file)";
       return card;
     }
-    card.kept = std::move(kept.front());
     card.ok = true;
   } catch (const PlatformFailure& failure) {
     card.problem = failure.what();
@@ -109,17 +102,6 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
     card.replace(card.find(line), line.size(), "\r\nUID:" + uid + "\r\n");
   }
   return card;
-}
-
-// The card file's bytes once the record's changes are on it: the card held cardRecord's fields
-// and is to hold record's. Only the properties of the fields that differ are rewritten; every
-// other property, the UID among them, stays byte for byte.
-std::string RewrittenCard(const KeptCard& card, const AddressRecord& cardRecord,
-                          const AddressRecord& record, const ExchangeText& text) {
-  const std::vector<CardField> replaced = ChangedCardFields(cardRecord, record);
-  std::string out;
-  AppendKeptCard(out, card, record, replaced, text);
-  return out;
 }
 
 // ----- The folder's files.
@@ -433,6 +415,12 @@ class Planner {
 
   FolderCard* CardNamed(const std::string& name);
   ParsedCard& Parsed(FolderCard& card);
+  // The card file's bytes once the record's changes are on it: the card held was's fields and
+  // is to hold record's; only the properties (and of N and ADR the components) of the fields
+  // that differ are rewritten, every other property, the UID among them, stays byte for byte.
+  // None when the card cannot be written back; problem then says why.
+  std::optional<std::string> Rewritten(FolderCard& card, const AddressRecord& was,
+                                       const AddressRecord& record, std::string& problem);
   // A file name and UID for a new card of the record, taken by none in the folder.
   std::pair<std::string, std::string> NewCardName(const AddressRecord& record);
   // The change to its pair that gives the record a new card, or none when it is marked.
@@ -451,7 +439,7 @@ class Planner {
 
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
-  std::unordered_map<std::string, ParsedCard> parsed_;
+  std::vector<std::optional<ParsedCard>> parsed_;  // of each of folder_.cards, once read
   // The UIDs and file names a new card must not take: those of the status's cards and of the
   // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
   // none new needs none.
@@ -471,9 +459,29 @@ FolderCard* Planner::CardNamed(const std::string& name) {
 }
 
 ParsedCard& Planner::Parsed(FolderCard& card) {
-  auto found = parsed_.find(card.name);
-  if (found == parsed_.end()) found = parsed_.emplace(card.name, ParseCard(card.bytes, text_)).first;
-  return found->second;
+  std::optional<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
+  if (!parsed) parsed = ParseCard(card.bytes, text_);
+  return *parsed;
+}
+
+std::optional<std::string> Planner::Rewritten(FolderCard& card, const AddressRecord& was,
+                                              const AddressRecord& record, std::string& problem) {
+  ParsedCard& parsed = Parsed(card);
+  if (!parsed.kept) {
+    ImportLog log;
+    std::vector<KeptCard> kept = ReadKeptCards(card.bytes, text_, log);
+    if (kept.size() != 1) {
+      problem = "cannot be kept as it stands to be written back";
+      return std::nullopt;
+    }
+    parsed.kept = std::move(kept.front());
+  }
+  std::string out;
+  if (!AppendKeptCard(out, *parsed.kept, was, record, text_)) {
+    problem = "its code set, Windows-1252, cannot hold the record's text";
+    return std::nullopt;
+  }
+  return out;
 }
 
 Planner::TakenNames& Planner::Taken() {
@@ -638,14 +646,16 @@ void Planner::DecidePair(std::size_t p) {
       SyncPair to{pair.file, pair.uid, pair.card, place, *record};
       if (edited(*record)) {
         const ParsedCard& parsed = Parsed(*file);
-        if (!parsed.ok) {
-          result_.messages.push_back(cardPath + ": " + parsed.problem + "; left alone, and " +
+        std::string problem = parsed.problem;
+        std::optional<std::string> card;
+        if (parsed.ok) card = Rewritten(*file, pair.record, *record, problem);
+        if (!card) {
+          result_.messages.push_back(cardPath + ": " + problem + "; left alone, and " +
                                      NameOf(*record) + "'s changes not written to it");
           return;
         }
-        std::string card = RewrittenCard(parsed.kept, pair.record, *record, text_);
-        to.card = FingerprintOf(card);
-        change.cards.push_back({pair.file, pair.card, std::move(card)});
+        to.card = FingerprintOf(*card);
+        change.cards.push_back({pair.file, pair.card, std::move(*card)});
         ++result_.counts.cardsWritten;
       }
       return keep(to);
@@ -709,17 +719,23 @@ void Planner::MergeCard(SyncChange change, const AddressRecord& base, const Addr
     Add(std::move(other));
     return;
   }
+  if (!SameCardContent(CardTextsOf(merged), onCard)) {
+    std::string problem;
+    std::optional<std::string> rewritten = Rewritten(file, card.record, merged, problem);
+    if (!rewritten) {
+      result_.messages.push_back(cardPath + ": " + problem + "; left alone, and " +
+                                 NameOf(record) + "'s changes not written to it");
+      return;
+    }
+    to.card = FingerprintOf(*rewritten);
+    change.cards.push_back({file.name, file.fingerprint, std::move(*rewritten)});
+    ++result_.counts.cardsWritten;
+  }
   if (merged != record) {
     change.records.push_back({place, FingerprintOf(record), merged});
     ++result_.counts.recordsChanged;
   }
   to.record = merged;
-  if (!SameCardContent(CardTextsOf(merged), onCard)) {
-    std::string rewritten = RewrittenCard(card.kept, card.record, merged, text_);
-    to.card = FingerprintOf(rewritten);
-    change.cards.push_back({file.name, file.fingerprint, std::move(rewritten)});
-    ++result_.counts.cardsWritten;
-  }
   change.to = to;
   Add(std::move(change));
 }
@@ -797,12 +813,14 @@ void Planner::TakeNewCards() {
     const std::size_t r = unpaired[pair.after];
     FolderCard& card = *cards[c];
     const ParsedCard& parsed = Parsed(card);
+    std::string problem;
+    std::optional<std::string> rewritten = Rewritten(card, parsed.record, records_[r], problem);
+    if (!rewritten) continue;  // taken in as a new card below, left as it is
     taken[c] = true;
     recordPaired_[r] = true;
     SyncChange change{std::nullopt, std::nullopt, {}, {}};
-    std::string rewritten = RewrittenCard(parsed.kept, parsed.record, records_[r], text_);
-    const Fingerprint fingerprint = FingerprintOf(rewritten);
-    change.cards.push_back({card.name, card.fingerprint, std::move(rewritten)});
+    const Fingerprint fingerprint = FingerprintOf(*rewritten);
+    change.cards.push_back({card.name, card.fingerprint, std::move(*rewritten)});
     ++result_.counts.cardsWritten;
     change.to = SyncPair{card.name, parsed.uid, fingerprint, static_cast<int>(r) + 1, records_[r]};
     Add(std::move(change));
@@ -834,6 +852,7 @@ void Planner::TakeNewRecords() {
 std::vector<SyncChange> Planner::Plan() {
   recordOfPair_.assign(status_.pairs.size(), std::nullopt);
   recordPaired_.assign(records_.size(), false);
+  parsed_.resize(folder_.cards.size());
   PairUnchangedRecords();
   PairChangedRecords();
   for (std::size_t p = 0; p < status_.pairs.size(); ++p) DecidePair(p);
