@@ -29,9 +29,11 @@ test:
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS) -E '^e2e\.'
 
-# Hundreds of SIGKILLs at random moments of the commands that write a book (make test runs 30).
+# Hundreds of SIGKILLs at random moments of the commands that write a book (make test runs 30),
+# and of a sync of a book and its folder (make test runs 24).
 crashtest: build
 	CRASH_KILLS=$${CRASH_KILLS:-300} bash tests/e2e/crash_test.sh $(BUILD)/orbeck
+	SYNC_KILLS=$${SYNC_KILLS:-300} bash tests/e2e/sync_kill_test.sh $(BUILD)/orbeck
 
 run: build
 	sh tools/prepare_run.sh run

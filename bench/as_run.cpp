@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <stdexcept>
+
+#include "core/address_record.h"
 
 #include "floor.h"
 #include "sample_books.h"
@@ -70,17 +73,67 @@ struct Books {
     }
   }
 
+  // The folder SYNCED/ as a sync of BOOK leaves it, for the sync figures, made when first
+  // wanted; and what one change on either side of it is: record kEditedRecord's first phone
+  // changed in the book (editedBook), which changes the one card cardName from syncedCard to
+  // editedCard, the same change as the phone makes it.
+  static constexpr int kEditedRecord = 1000;
+  std::string syncedStatus;
+  std::string cardName;
+  std::string syncedCard;
+  std::string editedCard;
+  std::string editedBook;
+
+  void MakeSyncedFolder(const std::string& orbeck) {
+    if (!syncedStatus.empty()) return;
+    WriteSynced("BOOK.ORK", book);
+    std::filesystem::create_directory("SYNCED");
+    ProcessMs({orbeck, "sync", "BOOK", "SYNCED/"}, "STDOUT.OUT");
+    syncedStatus = ReadWhole("SYNCED/.orbeck-sync.status");
+    std::map<std::string, std::string> cards;
+    for (const auto& entry : std::filesystem::directory_iterator("SYNCED")) {
+      cards[entry.path().string()] = ReadWhole(entry.path().string());
+    }
+    editedBook = book;
+    AddressRecord record;
+    const std::size_t at = (kEditedRecord - 1) * kRecordSize;
+    editedBook.copy(record.bytes.data(), kRecordSize, at);
+    record.Store(Field::phone1, "3055550112");
+    editedBook.replace(at, kRecordSize, record.bytes.data(), kRecordSize);
+    WriteSynced("BOOK.ORK", editedBook);
+    ProcessMs({orbeck, "sync", "BOOK", "SYNCED/"}, "STDOUT.OUT");
+    for (const auto& [name, bytes] : cards) {
+      if (name.ends_with(".vcf") && ReadWhole(name) != bytes) {
+        cardName = name;
+        syncedCard = bytes;
+        editedCard = ReadWhole(name);
+      }
+    }
+    if (cardName.empty()) throw std::runtime_error("the sync of an edited record wrote no card");
+  }
+
+  // SYNCED/ back as the sync of BOOK left it, and one change on a side: the book's record
+  // (editRecord) or its card on the phone (editCard). Done after Reset, which writes the book.
+  void ResetSyncedFolder(bool editRecord, bool editCard) {
+    if (editRecord) WriteSynced("BOOK.ORK", editedBook);
+    WriteSynced(cardName, editCard ? editedCard : syncedCard);
+    WriteSynced("SYNCED/.orbeck-sync.status", syncedStatus);
+  }
+
   // What every run of a command and of its floor starts from: the book as it was, on the disk
   // (so that no run's sync writes back the previous run's book), an empty book to import into,
-  // no output of an earlier run.
+  // no output of an earlier run, OTHER/ as another program left it.
   void Reset(bool marked) {
     WriteSynced("BOOK.ORK", marked ? halfMarked : book);
     WriteSynced("INTO.ORK", "");
     for (const char* file : {"BOOK.ASC", "OUT.ASC", "OUT.CSV", "OUT.VCF", "PRINTER.OUT",
-                             "LIST.OUT", "FLOOR.ORK"}) {
+                             "LIST.OUT", "FLOOR.ORK", "FLOOR.STATUS",
+                             "OTHER/.orbeck-sync.status", "OTHER/.orbeck-sync.journal"}) {
       std::filesystem::remove(file);
     }
-    for (const char* folder : {"OUTCARDS", "FLOORCARDS"}) std::filesystem::remove_all(folder);
+    for (const char* folder : {"OUTCARDS", "FLOORCARDS", "FIRSTCARDS"}) {
+      std::filesystem::remove_all(folder);
+    }
   }
 };
 
@@ -141,6 +194,10 @@ struct VerbCommand {
   std::function<std::vector<FloorStep>()> floor;
   bool onFolders = false;  // reads the folders of cards Books::MakeFolders makes
   int runs = kRuns;
+  // Run once before the first run, and after Books::Reset before each run of the verb and of
+  // its floor.
+  std::function<void()> setUp = [] {};
+  std::function<void()> prepare = [] {};
 };
 
 // The files in a folder and their bytes, its hidden files left out.
@@ -192,7 +249,7 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
       {"labels of every record to a printer file (J)", 1.5, "BOOK", {"j", kDown}, "\r", false,
        [&] { return fromBook(Kind::append, books.printer, SizeOf(books.printer)); }},
   };
-  const std::vector<VerbCommand> verbs = {
+  std::vector<VerbCommand> verbs = {
       {"orbeck export BOOK OUT.ASC", 1.5, {"export", "BOOK", "OUT.ASC"},
        [&] { return fromBook(Kind::replace, "OUT.ASC", SizeOf("OUT.ASC")); }},
       {"orbeck import INTO IN.ASC (an empty book)", 2, {"import", "INTO", "IN.ASC"},
@@ -232,6 +289,57 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
        },
        true},
   };
+  // The sync of BOOK and SYNCED/ with one change or none: each floor reads the book, every
+  // card file and the status once, and writes what must change: the card (a batch of one), the
+  // record (one write over the book's start, fdatasync), the status.
+  auto synced = [&](std::vector<FloorStep> writes) {
+    std::vector<FloorStep> steps = {{Kind::read, "BOOK.ORK"},
+                                    {Kind::readFolder, "SYNCED"},
+                                    {Kind::read, "SYNCED/.orbeck-sync.status"}};
+    steps.insert(steps.end(), writes.begin(), writes.end());
+    return steps;
+  };
+  auto newStatus = [](const std::string& folder) {
+    return FloorStep{Kind::replace, "FLOOR.STATUS", SizeOf(folder + "/.orbeck-sync.status")};
+  };
+  auto makeSynced = [&] { books.MakeSyncedFolder(orbeck); };
+  const std::vector<VerbCommand> syncs = {
+      {"orbeck sync BOOK SYNCED/ (nothing changed)", 1.5, {"sync", "BOOK", "SYNCED/"},
+       [&] { return synced({}); }, false, kRuns, makeSynced,
+       [&] { books.ResetSyncedFolder(false, false); }},
+      {"orbeck sync BOOK SYNCED/ (one record changed in the book)", 1.5,
+       {"sync", "BOOK", "SYNCED/"},
+       [&] {
+         return synced({{Kind::batch, "FLOORCARDS", books.editedCard.size(), 1},
+                        newStatus("SYNCED")});
+       },
+       false, kRuns, makeSynced, [&] { books.ResetSyncedFolder(true, false); }},
+      {"orbeck sync BOOK SYNCED/ (one card changed in the folder)", 1.5,
+       {"sync", "BOOK", "SYNCED/"},
+       [&] { return synced({{Kind::overwrite, "BOOK.ORK", kRecordSize}, newStatus("SYNCED")}); },
+       false, kRuns, makeSynced, [&] { books.ResetSyncedFolder(false, true); }},
+      // The first syncs: the floor writes as many card files, of their mean size, as one batch,
+      // or the book's records, and the status.
+      {"orbeck sync BOOK FIRSTCARDS/ (the first, into an empty folder; floor: the files "
+       "batched)",
+       2, {"sync", "BOOK", "FIRSTCARDS/"},
+       [&] {
+         const auto [files, bytes] = FilesAndBytes("FIRSTCARDS");
+         return std::vector<FloorStep>{{Kind::read, "BOOK.ORK"},
+                                       {Kind::batch, "FLOORCARDS", bytes / files, files},
+                                       newStatus("FIRSTCARDS")};
+       },
+       false, 5, [] {}, [] { std::filesystem::create_directory("FIRSTCARDS"); }},
+      {"orbeck sync INTO OTHER/ (the first, another program's cards into an empty book)", 2,
+       {"sync", "INTO", "OTHER/"},
+       [&] {
+         return std::vector<FloorStep>{{Kind::readFolder, "OTHER"},
+                                       {Kind::synced, "FLOOR.ORK", SizeOf("INTO.ORK")},
+                                       newStatus("OTHER")};
+       },
+       true, 5},
+  };
+  verbs.insert(verbs.end(), syncs.begin(), syncs.end());
 
   std::vector<Row> rows;
   for (const ScreenCommand& command : screen) {
@@ -252,9 +360,13 @@ std::vector<Row> CommandsAsRun(const std::string& orbeck, const std::string& flo
   for (const VerbCommand& command : verbs) {
     if (!wanted(command.figure)) continue;
     if (command.onFolders) books.MakeFolders(orbeck);
+    command.setUp();
     std::vector<std::string> args = {orbeck};
     args.insert(args.end(), command.args.begin(), command.args.end());
-    auto reset = [&] { books.Reset(false); };
+    auto reset = [&] {
+      books.Reset(false);
+      command.prepare();
+    };
     auto floor = [&](const std::vector<FloorStep>& steps) {
       std::vector<std::string> floorArgs = {floorBinary};
       for (std::string& arg : FloorArguments(steps)) floorArgs.push_back(std::move(arg));

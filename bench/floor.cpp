@@ -20,8 +20,8 @@
 namespace orbeck::bench {
 namespace {
 
-constexpr std::array<std::string_view, 8> kKindNames = {
-    "read", "load", "replace", "synced", "append", "write", "read-folder", "batch"};
+constexpr std::array<std::string_view, 9> kKindNames = {
+    "read", "load", "replace", "synced", "append", "write", "overwrite", "read-folder", "batch"};
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -122,11 +122,15 @@ void Run(const FloorStep& step, char* buffer, std::size_t bufferSize) {
     ::close(dirFd);
     return;
   }
-  const int flags = step.kind == Kind::append ? O_APPEND : O_TRUNC;
+  const int flags = step.kind == Kind::append      ? O_APPEND
+                    : step.kind == Kind::overwrite ? 0
+                                                   : O_TRUNC;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | flags | O_CLOEXEC, 0666);
   Check(fd >= 0, "open " + path);
   WriteOnce(fd, buffer, step.size, path);
-  if (step.kind == Kind::synced) Check(::fdatasync(fd) == 0, "fdatasync " + path);
+  if (step.kind == Kind::synced || step.kind == Kind::overwrite) {
+    Check(::fdatasync(fd) == 0, "fdatasync " + path);
+  }
   ::close(fd);
 }
 
@@ -216,6 +220,9 @@ std::string DescribeFloor(const std::vector<FloorStep>& steps) {
         break;
       case Kind::write:
         text += write + "to " + name + " (emptied)";
+        break;
+      case Kind::overwrite:
+        text += write + "over the start of " + name + " (the rest kept), fdatasync";
         break;
       case Kind::readFolder:
         text += "every file of " + name + "/ opened with openat, one fstat and one read each";

@@ -24,6 +24,7 @@ struct FloorStep {
     synced,   // one write to path (created or emptied), fdatasync
     append,   // one write appended to path
     write,    // one write to path (created or emptied)
+    overwrite,  // one write over the first size bytes of path (the rest kept), fdatasync
     // Every file of the folder path: opened in it (openat), one fstat, one read each.
     readFolder,
     // count files of size bytes into the folder path (made when missing): each one write to a

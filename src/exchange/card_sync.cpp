@@ -55,11 +55,11 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
-  KeptCard kept;  // the card whole, to be written back
+  std::optional<KeptCard> kept;  // the card whole, to be written back: read when first wanted
 };
 
 // A file is a card of the folder when it holds one card, which can be kept whole to be written
-// back (not a UTF-16 file).
+// back (not a UTF-16 file, whose bytes are not the lines read).
 ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
   ParsedCard card;
   try {
@@ -84,17 +84,10 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
       card.problem = "holds more than one card";
       return card;
     }
-    // A kept card's lines are the file's bytes, which in a UTF-16 file are not the lines read.
-    ImportLog keptLog;
-    std::vector<KeptCard> kept;
-    if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
-      kept = ReadKeptCards(bytes, text, keptLog);
-    }
-    if (kept.size() != 1) {
+    if (file.codesetFinding().utf16) {
       card.problem = "cannot be kept as it stands to be written back (a UTF-16 file)";
       return card;
     }
-    card.kept = std::move(kept.front());
     card.ok = true;
   } catch (const PlatformFailure& failure) {
     card.problem = failure.what();
@@ -114,43 +107,39 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
   return card;
 }
 
-// The card file's bytes once the record's changes are on it: the card held cardRecord's fields
-// and is to hold record's. Only the properties of the fields that differ are rewritten; every
-// other property, the UID among them, stays byte for byte.
-std::string RewrittenCard(const KeptCard& card, const AddressRecord& cardRecord,
-                          const AddressRecord& record, const ExchangeText& text) {
-  const std::vector<CardField> replaced = ChangedCardFields(cardRecord, record);
-  std::string out;
-  AppendKeptCard(out, card, record, replaced, text);
-  return out;
-}
-
 // ----- The folder's files.
 
 struct FolderCard {
   std::string name;
-  std::string bytes;
+  std::string_view bytes;  // in FolderContents::bytes
   Fingerprint fingerprint;
   bool known = false;  // a pair of the status names it
 };
 
 struct FolderContents {
-  std::vector<std::string> names;   // every entry, sorted
+  const std::vector<std::string>* names = nullptr;  // every entry, sorted (LockedFolder::List)
   std::vector<FolderCard> cards;    // the .vcf files read, in name order
+  std::string bytes;                // the bytes of every card read, one after another
   std::unordered_set<std::string> leftAlone;  // .vcf names that could not be read
   bool HasName(const std::string& name) const {
-    return std::binary_search(names.begin(), names.end(), name);
+    return std::binary_search(names->begin(), names->end(), name);
   }
 };
 
 FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& messages) {
   FolderContents contents;
-  contents.names = folder.List();
-  for (const std::string& name : contents.names) {
+  contents.names = &folder.List();
+  contents.cards.reserve(contents.names->size());
+  std::vector<std::size_t> ends;  // of each card's bytes
+  ends.reserve(contents.names->size());
+  // On the heap from the start (never in the string itself), so that the cards' views into it
+  // stay valid as the contents move; room for a kilobyte a file, which costs no memory until
+  // it is written, so that the cards are seldom copied as they are read.
+  contents.bytes.reserve((contents.names->size() + 64) * 1024);
+  for (const std::string& name : *contents.names) {
     if (FormatOfFileName(name) != ExchangeFormat::vcf) continue;
-    FolderCard card{name, {}, {}, false};
     try {
-      switch (folder.Read(name, card.bytes)) {
+      switch (folder.ReadAppending(name, contents.bytes)) {
         case LockedFolder::ReadOutcome::missing:
           continue;
         case LockedFolder::ReadOutcome::notFile:
@@ -165,8 +154,15 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
       contents.leftAlone.insert(name);
       continue;
     }
+    contents.cards.push_back(FolderCard{name, {}, {}, false});
+    ends.push_back(contents.bytes.size());
+  }
+  std::size_t start = 0;
+  for (std::size_t c = 0; c < contents.cards.size(); ++c) {
+    FolderCard& card = contents.cards[c];
+    card.bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
     card.fingerprint = FingerprintOf(card.bytes);
-    contents.cards.push_back(std::move(card));
+    start = ends[c];
   }
   return contents;
 }
@@ -422,6 +418,12 @@ class Planner {
 
   FolderCard* CardNamed(const std::string& name);
   ParsedCard& Parsed(FolderCard& card);
+  // The card file's bytes once the record's changes are on it: the card held was's fields and
+  // is to hold record's; only the properties (and of N and ADR the components) of the fields
+  // that differ are rewritten, every other property, the UID among them, stays byte for byte.
+  // None when the card cannot be written back; problem then says why.
+  std::optional<std::string> Rewritten(FolderCard& card, const AddressRecord& was,
+                                       const AddressRecord& record, std::string& problem);
   // A file name and UID for a new card of the record, taken by none in the folder.
   std::pair<std::string, std::string> NewCardName(const AddressRecord& record);
   // The change to its pair that gives the record a new card, or none when it is marked.
@@ -440,9 +442,16 @@ class Planner {
 
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
-  std::unordered_map<std::string, ParsedCard> parsed_;
-  std::unordered_set<std::string> uidsTaken_;
-  std::unordered_set<std::string> namesTaken_;
+  std::vector<std::optional<ParsedCard>> parsed_;  // of each of folder_.cards, once read
+  // The UIDs and file names a new card must not take: those of the status's cards and of the
+  // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
+  // none new needs none.
+  struct TakenNames {
+    std::unordered_set<std::string> uids;
+    std::unordered_set<std::string> files;
+  };
+  TakenNames& Taken();
+  std::optional<TakenNames> taken_;
   std::vector<SyncChange> changes_;
 };
 
@@ -453,19 +462,52 @@ FolderCard* Planner::CardNamed(const std::string& name) {
 }
 
 ParsedCard& Planner::Parsed(FolderCard& card) {
-  auto found = parsed_.find(card.name);
-  if (found == parsed_.end()) found = parsed_.emplace(card.name, ParseCard(card.bytes, text_)).first;
-  return found->second;
+  std::optional<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
+  if (!parsed) parsed = ParseCard(card.bytes, text_);
+  return *parsed;
+}
+
+std::optional<std::string> Planner::Rewritten(FolderCard& card, const AddressRecord& was,
+                                              const AddressRecord& record, std::string& problem) {
+  ParsedCard& parsed = Parsed(card);
+  if (!parsed.kept) {
+    ImportLog log;
+    std::vector<KeptCard> kept = ReadKeptCards(card.bytes, text_, log);
+    if (kept.size() != 1) {
+      problem = "cannot be kept as it stands to be written back";
+      return std::nullopt;
+    }
+    parsed.kept = std::move(kept.front());
+  }
+  std::string out;
+  if (!AppendKeptCard(out, *parsed.kept, was, record, text_)) {
+    problem = "its code set, Windows-1252, cannot hold the record's text";
+    return std::nullopt;
+  }
+  return out;
+}
+
+Planner::TakenNames& Planner::Taken() {
+  if (!taken_) {
+    taken_.emplace();
+    for (const SyncPair& pair : status_.pairs) {
+      if (!pair.HasCard()) continue;
+      taken_->uids.insert(pair.uid);
+      taken_->files.insert(pair.file);
+    }
+  }
+  return *taken_;
 }
 
 std::pair<std::string, std::string> Planner::NewCardName(const AddressRecord& record) {
   const std::string base = VCardUidOf(record, text_);
   std::string uid = base;
+  TakenNames& taken = Taken();
   for (int occurrence = 2;; ++occurrence) {
     const std::string name = uid + std::string(kCardExtension);
-    if (!uidsTaken_.contains(uid) && !namesTaken_.contains(name) && !folder_.HasName(name)) {
-      uidsTaken_.insert(uid);
-      namesTaken_.insert(name);
+    if (!taken.uids.contains(uid) && !taken.files.contains(name) && !folder_.HasName(name)) {
+      taken.uids.insert(uid);
+      taken.files.insert(name);
       return {name, uid};
     }
     uid = base + "-" + std::to_string(occurrence);
@@ -563,6 +605,11 @@ void Planner::DecidePair(std::size_t p) {
       state = CardState::leftAlone;
     }
   }
+  // Most pairs: neither side changed, and the record stands where it stood.
+  if (state == CardState::unchanged && record != nullptr && place == pair.place &&
+      *record == pair.record) {
+    return;
+  }
   SyncChange change{p, std::nullopt, {}, {}};
   const std::string cardPath = lockedFolder_.PathOf(pair.file);
   const CardTexts was = CardTextsOf(pair.record);
@@ -602,14 +649,16 @@ void Planner::DecidePair(std::size_t p) {
       SyncPair to{pair.file, pair.uid, pair.card, place, *record};
       if (edited(*record)) {
         const ParsedCard& parsed = Parsed(*file);
-        if (!parsed.ok) {
-          result_.messages.push_back(cardPath + ": " + parsed.problem + "; left alone, and " +
+        std::string problem = parsed.problem;
+        std::optional<std::string> card;
+        if (parsed.ok) card = Rewritten(*file, pair.record, *record, problem);
+        if (!card) {
+          result_.messages.push_back(cardPath + ": " + problem + "; left alone, and " +
                                      NameOf(*record) + "'s changes not written to it");
           return;
         }
-        std::string card = RewrittenCard(parsed.kept, pair.record, *record, text_);
-        to.card = FingerprintOf(card);
-        change.cards.push_back({pair.file, pair.card, std::move(card)});
+        to.card = FingerprintOf(*card);
+        change.cards.push_back({pair.file, pair.card, std::move(*card)});
         ++result_.counts.cardsWritten;
       }
       return keep(to);
@@ -673,17 +722,23 @@ void Planner::MergeCard(SyncChange change, const AddressRecord& base, const Addr
     Add(std::move(other));
     return;
   }
+  if (!SameCardContent(CardTextsOf(merged), onCard)) {
+    std::string problem;
+    std::optional<std::string> rewritten = Rewritten(file, card.record, merged, problem);
+    if (!rewritten) {
+      result_.messages.push_back(cardPath + ": " + problem + "; left alone, and " +
+                                 NameOf(record) + "'s changes not written to it");
+      return;
+    }
+    to.card = FingerprintOf(*rewritten);
+    change.cards.push_back({file.name, file.fingerprint, std::move(*rewritten)});
+    ++result_.counts.cardsWritten;
+  }
   if (merged != record) {
     change.records.push_back({place, FingerprintOf(record), merged});
     ++result_.counts.recordsChanged;
   }
   to.record = merged;
-  if (!SameCardContent(CardTextsOf(merged), onCard)) {
-    std::string rewritten = RewrittenCard(card.kept, card.record, merged, text_);
-    to.card = FingerprintOf(rewritten);
-    change.cards.push_back({file.name, file.fingerprint, std::move(rewritten)});
-    ++result_.counts.cardsWritten;
-  }
   change.to = to;
   Add(std::move(change));
 }
@@ -698,7 +753,7 @@ void Planner::TakeNewCards() {
                                  "; left alone");
       continue;
     }
-    uidsTaken_.insert(parsed.uid);
+    Taken().uids.insert(parsed.uid);
     cards.push_back(&card);
   }
   // A card whose content a record new to the sync holds is that record's.
@@ -761,12 +816,14 @@ void Planner::TakeNewCards() {
     const std::size_t r = unpaired[pair.after];
     FolderCard& card = *cards[c];
     const ParsedCard& parsed = Parsed(card);
+    std::string problem;
+    std::optional<std::string> rewritten = Rewritten(card, parsed.record, records_[r], problem);
+    if (!rewritten) continue;  // taken in as a new card below, left as it is
     taken[c] = true;
     recordPaired_[r] = true;
     SyncChange change{std::nullopt, std::nullopt, {}, {}};
-    std::string rewritten = RewrittenCard(parsed.kept, parsed.record, records_[r], text_);
-    const Fingerprint fingerprint = FingerprintOf(rewritten);
-    change.cards.push_back({card.name, card.fingerprint, std::move(rewritten)});
+    const Fingerprint fingerprint = FingerprintOf(*rewritten);
+    change.cards.push_back({card.name, card.fingerprint, std::move(*rewritten)});
     ++result_.counts.cardsWritten;
     change.to = SyncPair{card.name, parsed.uid, fingerprint, static_cast<int>(r) + 1, records_[r]};
     Add(std::move(change));
@@ -798,11 +855,7 @@ void Planner::TakeNewRecords() {
 std::vector<SyncChange> Planner::Plan() {
   recordOfPair_.assign(status_.pairs.size(), std::nullopt);
   recordPaired_.assign(records_.size(), false);
-  for (const SyncPair& pair : status_.pairs) {
-    if (!pair.HasCard()) continue;
-    uidsTaken_.insert(pair.uid);
-    namesTaken_.insert(pair.file);
-  }
+  parsed_.resize(folder_.cards.size());
   PairUnchangedRecords();
   PairChangedRecords();
   for (std::size_t p = 0; p < status_.pairs.size(); ++p) DecidePair(p);

@@ -1,5 +1,6 @@
 #include "exchange/sync_status.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <span>
@@ -9,6 +10,10 @@ namespace {
 
 constexpr std::string_view kStatusHeader = "ORBECK card sync status 1";
 constexpr std::string_view kJournalHeader = "ORBECK card sync journal 1";
+// A run of this many blanks or more (up to 255) is written "%_" and its length in two hex
+// digits: a record's fields are padded with blanks, which are most of its bytes.
+constexpr std::size_t kBlankRun = 4;
+constexpr std::size_t kLongestRun = 255;
 constexpr char kHex[] = "0123456789abcdef";
 
 void AppendHex(std::string& out, std::uint64_t value) {
@@ -41,11 +46,43 @@ std::optional<std::optional<Fingerprint>> FingerprintFrom(std::string_view text)
   return std::optional(Fingerprint{*size, *hash});
 }
 
-std::optional<AddressRecord> RecordFrom(std::string_view item) {
-  const std::optional<std::string> bytes = UnescapeStatusText(item);
-  if (!bytes || bytes->size() != kRecordSize) return std::nullopt;
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10); }
+
+// Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
+// escapes.
+bool AppendUnescaped(std::string& out, std::string_view item) {
+  for (std::size_t at = 0; at < item.size();) {
+    const std::size_t escape = std::min(item.find('%', at), item.size());
+    for (std::size_t i = at; i < escape; ++i) {
+      const auto byte = static_cast<unsigned char>(item[i]);
+      if (byte < 32 || byte >= 127) return false;
+    }
+    out.append(item.data() + at, escape - at);
+    if (escape == item.size()) break;
+    const bool run = escape + 1 < item.size() && item[escape + 1] == '_';
+    const std::size_t digits = escape + (run ? 2 : 1);
+    if (digits + 2 > item.size() || !IsHexDigit(item[digits]) || !IsHexDigit(item[digits + 1])) {
+      return false;
+    }
+    const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
+    if (run) {
+      if (value < kBlankRun) return false;
+      out.append(value, ' ');
+    } else {
+      out += static_cast<char>(value);
+    }
+    at = digits + 2;
+  }
+  return true;
+}
+
+// The record an item holds, unescaped through scratch.
+std::optional<AddressRecord> RecordFrom(std::string_view item, std::string& scratch) {
+  scratch.clear();
+  if (!AppendUnescaped(scratch, item) || scratch.size() != kRecordSize) return std::nullopt;
   AddressRecord record;
-  std::memcpy(record.bytes.data(), bytes->data(), kRecordSize);
+  std::memcpy(record.bytes.data(), scratch.data(), kRecordSize);
   return record;
 }
 
@@ -53,68 +90,122 @@ std::string_view BytesOfRecord(const AddressRecord& record) {
   return std::string_view(record.bytes.data(), record.bytes.size());
 }
 
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ') {
+      std::size_t run = 1;
+      while (run < kLongestRun && i + run < text.size() && text[i + run] == ' ') ++run;
+      if (run >= kBlankRun) {
+        out += "%_";
+        out += kHex[run >> 4];
+        out += kHex[run & 0xF];
+      } else {
+        out.append(run, ' ');
+      }
+      i += run - 1;
+    } else if (byte < 32 || byte >= 127 || c == '%') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
 // Appends the items, each escaped, tab-separated, and the line's end.
 void AppendLine(std::string& out, std::string_view kind, std::initializer_list<std::string_view> items) {
   out += kind;
   for (std::string_view item : items) {
     out += '\t';
-    out += EscapeStatusText(item);
+    AppendEscaped(out, item);
   }
   out += '\n';
 }
 
 void AppendPairItems(std::string& out, const SyncPair& pair) {
-  for (std::string_view item : {std::string_view(pair.file), std::string_view(pair.uid)}) {
-    out += '\t';
-    out += EscapeStatusText(item);
-  }
+  out += '\t';
+  AppendEscaped(out, pair.file);
+  out += '\t';
+  AppendEscaped(out, pair.uid);
   out += '\t';
   out += FingerprintText(pair.card);
   out += '\t';
   out += std::to_string(pair.place);
   out += '\t';
-  out += EscapeStatusText(BytesOfRecord(pair.record));
+  AppendEscaped(out, BytesOfRecord(pair.record));
 }
 
-// The lines of a text, each split at its tabs; nothing when the text does not end in a line
-// end (a text cut short).
-std::optional<std::vector<std::vector<std::string_view>>> LinesOf(std::string_view text) {
-  if (text.empty() || text.back() != '\n') return std::nullopt;
-  std::vector<std::vector<std::string_view>> lines;
+// Calls each(items) for each line of a text, its items split at its tabs, while each returns
+// true; false when one did not, or when the text does not end in a line end (a text cut short).
+template <typename Each>
+bool ForEachLine(std::string_view text, Each each) {
+  if (text.empty() || text.back() != '\n') return false;
+  std::vector<std::string_view> items;
   while (!text.empty()) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
-    std::vector<std::string_view>& items = lines.emplace_back();
+    items.clear();
     for (;;) {
       const auto tab = line.find('\t');
       items.push_back(line.substr(0, tab));
       if (tab == std::string_view::npos) break;
       line.remove_prefix(tab + 1);
     }
+    if (!each(std::span<const std::string_view>(items))) return false;
   }
-  return lines;
+  return true;
+}
+
+std::optional<std::string> Unescaped(std::string_view item) {
+  std::string out;
+  if (!AppendUnescaped(out, item)) return std::nullopt;
+  return out;
 }
 
 // The pair of five items: file, UID, card fingerprint, place, record.
-std::optional<SyncPair> PairFrom(std::span<const std::string_view> items) {
+std::optional<SyncPair> PairFrom(std::span<const std::string_view> items, std::string& scratch) {
   if (items.size() != 5) return std::nullopt;
-  SyncPair pair;
-  const auto file = UnescapeStatusText(items[0]);
-  const auto uid = UnescapeStatusText(items[1]);
+  const auto file = Unescaped(items[0]);
+  const auto uid = Unescaped(items[1]);
   const auto card = FingerprintFrom(items[2]);
   const auto place = NumberOf<int>(items[3]);
-  const auto record = RecordFrom(items[4]);
+  const auto record = RecordFrom(items[4], scratch);
   if (!file || !uid || !card || !place || !record || file->empty() != !card->has_value()) {
     return std::nullopt;
   }
-  return SyncPair{*file, *uid, *card, *place, *record};
+  return SyncPair{std::move(*file), std::move(*uid), *card, *place, *record};
 }
 
 // The generation line, the second of a status or journal.
-std::optional<std::uint64_t> GenerationFrom(const std::vector<std::string_view>& line) {
+std::optional<std::uint64_t> GenerationFrom(std::span<const std::string_view> line) {
   if (line.size() != 2 || line[0] != "generation") return std::nullopt;
   return NumberOf<std::uint64_t>(line[1]);
+}
+
+// Reads a status or journal text: its header line, its generation line, then
+// each line up to "end" through body, which returns false for a line it does not take.
+template <typename Head, typename Body>
+std::optional<std::uint64_t> ParseText(std::string_view text, std::string_view header,
+                                       std::size_t generationLine,
+                                       Head head, Body body) {
+  std::size_t line = 0;
+  bool ended = false;
+  std::optional<std::uint64_t> generation;
+  const bool whole = ForEachLine(text, [&](std::span<const std::string_view> items) {
+    const std::size_t at = line++;
+    if (ended) return false;
+    if (at == 0) return items.size() == 1 && items[0] == header;
+    if (at < generationLine) return head(items);
+    if (at == generationLine) return (generation = GenerationFrom(items)).has_value();
+    if (items.size() == 1 && items[0] == "end") return ended = true;
+    return body(items);
+  });
+  if (!whole || !ended) return std::nullopt;
+  return generation;
 }
 
 }  // namespace
@@ -128,41 +219,15 @@ Fingerprint FingerprintOf(std::string_view bytes) {
 std::string EscapeStatusText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte >= 127 || c == '%') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
+  AppendEscaped(out, text);
   return out;
 }
 
-std::optional<std::string> UnescapeStatusText(std::string_view item) {
-  std::string out;
-  out.reserve(item.size());
-  for (std::size_t i = 0; i < item.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(item[i]);
-    if (byte < 32 || byte >= 127) return std::nullopt;
-    if (item[i] != '%') {
-      out += item[i];
-      continue;
-    }
-    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    if (i + 2 >= item.size() || !hex(item[i + 1]) || !hex(item[i + 2])) return std::nullopt;
-    const auto value = NumberOf<unsigned>(item.substr(i + 1, 2), 16);
-    out += static_cast<char>(*value);
-    i += 2;
-  }
-  return out;
-}
+std::optional<std::string> UnescapeStatusText(std::string_view item) { return Unescaped(item); }
 
 std::string StatusText(const SyncStatus& status) {
   std::string out;
-  out.reserve(64 + status.pairs.size() * 400);
+  out.reserve(64 + status.pairs.size() * 200);
   out += kStatusHeader;
   out += '\n';
   AppendLine(out, "book", {status.book});
@@ -188,12 +253,12 @@ std::string JournalText(const SyncJournal& journal) {
     out += '\n';
     for (const CardWrite& card : change.cards) {
       out += "card\t";
-      out += EscapeStatusText(card.file);
+      AppendEscaped(out, card.file);
       out += '\t';
       out += FingerprintText(card.before);
       if (card.after) {
         out += '\t';
-        out += EscapeStatusText(*card.after);
+        AppendEscaped(out, *card.after);
       }
       out += '\n';
     }
@@ -203,7 +268,7 @@ std::string JournalText(const SyncJournal& journal) {
       out += '\t';
       out += FingerprintText(record.before);
       out += '\t';
-      out += EscapeStatusText(BytesOfRecord(record.after));
+      AppendEscaped(out, BytesOfRecord(record.after));
       out += '\n';
     }
   }
@@ -212,75 +277,71 @@ std::string JournalText(const SyncJournal& journal) {
 }
 
 std::optional<SyncStatus> ParseStatus(std::string_view text) {
-  const auto lines = LinesOf(text);
-  if (!lines || lines->size() < 4 || lines->front().size() != 1 ||
-      lines->front()[0] != kStatusHeader || lines->back().size() != 1 ||
-      lines->back()[0] != "end") {
-    return std::nullopt;
-  }
   SyncStatus status;
-  const auto& bookLine = (*lines)[1];
-  const auto book = bookLine.size() == 2 && bookLine[0] == "book" ? UnescapeStatusText(bookLine[1])
-                                                                  : std::nullopt;
-  const auto generation = GenerationFrom((*lines)[2]);
-  if (!book || !generation) return std::nullopt;
-  status.book = *book;
+  status.pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::string scratch;
+  auto book = [&](std::span<const std::string_view> items) {
+    if (items.size() != 2 || items[0] != "book") return false;
+    auto name = Unescaped(items[1]);
+    if (name) status.book = std::move(*name);
+    return name.has_value();
+  };
+  const auto generation =
+      ParseText(text, kStatusHeader, 2, book, [&](std::span<const std::string_view> items) {
+        if (items[0] != "pair") return false;
+        auto pair = PairFrom(items.subspan(1), scratch);
+        if (pair) status.pairs.push_back(std::move(*pair));
+        return pair.has_value();
+      });
+  if (!generation) return std::nullopt;
   status.generation = *generation;
-  for (std::size_t i = 3; i + 1 < lines->size(); ++i) {
-    const auto& items = (*lines)[i];
-    if (items[0] != "pair") return std::nullopt;
-    auto pair = PairFrom(std::span(items).subspan(1));
-    if (!pair) return std::nullopt;
-    status.pairs.push_back(std::move(*pair));
-  }
   return status;
 }
 
 std::optional<SyncJournal> ParseJournal(std::string_view text) {
-  const auto lines = LinesOf(text);
-  if (!lines || lines->size() < 3 || lines->front().size() != 1 ||
-      lines->front()[0] != kJournalHeader || lines->back().size() != 1 ||
-      lines->back()[0] != "end") {
-    return std::nullopt;
-  }
   SyncJournal journal;
-  const auto generation = GenerationFrom((*lines)[1]);
-  if (!generation) return std::nullopt;
-  journal.generation = *generation;
-  for (std::size_t i = 2; i + 1 < lines->size(); ++i) {
-    const auto& items = (*lines)[i];
+  std::string scratch;
+  auto none = [](std::span<const std::string_view>) { return false; };
+  const auto generation = ParseText(text, kJournalHeader, 1, none,
+                                    [&](std::span<const std::string_view> items) {
     if (items[0] == "change" && (items.size() == 2 || items.size() == 7)) {
       SyncChange& change = journal.changes.emplace_back();
       if (items[1] != "-") {
         const auto from = NumberOf<std::size_t>(items[1]);
-        if (!from) return std::nullopt;
+        if (!from) return false;
         change.from = *from;
       }
       if (items.size() == 7) {
-        change.to = PairFrom(std::span(items).subspan(2));
-        if (!change.to) return std::nullopt;
+        change.to = PairFrom(items.subspan(2), scratch);
+        if (!change.to) return false;
       }
-    } else if (items[0] == "card" && (items.size() == 3 || items.size() == 4) &&
-               !journal.changes.empty()) {
-      const auto file = UnescapeStatusText(items[1]);
+      return true;
+    }
+    if (items[0] == "card" && (items.size() == 3 || items.size() == 4) &&
+        !journal.changes.empty()) {
+      const auto file = Unescaped(items[1]);
       const auto before = FingerprintFrom(items[2]);
       std::optional<std::string> after;
       if (items.size() == 4) {
-        after = UnescapeStatusText(items[3]);
-        if (!after) return std::nullopt;
+        after = Unescaped(items[3]);
+        if (!after) return false;
       }
-      if (!file || !before) return std::nullopt;
-      journal.changes.back().cards.push_back({*file, *before, after});
-    } else if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
+      if (!file || !before) return false;
+      journal.changes.back().cards.push_back({*file, *before, std::move(after)});
+      return true;
+    }
+    if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
       const auto number = NumberOf<int>(items[1]);
       const auto before = FingerprintFrom(items[2]);
-      const auto after = RecordFrom(items[3]);
-      if (!number || !before || !after) return std::nullopt;
+      const auto after = RecordFrom(items[3], scratch);
+      if (!number || !before || !after) return false;
       journal.changes.back().records.push_back({*number, *before, *after});
-    } else {
-      return std::nullopt;
+      return true;
     }
-  }
+    return false;
+  });
+  if (!generation) return std::nullopt;
+  journal.generation = *generation;
   return journal;
 }
 

@@ -107,7 +107,8 @@ struct SyncJournal {
 };
 
 // Text for an item of a status or journal line: every byte below 32, '%' and every byte from
-// 127 up as '%' and two hex digits; blanks and the rest as they stand.
+// 127 up as '%' and two hex digits; a run of 4 to 255 blanks as "%_" and its length in two hex
+// digits (a record's fields are padded with blanks); fewer blanks and the rest as they stand.
 std::string EscapeStatusText(std::string_view text);
 // The text back; nothing for an item that is not so escaped.
 std::optional<std::string> UnescapeStatusText(std::string_view item);

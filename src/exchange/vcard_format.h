@@ -100,8 +100,9 @@ class VCardRecordReader {
   KeptCard kept_;
 };
 
-// The cards of a vCard file's text, each kept whole; a damaged card is not among them (log
-// says so).
+// The cards of a vCard file's text, each kept whole, read as an import reads a .vcf file (its
+// code set found by the same rule) and holding the code set found; a damaged card is not among
+// them (log says so).
 std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text,
                                     ImportLog& log);
 

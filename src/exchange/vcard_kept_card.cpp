@@ -1,9 +1,11 @@
 #include "exchange/vcard_kept_card.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "exchange/field_text.h"
+#include "platform/text/codeset.h"
 #include "exchange/vcard_syntax.h"
 #include "exchange/vcard_writer.h"
 
@@ -35,16 +37,41 @@ std::span<const Field> FieldsOf(CardField field) {
   return {};
 }
 
-// The value from its index-th component on (after index unescaped ';'); nothing when it has
-// fewer components.
-std::optional<std::string_view> ComponentsFrom(std::string_view value, std::size_t index) {
-  std::size_t at = 0;
-  for (std::size_t separators = 0; separators < index; ++at) {
-    if (at >= value.size()) return std::nullopt;
-    if (value[at] == '\\') ++at;
-    else if (value[at] == ';') ++separators;
+// The components of a structured value, split at each unescaped ';'.
+std::vector<std::string_view> ComponentsOf(std::string_view value) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] == '\\') {
+      ++at;
+    } else if (value[at] == ';') {
+      components.push_back(value.substr(start, at - start));
+      start = at + 1;
+    }
   }
-  return value.substr(std::min(at, value.size()));
+  components.push_back(value.substr(std::min(start, value.size())));
+  return components;
+}
+
+// A structured value made of fresh's components where take says so, and of old's elsewhere
+// (those past take too: N's prefix and suffix, ADR's country); fresh's where old has none.
+std::string MergedComponents(std::string_view fresh, std::string_view old,
+                             std::span<const bool> take) {
+  const std::vector<std::string_view> made = ComponentsOf(fresh);
+  const std::vector<std::string_view> kept = ComponentsOf(old);
+  std::string value;
+  for (std::size_t i = 0; i < std::max(made.size(), kept.size()); ++i) {
+    if (i > 0) value += ';';
+    const bool fromFresh = i < made.size() && (i >= kept.size() || (i < take.size() && take[i]));
+    value += fromFresh ? made[i] : kept[i];
+  }
+  return value;
+}
+
+// Whether text holds word at at, bounded by the text's ends, blanks, dots or commas.
+bool WordAt(std::string_view text, std::size_t at, std::size_t size) {
+  auto bound = [](char c) { return c == ' ' || c == '.' || c == ','; };
+  return (at == 0 || bound(text[at - 1])) && (at + size == text.size() || bound(text[at + size]));
 }
 
 // The parameters but ENCODING, CHARSET and VALUE, and 2.1's bare encodings: those of a value
@@ -74,9 +101,13 @@ std::string TextParameters(std::string_view parameters) {
 
 class CardWriteBack {
  public:
-  CardWriteBack(std::string& out, const KeptCard& card, const AddressRecord& record,
-                std::span<const CardField> replaced, const ExchangeText& text)
-      : out_(out), card_(card), fields_(record), replaced_(replaced), text_(text) {
+  CardWriteBack(std::string& out, const KeptCard& card, const AddressRecord& was,
+                const AddressRecord& record, std::span<const CardField> replaced,
+                const ExchangeText& text)
+      : out_(out), card_(card), was_(was), fields_(record), replaced_(replaced), text_(text) {
+    for (const CardProperty& property : card.properties) {
+      if (property.name == "N" && !oldName_) oldName_ = &property;
+    }
     std::string_view first;
     if (!card.properties.empty()) first = card.properties[0].bytes;
     lineEnd_ = first.ends_with("\r\n") ? "\r\n"
@@ -84,7 +115,8 @@ class CardWriteBack {
                : first.ends_with("\r") ? "\r"
                                        : "\r\n";
   }
-  void Write();
+  // False when a value could not be written in the card's code set.
+  bool Write();
 
  private:
   // The property of ORBECK's a line at the card's own depth is: N and FN of the names, the
@@ -98,10 +130,24 @@ class CardWriteBack {
   bool HoldsValue(Own own) const;
   // Appends the property's line with the record's value; old is the property it replaces.
   void AppendLine(Own own, const CardProperty* old);
+  // The value of the property as the record gives it, in the card's code set: of N and ADR
+  // only the components whose fields changed, the others old's.
+  std::string ValueOf(Own own, const CardProperty* old);
+  // Whether the field's text differs between was_ and the record.
+  bool Changed(Field field) const {
+    return field == Field::zipCode ? was_.zip() != fields_.zip() : was_[field] != fields_[field];
+  }
+  // Value (UTF-8) in the card's code set; notes a character it lacks.
+  std::string InCardCodeset(std::string value);
 
   std::string& out_;
   const KeptCard& card_;
+  const CardFieldTexts was_;
   const CardFieldTexts fields_;
+  const CardProperty* oldName_ = nullptr;  // the card's N
+  std::optional<CodesetConverter> toCard_;  // UTF-8 to Windows-1252 and back
+  std::optional<CodesetConverter> fromCard_;
+  bool lacking_ = false;  // a value held a character the card's code set lacks
   std::span<const CardField> replaced_;
   const ExchangeText& text_;
   std::string_view lineEnd_;
@@ -166,38 +212,8 @@ void CardWriteBack::AppendLine(Own own, const CardProperty* old) {
                                                   "TEL;TYPE=WORK:", "CATEGORIES:", "NOTE:"};
     line += kNames[static_cast<std::size_t>(own)];
   }
-  switch (own) {
-    case Own::n:
-      AppendNameValue(line, fields_, text_);
-      if (old != nullptr) {
-        if (const auto rest = ComponentsFrom(old->value, 3)) {  // the prefix and suffix
-          line.pop_back();
-          line += *rest;
-        }
-      }
-      break;
-    case Own::fn:
-      AppendFormattedNameValue(line, fields_, text_);
-      break;
-    case Own::adr:
-      AppendAddressValue(line, fields_, text_);
-      if (old != nullptr) {
-        if (const auto rest = ComponentsFrom(old->value, 6)) line += *rest;  // the country …
-      }
-      break;
-    case Own::tel1:
-    case Own::tel2:
-      AppendPhoneValue(line, fields_, own == Own::tel1 ? Field::phone1 : Field::phone2, text_);
-      break;
-    case Own::categories:
-      AppendCategoriesValue(line, fields_, text_);
-      break;
-    case Own::note:
-      AppendNoteValue(line, fields_, text_);
-      break;
-    case Own::none:
-      return;
-  }
+  if (own == Own::none) return;
+  line += ValueOf(own, old);
   EndContentLine(line, 0);
   if (lineEnd_ != "\r\n") {
     for (std::size_t at = 0; (at = line.find("\r\n", at)) != std::string::npos; at += lineEnd_.size()) {
@@ -208,7 +224,83 @@ void CardWriteBack::AppendLine(Own own, const CardProperty* old) {
   written_[static_cast<std::size_t>(own)] = true;
 }
 
-void CardWriteBack::Write() {
+std::string CardWriteBack::InCardCodeset(std::string value) {
+  if (card_.codeset != TextCodeset::windows1252 || IsAscii(value)) return value;
+  if (!toCard_) {
+    toCard_.emplace("WINDOWS-1252", "UTF-8");
+    fromCard_.emplace("UTF-8", "WINDOWS-1252");
+  }
+  std::string converted = toCard_->Convert(value);
+  if (fromCard_->Convert(converted) != value) lacking_ = true;
+  return converted;
+}
+
+std::string CardWriteBack::ValueOf(Own own, const CardProperty* old) {
+  std::string value;
+  switch (own) {
+    case Own::n:
+      AppendNameValue(value, fields_, text_);
+      break;
+    case Own::fn:
+      AppendFormattedNameValue(value, fields_, text_);
+      break;
+    case Own::adr:
+      AppendAddressValue(value, fields_, text_);
+      break;
+    case Own::tel1:
+    case Own::tel2:
+      AppendPhoneValue(value, fields_, own == Own::tel1 ? Field::phone1 : Field::phone2, text_);
+      break;
+    case Own::categories:
+      AppendCategoriesValue(value, fields_, text_);
+      break;
+    case Own::note:
+      AppendNoteValue(value, fields_, text_);
+      break;
+    case Own::none:
+      break;
+  }
+  value = InCardCodeset(std::move(value));
+  if (old == nullptr) return value;
+  // An encoded value's components are not text to keep: only what lies past the record's.
+  const bool plain = TextParameters(old->parameters) == old->parameters;
+  if (own == Own::n) {
+    const std::array<bool, 3> take = {!plain || Changed(Field::lastName),
+                                      !plain || Changed(Field::firstName),
+                                      !plain || Changed(Field::middleInitial)};
+    return MergedComponents(value, old->value, take);
+  }
+  if (own == Own::adr) {
+    const bool street = !plain || Changed(Field::address);
+    const std::array<bool, 6> take = {street, street, street, !plain || Changed(Field::city),
+                                      !plain || Changed(Field::state),
+                                      !plain || Changed(Field::zipCode)};
+    return MergedComponents(value, old->value, take);
+  }
+  if (own == Own::fn && plain && oldName_ != nullptr &&
+      TextParameters(oldName_->parameters) == oldName_->parameters) {
+    // Each changed name put in place of the old one FN holds, so that what else FN holds (a
+    // title, a longer given name than the record's) stays.
+    const std::vector<std::string_view> was = ComponentsOf(oldName_->value);
+    std::string fresh;
+    AppendNameValue(fresh, fields_, text_);
+    fresh = InCardCodeset(std::move(fresh));
+    const std::vector<std::string_view> now = ComponentsOf(fresh);
+    std::string formatted = old->value;
+    const Field names[] = {Field::lastName, Field::firstName, Field::middleInitial};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!Changed(names[i])) continue;
+      if (i >= was.size() || was[i].empty()) return value;
+      const std::size_t at = formatted.find(was[i]);
+      if (at == std::string::npos || !WordAt(formatted, at, was[i].size())) return value;
+      formatted.replace(at, was[i].size(), now[i]);
+    }
+    return formatted;
+  }
+  return value;
+}
+
+bool CardWriteBack::Write() {
   const std::vector<CardProperty>& properties = card_.properties;
   int depth = 0;
   for (std::size_t i = 0; i < properties.size(); ++i) {
@@ -231,6 +323,7 @@ void CardWriteBack::Write() {
     if (bound && property.name == "BEGIN") ++depth;
     if (bound && property.name == "END") --depth;
   }
+  return !lacking_;
 }
 
 }  // namespace
@@ -249,9 +342,13 @@ std::vector<CardField> ChangedCardFields(const AddressRecord& old, const Address
   return changed;
 }
 
-void AppendKeptCard(std::string& out, const KeptCard& card, const AddressRecord& record,
-                    std::span<const CardField> replaced, const ExchangeText& text) {
-  CardWriteBack(out, card, record, replaced, text).Write();
+bool AppendKeptCard(std::string& out, const KeptCard& card, const AddressRecord& was,
+                    const AddressRecord& record, const ExchangeText& text) {
+  const std::size_t start = out.size();
+  const std::vector<CardField> replaced = ChangedCardFields(was, record);
+  if (CardWriteBack(out, card, was, record, replaced, text).Write()) return true;
+  out.resize(start);
+  return false;
 }
 
 }  // namespace orbeck

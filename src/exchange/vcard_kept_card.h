@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/address_record.h"
+#include "platform/files/text_reader.h"
 
 namespace orbeck {
 
@@ -40,21 +41,31 @@ struct KeptCard {
   AddressRecord record;
   std::optional<std::size_t> address;                // the ADR the record's address came from
   std::array<std::optional<std::size_t>, 2> phones;  // the TELs of phone 1 and phone 2
+  // The code set of the card's text: UTF-8 or Windows-1252 (code page 437 for a card of ASCII
+  // alone, which is written as UTF-8).
+  TextCodeset codeset = TextCodeset::utf8;
 };
 
 // The card fields whose record fields differ between the two records, as a card holds them
 // (trailing blanks, zero bytes and Ctrl-Z aside), in the order of kCardFields.
 std::vector<CardField> ChangedCardFields(const AddressRecord& old, const AddressRecord& now);
 
-// Appends the card with the properties of the replaced fields holding the record's values as
-// VCardWriter writes them, every other property byte for byte. A replaced field's first
-// property keeps its place, group and parameters (but ENCODING, CHARSET and VALUE: the value is
-// written as 3.0 text in UTF-8), and of N and ADR the components ORBECK does not carry (N's
-// prefix and suffix, ADR's country); its other properties go. A replaced field the card has no
-// property of, and that holds a value, is added before the card's END as VCardWriter writes it;
-// a replaced field that holds no value loses its property (but N and FN, always written). New
-// lines end as the card's first line does.
-void AppendKeptCard(std::string& out, const KeptCard& card, const AddressRecord& record,
-                    std::span<const CardField> replaced, const ExchangeText& text);
+// Appends the card with the properties of the card fields that differ between was (the record
+// the card's values gave) and record holding the record's values as VCardWriter writes them,
+// every other property byte for byte. A replaced field's first property keeps its place, group
+// and parameters (but ENCODING, CHARSET and VALUE: the value is written as 3.0 text); its other
+// properties go. Of N and ADR only the components whose record fields differ are written
+// (N's family, given and additional names; ADR's street, city, region and postal code, the
+// street with the extended address and post office box it was read with), the others kept as
+// the card has them (a prefix, a suffix, the country, a longer text than the record holds); FN
+// gets each changed name in place of the old one it holds, or else the record's names. A value
+// in ENCODING or CHARSET keeps none of its components. A replaced field the card has no
+// property of, and that holds a value, is added before the card's END as VCardWriter writes
+// it; a replaced field that holds no value loses its property (but N and FN, always written).
+// New text is written in the card's code set, new lines end as the card's first line does.
+// Returns false, out as it was, when the card's code set (Windows-1252) lacks a character of
+// a value to be written.
+bool AppendKeptCard(std::string& out, const KeptCard& card, const AddressRecord& was,
+                    const AddressRecord& record, const ExchangeText& text);
 
 }  // namespace orbeck

@@ -546,6 +546,54 @@ TEST_F(CardSyncTest, AnEditInOrbeckKeepsWhatThePhoneAddedToTheCard) {
   EXPECT_EQ(Sync().counts, CardSyncCounts{});
 }
 
+// What the record cannot hold stays on the card through edits in ORBECK of the fields beside
+// it: a street and a given name longer than their fields, a name's prefix and suffix.
+TEST_F(CardSyncTest, AnEditInOrbeckKeepsTheCardsLongerTexts) {
+  const std::string street = "12345 Extraordinarily Long Boulevard West";  // 41 characters
+  const std::string given = "Maximiliano-Alexander-Bartholomew";
+  WriteBook({});
+  WriteFile("cards/long.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:long\r\nN:Smith;" + given +
+                                  ";;Dr.;Jr.\r\nFN:Dr. " + given + " Smith Jr.\r\nADR:;;" +
+                                  street + ";Miami;FL;33101;USA\r\nEND:VCARD\r\n");
+  ASSERT_EQ(Sync().counts, (CardSyncCounts{0, 0, 1, 0, 0, 0}));
+  Records book = Book();
+  book[0].Store(Field::city, "Orlando");
+  book[0].Store(Field::zipCode, "32801");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  std::string card = ReadFile("cards/long.vcf");
+  EXPECT_NE(card.find("\r\nADR:;;" + street + ";Orlando;FL;32801;USA\r\n"), std::string::npos)
+      << card;
+  book = Book();
+  book[0].Store(Field::lastName, "Jones");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  card = ReadFile("cards/long.vcf");
+  EXPECT_NE(card.find("\r\nN:Jones;" + given + ";;Dr.;Jr.\r\nFN:Dr. " + given + " Jones Jr.\r\n"),
+            std::string::npos) << card;
+  EXPECT_NE(card.find(street), std::string::npos) << card;
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
+// A phone's card in Windows-1252 stays in it when ORBECK changes a field of it.
+TEST_F(CardSyncTest, ACardInWindows1252StaysInIt) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:w\r\nN:M\xfcller;J\xfcrgen;;;\r\n"
+      "FN:J\xfcrgen M\xfcller\r\nADR:;;Hauptstra\xdf" "e 1;K\xf6ln;;50667;\r\nEND:VCARD\r\n";
+  WriteBook({});
+  WriteFile("cards/w.vcf", card);
+  ASSERT_EQ(Sync().counts, (CardSyncCounts{0, 0, 1, 0, 0, 0}));
+  Records book = Book();
+  ASSERT_EQ(book[0].Trimmed(Field::lastName), "M\x81ller");
+  book[0].Store(Field::city, "D\x81ren");
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  std::string expected = card;
+  expected.replace(expected.find("K\xf6ln"), 4, "D\xfcren");
+  EXPECT_EQ(ReadFile("cards/w.vcf"), expected);
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
 // A run killed after its journal, then the phone's change to a card the run was to rewrite:
 // the next run leaves that card to the phone, and merges both changes against what the last
 // whole sync knew.

@@ -58,5 +58,29 @@ TEST(SyncStatusTest, EscapedTextHoldsNoTabNorLineEnd) {
   EXPECT_FALSE(UnescapeStatusText("%AA"));  // written in lower case only
 }
 
+TEST(SyncStatusTest, RunsOfBlanksAreWrittenShort) {
+  const std::string blanks300(300, ' ');
+  EXPECT_EQ(EscapeStatusText("a   b    c"), "a   b%_04c");
+  EXPECT_EQ(EscapeStatusText(blanks300), "%_ff%_2d");
+  EXPECT_EQ(UnescapeStatusText("%_ff%_2d"), blanks300);
+  EXPECT_EQ(UnescapeStatusText("x%_10y"), "x" + std::string(16, ' ') + "y");
+  EXPECT_FALSE(UnescapeStatusText("%_03"));  // a run that short is written as it stands
+  EXPECT_FALSE(UnescapeStatusText("%_1"));
+  EXPECT_FALSE(UnescapeStatusText("%_"));
+  // A record, mostly blanks, takes less than half its bytes.
+  const AddressRecord record = test::FilledRecord({{Field::firstName, "Ann"}});
+  EXPECT_LT(EscapeStatusText(std::string_view(record.bytes.data(), kRecordSize)).size(),
+            kRecordSize / 2);
+}
+
+TEST(SyncStatusTest, AStatusOfAnotherVersionIsNotRead) {
+  const SyncPair pair{"a.vcf", "a", FingerprintOf("a"), 1, Awkward()};
+  std::string text = StatusText({"/b/WORK.ORK", 2, {pair}});
+  ASSERT_EQ(text.find("ORBECK card sync status 1\n"), 0u);
+  ASSERT_TRUE(ParseStatus(text));
+  text.replace(0, 25, "ORBECK card sync status 2");
+  EXPECT_FALSE(ParseStatus(text));
+}
+
 }  // namespace
 }  // namespace orbeck

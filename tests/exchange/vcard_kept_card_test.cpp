@@ -41,6 +41,11 @@ const std::string kKhardCard =
     "EMAIL;TYPE=home:ana@example.com\r\nFN:Ana N\xC3\xBA\xC3\xB1" "ez\r\n"
     "N:N\xC3\xBA\xC3\xB1" "ez;Ana;Q;Dr.;\r\nNOTE:line one\\nline two\r\nREV:20240101T120000Z\r\n"
     "TEL;TYPE=home,pref;VALUE=uri:tel:305-555-0147\r\nTEL;TYPE=cell:305-555-0150\r\nEND:VCARD\r\n";
+// Texts longer than the record's fields: a given name, a street.
+const std::string kLongCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dr. Maximiliano-Alexander-Bartholomew Smith Jr.\r\n"
+    "N:Smith;Maximiliano-Alexander-Bartholomew;;Dr.;Jr.\r\n"
+    "ADR:;;12345 Extraordinarily Long Boulevard West;Miami;FL;33101;\r\nEND:VCARD\r\n";
 const std::string kLineFeedCard =
     "BEGIN:VCARD\nVERSION:3.0\nFN:Bo Day\nN:Day;Bo;;;\nX-KEPT:1\nEND:VCARD\n";
 
@@ -53,14 +58,14 @@ std::string WrittenBack(const std::string& cards, const std::function<void(Addre
   for (const KeptCard& card : ReadKeptCards(cards, text, log)) {
     AddressRecord now = card.record;
     change(now);
-    AppendKeptCard(out, card, now, ChangedCardFields(card.record, now), text);
+    EXPECT_TRUE(AppendKeptCard(out, card, card.record, now, text));
   }
   EXPECT_FALSE(log.stopped());
   return out;
 }
 
 TEST(KeptCard, ForeignCardsWrittenBackUnchangedComeOutByteForByte) {
-  const std::string all = kPhoneCard + kMailCard + kKhardCard + kLineFeedCard;
+  const std::string all = kPhoneCard + kMailCard + kKhardCard + kLongCard + kLineFeedCard;
   EXPECT_EQ(WrittenBack(all, [](AddressRecord&) {}), all);
 }
 
@@ -109,7 +114,7 @@ TEST(KeptCard, WritesBackOnlyThePropertyOfAChangedField) {
          "item2.ADR;type=WORK;type=pref:;;9 Harbor Way;Tampa;GA;33601;USA\r\n"}}},
       {"the names: N keeps its prefix, FN follows", kKhardCard,
        [](AddressRecord& r) { r.Store(Field::lastName, "Lee"); },
-       {{"FN:Ana N\xC3\xBA\xC3\xB1" "ez\r\n", "FN:Ana Q. Lee\r\n"},
+       {{"FN:Ana N\xC3\xBA\xC3\xB1" "ez\r\n", "FN:Ana Lee\r\n"},
         {"N:N\xC3\xBA\xC3\xB1" "ez;Ana;Q;Dr.;\r\n", "N:Lee;Ana;Q;Dr.;\r\n"}}},
       {"the category cleared", kKhardCard, [](AddressRecord& r) { r.Store(Field::category, ""); },
        {{"CATEGORIES:Family,Friends\r\n", ""}}},
@@ -118,7 +123,25 @@ TEST(KeptCard, WritesBackOnlyThePropertyOfAChangedField) {
       {"an address with an extended part and a country", kKhardCard,
        [](AddressRecord& r) { r.Store(Field::zipCode, "341020000"); },
        {{"ADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n",
-         "ADR;TYPE=home:;;1420 Seagrape Dr Apt 4B;Naples;FL;34102-0000;USA\r\n"}}},
+         "ADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102-0000;USA\r\n"}}},
+      {"the street, its extended part with it", kKhardCard,
+       [](AddressRecord& r) { r.Store(Field::address, "1 Main St"); },
+       {{"ADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n",
+         "ADR;TYPE=home:;;1 Main St;Naples;FL;34102;USA\r\n"}}},
+      {"a street longer than the record's, the city changed", kLongCard,
+       [](AddressRecord& r) { r.Store(Field::city, "Orlando"); },
+       {{"ADR:;;12345 Extraordinarily Long Boulevard West;Miami;FL;33101;\r\n",
+         "ADR:;;12345 Extraordinarily Long Boulevard West;Orlando;FL;33101;\r\n"}}},
+      {"a given name longer than the record's, the last name changed", kLongCard,
+       [](AddressRecord& r) { r.Store(Field::lastName, "Jones"); },
+       {{"FN:Dr. Maximiliano-Alexander-Bartholomew Smith Jr.\r\n",
+         "FN:Dr. Maximiliano-Alexander-Bartholomew Jones Jr.\r\n"},
+        {"N:Smith;Maximiliano-Alexander-Bartholomew;;Dr.;Jr.\r\n",
+         "N:Jones;Maximiliano-Alexander-Bartholomew;;Dr.;Jr.\r\n"}}},
+      {"the given name changed: the record's", kLongCard,
+       [](AddressRecord& r) { r.Store(Field::firstName, "Max"); },
+       {{"FN:Dr. Maximiliano-Alexander-Bartholomew Smith Jr.\r\n", "FN:Dr. Max Smith Jr.\r\n"},
+        {"N:Smith;Maximiliano-Alexander-Bartholomew;;Dr.;Jr.\r\n", "N:Smith;Max;;Dr.;Jr.\r\n"}}},
       {"a note the card lacks, in its line ends", kLineFeedCard,
        [](AddressRecord& r) { r.Store(Field::comment1, "hi"); }, {{"END:VCARD\n", "NOTE:hi\nEND:VCARD\n"}}},
       {"a work phone the card lacks", kLineFeedCard,
@@ -134,6 +157,32 @@ TEST(KeptCard, WritesBackOnlyThePropertyOfAChangedField) {
     }
     EXPECT_EQ(WrittenBack(c.card, c.change), expected) << c.name;
   }
+}
+
+// A card in Windows-1252 is read in it, and its new text written in it: the card is never of
+// two code sets. A character Windows-1252 lacks leaves the card unwritten.
+TEST(KeptCard, ACardInWindows1252IsWrittenBackInIt) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xfcller;J\xfcrgen;;;\r\nFN:J\xfcrgen M\xfcller\r\n"
+      "ADR:;;Hauptstra\xdf" "e 1;K\xf6ln;;50667;\r\nEND:VCARD\r\n";
+  const ExchangeText text;
+  ImportLog log;
+  const std::vector<KeptCard> kept = ReadKeptCards(card, text, log);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].codeset, TextCodeset::windows1252);
+  EXPECT_EQ(kept[0].record.Raw(Field::city).substr(0, 4), "K\x94ln");  // code page 437's ö
+  AddressRecord now = kept[0].record;
+  now.Store(Field::city, "D\x81sseldorf");  // ü
+  std::string out;
+  ASSERT_TRUE(AppendKeptCard(out, kept[0], kept[0].record, now, text));
+  std::string expected = card;
+  expected.replace(expected.find("K\xf6ln"), 4, "D\xfcsseldorf");
+  EXPECT_EQ(out, expected);
+
+  now.Store(Field::city, "\xe0lpha");  // code page 437's alpha, which Windows-1252 lacks
+  out = "kept";
+  EXPECT_FALSE(AppendKeptCard(out, kept[0], kept[0].record, now, text));
+  EXPECT_EQ(out, "kept");
 }
 
 TEST(ChangedCardFields, NamesTheFieldsOfEachChangedCardField) {

@@ -129,6 +129,12 @@ void LockedFolder::ReadNames() {
 
 LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::string& bytes) const {
   bytes.clear();
+  return ReadAppending(name, bytes);
+}
+
+LockedFolder::ReadOutcome LockedFolder::ReadAppending(const std::string& name,
+                                                      std::string& bytes) const {
+  const std::size_t start = bytes.size();
   UniqueFd file(::openat(fd_.get(), name.c_str(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) {
@@ -139,16 +145,22 @@ LockedFolder::ReadOutcome LockedFolder::Read(const std::string& name, std::strin
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) FailOnFileIn(*this, name, errno, "cannot read it");
   if (!S_ISREG(info.st_mode)) return ReadOutcome::notFile;
-  // A byte more than its size, to see a file grown since the fstat and read on.
-  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t got = 0;
+  // A byte more than its size, to see a file grown since the fstat and read on. A read of a
+  // regular file that gives less than it was asked for has met the file's end.
+  bytes.resize(start + static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t got = start;
   for (;;) {
     const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailOnFileIn(*this, name, errno, "cannot read it");
+    if (n < 0) {
+      const int error = errno;
+      bytes.resize(start);
+      FailOnFileIn(*this, name, error, "cannot read it");
+    }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (got < bytes.size()) break;
+    bytes.resize(start + (bytes.size() - start) * 2);
   }
   bytes.resize(got);
   return ReadOutcome::read;
@@ -192,6 +204,15 @@ void FolderBatch::Discard() {
 // the file system as a whole (since Linux 5.8; before, not at all), so such a failure names
 // the folder, not the card, and it also writes back what other programs left pending on the
 // same file system. A full disk or a failed write is still met at each file's write, naming it.
+// A batch of a few files (a sync's status, its journal, the cards of a few changes) is put on
+// disk by an fdatasync of each instead, which names the file that failed and waits for nothing
+// else on the file system: its cost is of the order of one syncfs, and the run makes several.
+constexpr std::size_t kFewFiles = 4;
+
+void FolderBatch::Close(UniqueFd& fd, const std::string& name) {
+  if (fd && ::close(fd.release()) != 0) FailOnFileIn(folder_, name, errno, "not written");
+}
+
 void FolderBatch::Write(const std::string& name, std::string_view bytes) {
   std::string temp = "." + name + std::string(kTempMark) + std::string(kTempSuffix, 'X');
   UniqueFd fd;
@@ -212,7 +233,7 @@ void FolderBatch::Write(const std::string& name, std::string_view bytes) {
     if (error != EEXIST) break;
   }
   if (!fd) FailOnFileIn(folder_, name, error, "cannot make its new file");
-  pending_.push_back({name, std::move(temp)});
+  pending_.push_back({name, std::move(temp), {}});
   // The mode of the regular file it replaces; a link under the name is not followed.
   struct stat old {};
   unsigned mode = newMode_;
@@ -221,14 +242,29 @@ void FolderBatch::Write(const std::string& name, std::string_view bytes) {
     mode = old.st_mode & 07777;
   }
   error = ::fchmod(fd.get(), mode) != 0 ? errno : WriteAll(fd.get(), bytes);
-  if (error == 0 && ::close(fd.release()) != 0) error = errno;
   if (error != 0) FailOnFileIn(folder_, name, error, "not written");
+  if (pending_.size() <= kFewFiles) {
+    pending_.back().fd = std::move(fd);
+    return;
+  }
+  Close(fd, name);
+  if (pending_.size() == kFewFiles + 1) {  // a batch of many: syncfs puts it on disk
+    for (Pending& file : pending_) Close(file.fd, file.name);
+  }
 }
 
 void FolderBatch::Remove(const std::string& name) { removals_.push_back(name); }
 
 void FolderBatch::Commit() {
-  if (!pending_.empty() && ::syncfs(folder_.fd()) != 0) {
+  if (pending_.size() <= kFewFiles) {
+    for (Pending& file : pending_) {
+      if (::fdatasync(file.fd.get()) != 0) {
+        FailOnFileIn(folder_, file.name, errno,
+                     "its new file could not be put on disk; none was put in place");
+      }
+      Close(file.fd, file.name);
+    }
+  } else if (::syncfs(folder_.fd()) != 0) {
     throw PlatformFailure(ErrorMessage(errno) + ": " + folder_.PathOf("") +
                           " (its new files could not be put on disk; none was put in place)");
   }

@@ -56,6 +56,9 @@ class LockedFolder {
   // directory, a FIFO, a device; missing for a name gone since the list. Fails on any other
   // error, naming the file.
   ReadOutcome Read(const std::string& name, std::string& bytes) const;
+  // The same, the file's bytes appended to what bytes holds (many small files read into one
+  // buffer); on any outcome but read, bytes is as it was.
+  ReadOutcome ReadAppending(const std::string& name, std::string& bytes) const;
 
  private:
   LockedFolder(std::string path, UniqueFd fd, UniqueFd lock)
@@ -76,7 +79,8 @@ class LockedFolder {
 // mix. An error anywhere before the renames (a full disk, a write that fails) renames and
 // removes nothing, and the batch's temporary files are removed. Temporary files are removed by
 // a verb ended by a signal (RemoveInFolderOnTermination), and those a kill leaves by the next
-// LockedFolder::Open. The batch is put on disk by one syncfs (see locked_folder.cpp for why).
+// LockedFolder::Open. The batch is put on disk by one syncfs, a batch of few files by an
+// fdatasync of each (see locked_folder.cpp for why).
 // A new file gets the permission bits a new file gets (NewFilePermissions, found once per
 // batch), a file that replaces a regular one that file's bits; a mode is never taken through
 // a link (a link under the name is replaced by the file, not followed).
@@ -107,7 +111,10 @@ class FolderBatch {
   struct Pending {
     std::string name;
     std::string temp;  // the new file, to be renamed to name
+    UniqueFd fd;       // the new file, held open while the batch is of few files
   };
+  // Closes a new file, failing as a write of name that failed.
+  void Close(UniqueFd& fd, const std::string& name);
   void Discard();
 
   const LockedFolder& folder_;

@@ -131,6 +131,25 @@ TEST_F(LockedFolderTest, ABatchReplacesFilesWholeAndNeverThroughALink) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
+// A batch of a few files is put on disk file by file, one of many by the file system at once:
+// both put every file in place whole.
+TEST_F(LockedFolderTest, BatchesOfFewAndOfManyFilesPutEachInPlace) {
+  for (const int count : {1, 4, 5, 40}) {
+    fs::remove_all("cards");
+    fs::create_directory("cards");
+    {
+      const LockedFolder folder = LockedFolder::Open("cards", LockedFolder::Use::write);
+      FolderBatch batch(folder);
+      for (int i = 0; i < count; ++i) batch.Write(std::to_string(i) + ".vcf", std::to_string(i));
+      batch.Commit();
+    }
+    EXPECT_EQ(Names("cards").size(), static_cast<std::size_t>(count) + 1) << count;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(ReadFile("cards/" + std::to_string(i) + ".vcf"), std::to_string(i)) << count;
+    }
+  }
+}
+
 // A file the batch cannot write (here past the file-size limit, as a full disk refuses one)
 // fails naming it, and the batch then renames and removes nothing and leaves no new file.
 TEST_F(LockedFolderTest, AFailedBatchChangesNothing) {
