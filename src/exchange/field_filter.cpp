@@ -117,6 +117,12 @@ std::string FoldedCp437(std::string_view text) {
 
 FieldFilter::FieldFilter(std::vector<Field> fields, std::string text, bool anyField)
     : fields_(std::move(fields)), text_(std::move(text)), folded_(FoldedSought(text_)) {
+  // An import stores a letter code page 437 lacks in one case only (Ÿ) as its plain form: the
+  // text as an import would store it is sought too.
+  if (LacksCp437Characters(text_)) {
+    std::string stored = FoldedUtf8(Cp437Transliterator().Transliterate(text_).text);
+    if (stored != folded_) storedFolded_ = std::move(stored);
+  }
   const bool digitsAlone = DigitsAndPunctuationOnly(text_);
   if (anyField ? digitsAlone : !DigitsOf(text_).empty()) phoneDigits_ = PhoneDigitsSought(text_);
   if (digitsAlone) zipDigits_ = DigitsOf(text_);
@@ -130,7 +136,9 @@ bool FieldFilter::FieldMatches(const AddressRecord& record, Field field) const {
   if (field == Field::zipCode && zipDigits_) {
     return DigitsOf(value).find(*zipDigits_) != std::string::npos;
   }
-  return FoldedCp437(value).find(folded_) != std::string::npos;
+  const std::string folded = FoldedCp437(value);
+  return folded.find(folded_) != std::string::npos ||
+         (storedFolded_ && folded.find(*storedFolded_) != std::string::npos);
 }
 
 bool FieldFilter::Matches(const AddressRecord& record) const {

@@ -35,6 +35,8 @@ class FieldFilter {
   // text_ composed (NFC) and case-folded, then transliterated where code page 437 lacks a
   // character of it
   std::string folded_;
+  // The text as an import stores it, folded, where that differs: "HAY" for "HAŸ"
+  std::optional<std::string> storedFolded_;
   std::optional<std::string> phoneDigits_;  // the digits a phone is sought by; none: its text
   std::optional<std::string> zipDigits_;    // the digits a zip is sought by; none: its text
 };

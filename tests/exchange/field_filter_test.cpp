@@ -73,6 +73,9 @@ TEST(FieldFilter, FoldsLetterCaseOverUnicodeOnTheFilterAndTheRecord) {
       {"Petrova", "ПЕТРОВА", true},
       {"Petrova", "Петров", true},
       {"Demetres", "Δημήτρης", true},
+      {"HAY", "HAŸ", true},                               // as an import stores HAŸ
+      {"NU\xa5\x45Z", "núñez", false},                   // NUÑEZ holds no ú
+      {"NU\xa5\x45Z", "NÚÑEZ", true},                    // as an import stores NÚÑEZ
   };
   for (const auto& c : kCases) {
     const AddressRecord record = test::MakeRecord({{Field::lastName, c.stored}});
