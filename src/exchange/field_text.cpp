@@ -289,7 +289,6 @@ std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long l
 std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
                                          std::string& converted, ImportLog& log,
                                          long line) const {
-  if (IsAscii(item)) return item;
   if (fileCodeset == TextCodeset::windows1252) {
     converted = FromUtf8(windows1252ToUtf8_.Convert(item), log, line);
     return converted;

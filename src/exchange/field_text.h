@@ -183,8 +183,13 @@ class ExchangeText {
   // common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset, std::string& converted,
                             ImportLog& log, long line) const {
-    return fileCodeset == TextCodeset::cp437 ? item
-                                             : FromOther(item, fileCodeset, converted, log, line);
+    return PassesUnconverted(item, fileCodeset) ? item
+                                                : FromOther(item, fileCodeset, converted, log, line);
+  }
+  // Whether FromFile hands the item back as it is: an item of a code page 437 file, or of bytes
+  // below 128.
+  static bool PassesUnconverted(std::string_view item, TextCodeset fileCodeset) {
+    return fileCodeset == TextCodeset::cp437 || IsAscii(item);
   }
 
  private:

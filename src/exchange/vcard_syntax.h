@@ -76,15 +76,43 @@ std::optional<std::string_view> AppendUnescaped(std::string_view value, std::str
 // A text value with its escapes resolved, into out; whether it held an escape.
 bool Unescape(std::string_view value, std::string& out);
 
-// A structured value (N, ADR) split at each unescaped ';', escapes resolved; the strings of its
-// components are kept from value to value, so that a card needs no allocation.
+// A structured value (N, ADR) split at each unescaped ';', escapes resolved. Its components are
+// kept one after another in one string, from value to value, so that a card needs no
+// allocation.
 struct StructuredValue {
   void Assign(std::string_view value);
   std::string_view operator[](std::size_t i) const;  // empty past the last
-  std::vector<std::string> parts;  // the first count of them
+  // Replaces each component, in order, by what convert(std::string& component) makes of it.
+  template <typename Convert>
+  void ConvertEach(Convert convert);
   std::size_t count = 0;
   bool escaped = false;  // the value held an escape
+
+ private:
+  void End() {  // ends the component text_ holds last
+    if (count == ends_.size()) ends_.emplace_back();
+    ends_[count++] = text_.size();
+    text_ += ';';
+  }
+  std::string text_;  // each component followed by a ';' that is no part of it
+  std::vector<std::size_t> ends_;  // where each component ends in text_: the first count
 };
+
+template <typename Convert>
+void StructuredValue::ConvertEach(Convert convert) {
+  std::string converted;
+  std::string part;
+  std::size_t start = 0;  // of the component in text_
+  for (std::size_t i = 0; i < count; ++i) {
+    part.assign(text_, start, ends_[i] - start);
+    start = ends_[i] + 1;
+    convert(part);
+    converted += part;
+    ends_[i] = converted.size();
+    converted += ';';
+  }
+  text_.swap(converted);
+}
 
 // Reads a vCard file's logical lines: a line that starts with a blank or tab continues the one
 // before (folding), and so does the line after one of a quoted-printable value that ends in
