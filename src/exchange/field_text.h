@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -28,7 +29,9 @@ inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
 // Whether text holds nothing but blanks and tabs: an item or value that says nothing.
 inline bool IsBlankText(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
+  // A loop of its own: most texts end the look at their first character, which
+  // find_first_not_of looks up in its set by a call.
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 // Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the

@@ -26,7 +26,6 @@ struct CardValues {
     std::string value;  // the phone text handed to the phone field
     std::string group;  // "ITEM1" of item1.TEL, upper case
     VCardTypes types;
-    std::string label;  // what a comment field keeping it names it
     std::size_t property = 0;  // its place among the card's properties
   };
   struct Address {

@@ -22,6 +22,13 @@ constexpr std::array<NameByte, 256> kNameBytes = [] {
   return kinds;
 }();
 
+// Where c first stands in text, or npos: a search of a few bytes, looked at in a loop without
+// the call string_view::find makes.
+std::size_t ShortFind(std::string_view text, char c) {
+  const auto at = std::find(text.begin(), text.end(), c);
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
 }  // namespace
 
 ContentLine ParseContentLine(std::string_view line, std::string& name) {
@@ -116,14 +123,14 @@ ContentParameters ParametersOf(std::string_view parameters) {
   ContentParameters read;
   auto eachOf = [](std::string_view list, auto take) {  // the items of a comma-separated list
     for (;;) {
-      const auto comma = list.find(',');
+      const auto comma = ShortFind(list, ',');
       if (comma == std::string_view::npos) return take(list);
       take(list.substr(0, comma));
       list.remove_prefix(comma + 1);
     }
   };
   auto takeParam = [&read, &eachOf](std::string_view param) {  // one parameter, unquoted
-    const auto equals = param.find('=');
+    const auto equals = ShortFind(param, '=');
     if (equals == std::string_view::npos) {
       if (SameWordInAnyCase(param, "QUOTED-PRINTABLE")) read.quotedPrintable = true;
       eachOf(param, [&read](std::string_view word) { AddType(read.types, word); });
@@ -145,10 +152,10 @@ ContentParameters ParametersOf(std::string_view parameters) {
   };
   if (parameters.empty()) return read;
   parameters.remove_prefix(1);  // the ';' before the first
-  if (parameters.find('"') == std::string_view::npos) {
+  if (ShortFind(parameters, '"') == std::string_view::npos) {
     // Most often no quotes: the parameters are the runs between the ';', taken as they stand.
     for (;;) {
-      const auto semicolon = parameters.find(';');
+      const auto semicolon = ShortFind(parameters, ';');
       takeParam(parameters.substr(0, semicolon));
       if (semicolon == std::string_view::npos) return read;
       parameters.remove_prefix(semicolon + 1);

@@ -532,7 +532,7 @@ bool TextReader::TakeLineInChunk(std::string_view& line) {
   return true;
 }
 
-bool TextReader::ReadLine(std::string_view& line) {
+bool TextReader::ReadLineCopied(std::string_view& line) {
   if (Peek() == kEnd) return false;
   if (TakeLineInChunk(line)) return true;
   lineCopy_.clear();
