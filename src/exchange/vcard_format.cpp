@@ -213,7 +213,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
         property == Property::agent || property == Property::file) {
       continue;
     }
-    const ContentParameters parameters = ParametersOf(parsed.parameters);
+    const ContentParameters& parameters = parameters_.Of(parsed.parameters);
     // Most values need no conversion: the file is in code page 437, or the value in ASCII.
     const bool converted = parameters.quotedPrintable ||
                            !ExchangeText::PassesUnconverted(parsed.value, file.codeset());

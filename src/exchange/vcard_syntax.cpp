@@ -177,6 +177,18 @@ ContentParameters ParametersOf(std::string_view parameters) {
   return read;
 }
 
+const ContentParameters& ParametersMemo::Of(std::string_view parameters) {
+  if (parameters.empty()) return none_;
+  for (const Read& kept : read_) {
+    if (kept.parameters == parameters) return kept.read;
+  }
+  Read& replaced = read_[next_];
+  next_ = (next_ + 1) % read_.size();
+  replaced.parameters.assign(parameters);
+  replaced.read = ParametersOf(parameters);
+  return replaced.read;
+}
+
 bool IsQuotedPrintable(std::string_view line) {
   return UpperAscii(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
 }
@@ -249,9 +261,11 @@ void StructuredValue::Assign(std::string_view value) {
   // Most values hold no escape: their components are then the runs between the ';', the
   // value copied once.
   text_.assign(value);
-  for (std::size_t at = text_.find(';'); at != std::string::npos; at = text_.find(';', at + 1)) {
+  const auto begin = text_.begin();
+  for (auto at = std::find(begin, text_.end(), ';'); at != text_.end();
+       at = std::find(at + 1, text_.end(), ';')) {
     if (count == ends_.size()) ends_.emplace_back();
-    ends_[count++] = at;
+    ends_[count++] = static_cast<std::size_t>(at - begin);
   }
   End();
 }
@@ -283,16 +297,19 @@ bool ContentLineReader::Next(TextReader& file, std::string_view& line, long& lin
     rawStart_ = sourceAt_;
     if (!ReadPhysical(file, line)) return false;
   }
+  rawEnd_ = sourceAt_;
   // A line that starts with a blank or tab continues the one before (folding), and so does
   // the line after one of a quoted-printable value that ends in '=' (a soft line break: the
   // '=' goes, the next line is taken whole). Both are rare, so a line is copied only when
   // another continues it.
-  auto folded = [&file] { return file.PeekCharacter() == ' ' || file.PeekCharacter() == '\t'; };
+  auto folded = [&file] {
+    const int next = file.PeekCharacter();
+    return next == ' ' || next == '\t';
+  };
   auto softBreak = [](std::string_view physical, std::string_view logical) {
     return !physical.empty() && physical.back() == '=' && IsQuotedPrintable(logical);
   };
   bool soft = softBreak(line, line);
-  rawEnd_ = sourceAt_;
   if (!soft && !folded()) return true;
   joined_.assign(line);
   for (;;) {
@@ -317,16 +334,11 @@ void ContentLineReader::ReadAhead(TextReader& file) {
   havePending_ = ReadPhysical(file, pending_);
 }
 
-bool ContentLineReader::ReadPhysical(TextReader& file, std::string_view& line) {
-  if (!file.ReadLine(line)) return false;
-  if (keepingBytes_) {
-    // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
-    std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
-    if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    sourceAt_ = end;
-  }
-  return true;
+void ContentLineReader::FindRawEnd() {
+  // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
+  std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
+  if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+  sourceAt_ = end;
 }
-
 
 }  // namespace orbeck

@@ -5,15 +5,16 @@
 // escapes and a structured value's components; quoted-printable values; and the logical lines
 // of a file, folded lines and quoted-printable soft line breaks joined.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace orbeck {
+#include "platform/files/text_reader.h"
 
-class TextReader;
+namespace orbeck {
 
 // A content line as its name (upper case, group removed) and its value, a view into the line.
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
@@ -58,6 +59,22 @@ struct ContentParameters {
 // ";TYPE=home;TYPE=pref"), 2.1's bare ones (";HOME;VOICE;QUOTED-PRINTABLE"), PREF=n, ENCODING
 // and CHARSET.
 ContentParameters ParametersOf(std::string_view parameters);
+
+// ParametersOf the texts met last, kept: a file's lines repeat a few parameters (";TYPE=HOME",
+// ";TYPE=WORK") from card to card, each then read once.
+class ParametersMemo {
+ public:
+  const ContentParameters& Of(std::string_view parameters);
+
+ private:
+  struct Read {
+    std::string parameters;  // empty: no text read yet
+    ContentParameters read;
+  };
+  std::array<Read, 4> read_;
+  std::size_t next_ = 0;  // the one the next text not kept replaces
+  ContentParameters none_;  // of a line without parameters
+};
 
 // Whether a logical line's parameters, before its value, say QUOTED-PRINTABLE, in any case.
 bool IsQuotedPrintable(std::string_view line);
@@ -137,7 +154,12 @@ class ContentLineReader {
 
  private:
   // Reads one line of the file, and finds where it ends in source_.
-  bool ReadPhysical(TextReader& file, std::string_view& line);
+  bool ReadPhysical(TextReader& file, std::string_view& line) {
+    if (!file.ReadLine(line)) return false;
+    if (keepingBytes_) FindRawEnd();
+    return true;
+  }
+  void FindRawEnd();
 
   std::string_view pending_;  // the line ReadAhead read
   long pendingLine_ = 0;
