@@ -106,6 +106,8 @@ void ReadContact(CardValues& card, Contact& contact) {
     address.city = read.parts[3];
     address.state = read.parts[4];
     address.zip = read.parts[5];
+    // No field holds a country: it is a value left out.
+    contact.others.push_back({"ADR country", read.parts[6]});
   }
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     CardValues::Phone& read = card.phones[i];

@@ -69,8 +69,9 @@ struct CardValues {
 // X-ABLabel first adds its
 // types to the group's phones and addresses ("item1.X-ABLabel:Work Fax" types item1.TEL), and
 // names a phone kept in a comment field. An address's street lines are its street, extended
-// address and post office box, each without its leading blanks; its source, and a phone's, is
-// its place among the card's properties.
+// address and post office box, each without its leading blanks; its country ("USA" of
+// "ADR:;;1 Main;Miami;FL;33101;USA") is among the values no field takes, as "ADR country"; its
+// source, and a phone's, is its place among the card's properties.
 void ReadContact(CardValues& card, Contact& contact);
 
 }  // namespace orbeck

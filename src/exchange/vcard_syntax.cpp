@@ -261,26 +261,15 @@ void StructuredValue::Assign(std::string_view value) {
   // Most values hold no escape: their components are then the runs between the ';', the
   // value copied once.
   text_.assign(value);
-  const auto begin = text_.begin();
-  for (auto at = std::find(begin, text_.end(), ';'); at != text_.end();
-       at = std::find(at + 1, text_.end(), ';')) {
+  for (auto at = std::find(value.begin(), value.end(), ';'); at != value.end();
+       at = std::find(at + 1, value.end(), ';')) {
     if (count == ends_.size()) ends_.emplace_back();
-    ends_[count++] = static_cast<std::size_t>(at - begin);
+    ends_[count++] = static_cast<std::size_t>(at - value.begin());
   }
   End();
 }
 
-std::string_view StructuredValue::operator[](std::size_t i) const {
-  if (i >= count) return {};
-  const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
-  return std::string_view(text_).substr(start, ends_[i] - start);
-}
-
-bool Unescape(std::string_view value, std::string& out) {
-  if (value.find('\\') == std::string_view::npos) {
-    out.assign(value);
-    return false;
-  }
+bool UnescapeAny(std::string_view value, std::string& out) {
   out.clear();
   AppendUnescaped(value, out);
   return out.size() != value.size();  // each escape's two characters are one

@@ -90,15 +90,25 @@ void DecodeQuotedPrintable(std::string& value);
 std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
                                                 std::optional<char> separator = std::nullopt);
 
-// A text value with its escapes resolved, into out; whether it held an escape.
-bool Unescape(std::string_view value, std::string& out);
+// A text value with its escapes resolved, into out; whether it held an escape. Most hold none,
+// and are copied as they stand.
+bool UnescapeAny(std::string_view value, std::string& out);
+inline bool Unescape(std::string_view value, std::string& out) {
+  if (value.find('\\') != std::string_view::npos) return UnescapeAny(value, out);
+  out.assign(value);
+  return false;
+}
 
 // A structured value (N, ADR) split at each unescaped ';', escapes resolved. Its components are
 // kept one after another in one string, from value to value, so that a card needs no
 // allocation.
 struct StructuredValue {
   void Assign(std::string_view value);
-  std::string_view operator[](std::size_t i) const;  // empty past the last
+  std::string_view operator[](std::size_t i) const {  // empty past the last
+    if (i >= count) return {};
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
+    return std::string_view(text_).substr(start, ends_[i] - start);
+  }
   // Replaces each component, in order, by what convert(std::string& component) makes of it.
   template <typename Convert>
   void ConvertEach(Convert convert);
