@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -29,9 +28,12 @@ inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
 // Whether text holds nothing but blanks and tabs: an item or value that says nothing.
 inline bool IsBlankText(std::string_view text) {
-  // A loop of its own: most texts end the look at their first character, which
-  // find_first_not_of looks up in its set by a call.
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+  // A plain loop: most texts end the look at their first character, which find_first_not_of
+  // looks up in its set by a call, and std::all_of after setting up a loop of four steps.
+  for (char c : text) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
 }
 
 // Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the
