@@ -127,10 +127,10 @@ void ReadContact(CardValues& card, Contact& contact) {
   }
 }
 
-void CardValues::AddOther(std::string_view name, std::string_view value) {
+void CardValues::AddOther(std::string_view property, std::string_view value) {
   if (otherCount == others.size()) others.emplace_back();
   Other& other = others[otherCount++];
-  other.name.assign(name);
+  other.name.assign(property);
   other.value.assign(value);
 }
 

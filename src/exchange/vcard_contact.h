@@ -61,7 +61,7 @@ struct CardValues {
   std::vector<Other> others;         // the first otherCount of them
   std::size_t otherCount = 0;
   long line = 0;
-  void AddOther(std::string_view name, std::string_view value);
+  void AddOther(std::string_view property, std::string_view value);
 };
 
 // The card as a contact, its texts views into the card: N's components past its five (a second
