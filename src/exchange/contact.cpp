@@ -12,7 +12,6 @@ namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-// Text with each CR and LF in it a blank, in scratch when it holds one.
 // Whether the contact gives any value beyond its names: a phone, an address, a category, a
 // note or comment, a value no field takes.
 bool HoldsAnyValue(const Contact& contact) {
@@ -30,6 +29,7 @@ bool HoldsAnyValue(const Contact& contact) {
                      [&](const Contact::Other& other) { return given(other.value); });
 }
 
+// Text with each CR and LF in it a blank, in scratch when it holds one.
 std::string_view LineBreaksAsBlanks(std::string_view text, std::string& scratch) {
   if (!HoldsAnyByte(text, [](unsigned char c) { return c == '\r' || c == '\n'; })) return text;
   scratch.assign(text);

@@ -128,13 +128,15 @@ void StoreFieldText(AddressRecord& record, Field field, std::string_view text, I
     StoreExchangeItem(record, field, text);  // as PhoneFromText takes it
     return;
   }
-  std::string zip;
+  auto store = [&](std::string_view stored) {
+    record.Store(field, stored);
+    if (!FitsItsField(field, stored)) log.Note("a value cut to its field's width", line);
+  };
   if (field == Field::zipCode) {
-    zip = ZipFromText(text);
-    text = zip;
+    store(ZipFromText(text));
+  } else {
+    store(text);
   }
-  record.Store(field, text);
-  if (!FitsItsField(field, text)) log.Note("a value cut to its field's width", line);
 }
 
 PhoneParts SplitPhoneExtension(std::string_view text) {
@@ -211,8 +213,8 @@ std::optional<std::string> KeypadNumber(std::string_view number) {
 void StorePhoneText(AddressRecord& record, std::optional<Field> slot, std::string_view text,
                     std::string_view label, ImportLog& log, long line) {
   char own[10];
-  if (slot && TakeOwnPhoneForm(text, own)) {
-    StoreExchangeItem(record, *slot, text);  // "(ddd)ddd-dddd" taken apart by position
+  if (slot && TakeOwnPhoneForm(text, own)) {  // "(ddd)ddd-dddd" taken apart by position
+    record.Store(*slot, std::string_view(own, sizeof own));
     return;
   }
   text = TrimBlanks(text);
@@ -289,7 +291,6 @@ std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long l
 std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
                                          std::string& converted, ImportLog& log,
                                          long line) const {
-  if (IsAscii(item)) return item;
   if (fileCodeset == TextCodeset::windows1252) {
     converted = FromUtf8(windows1252ToUtf8_.Convert(item), log, line);
     return converted;

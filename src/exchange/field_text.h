@@ -28,7 +28,12 @@ inline bool ShownAsBlank(char c) { return c == '\0' || c == '\x1a'; }
 
 // Whether text holds nothing but blanks and tabs: an item or value that says nothing.
 inline bool IsBlankText(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
+  // A plain loop: most texts end the look at their first character, which find_first_not_of
+  // looks up in its set by a call, and std::all_of after setting up a loop of four steps.
+  for (char c : text) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
 }
 
 // Whether match(byte) holds for a byte of text. Every byte is looked at, no early exit, and the
@@ -183,8 +188,13 @@ class ExchangeText {
   // common, passes every item unlooked at.
   std::string_view FromFile(std::string_view item, TextCodeset fileCodeset, std::string& converted,
                             ImportLog& log, long line) const {
-    return fileCodeset == TextCodeset::cp437 ? item
-                                             : FromOther(item, fileCodeset, converted, log, line);
+    return PassesUnconverted(item, fileCodeset) ? item
+                                                : FromOther(item, fileCodeset, converted, log, line);
+  }
+  // Whether FromFile hands the item back as it is: an item of a code page 437 file, or of bytes
+  // below 128.
+  static bool PassesUnconverted(std::string_view item, TextCodeset fileCodeset) {
+    return fileCodeset == TextCodeset::cp437 || IsAscii(item);
   }
 
  private:

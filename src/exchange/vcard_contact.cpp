@@ -1,6 +1,7 @@
 #include "exchange/vcard_contact.h"
 
 #include <algorithm>
+#include <array>
 
 #include "exchange/field_text.h"
 
@@ -18,15 +19,21 @@ void AddLabelTypes(VCardTypes& types, std::string_view label) {
 
 // The name a phone kept in a comment field goes under, as the CSV import names a column's
 // phone: its group's X-ABLabel as written (Apple's "_$!<Mobile>!$_" as "Mobile"), else what
-// its types say ("Mobile", "Home Fax", "Pager", "Work Phone", "Phone").
-std::string PhoneLabel(const VCardTypes& types, std::string_view groupLabel) {
+// its types say ("Mobile", "Home Fax", "Pager", "Work Phone", "Phone"). A view into the label
+// or a constant: no phone's label is a copy.
+std::string_view PhoneLabel(const VCardTypes& types, std::string_view groupLabel) {
   if (groupLabel.starts_with("_$!<") && groupLabel.ends_with(">!$_")) {
     groupLabel = groupLabel.substr(4, groupLabel.size() - 8);
   }
-  if (!groupLabel.empty()) return std::string(groupLabel);
+  if (!groupLabel.empty()) return groupLabel;
   if (types.cell) return "Mobile";
-  const std::string place = types.home ? "Home " : types.work ? "Work " : "";
-  return place + (types.fax ? "Fax" : types.pager ? "Pager" : "Phone");
+  // Of each place, its fax, pager and phone.
+  static constexpr std::array<std::array<std::string_view, 3>, 3> kNames = {{
+      {"Home Fax", "Home Pager", "Home Phone"},
+      {"Work Fax", "Work Pager", "Work Phone"},
+      {"Fax", "Pager", "Phone"},
+  }};
+  return kNames[types.home ? 0 : types.work ? 1 : 2][types.fax ? 0 : types.pager ? 1 : 2];
 }
 
 }  // namespace
@@ -99,6 +106,8 @@ void ReadContact(CardValues& card, Contact& contact) {
     address.city = read.parts[3];
     address.state = read.parts[4];
     address.zip = read.parts[5];
+    // No field holds a country: it is a value left out.
+    contact.others.push_back({"ADR country", read.parts[6]});
   }
   for (std::size_t i = 0; i < card.phoneCount; ++i) {
     CardValues::Phone& read = card.phones[i];
@@ -106,7 +115,6 @@ void ReadContact(CardValues& card, Contact& contact) {
     for (const CardValues::Label& label : card.labels) {
       if (!read.group.empty() && label.group == read.group) groupLabel = label.text;
     }
-    read.label = PhoneLabel(read.types, groupLabel);
     Contact::Phone& phone = contact.phones.emplace_back();
     phone.text = read.value;
     phone.place = placeOf(read.types);
@@ -114,15 +122,15 @@ void ReadContact(CardValues& card, Contact& contact) {
                  : read.types.fax     ? Contact::PhoneKind::fax
                                       : Contact::PhoneKind::pager;
     phone.preference = read.types.preference;
-    phone.label = read.label;
+    phone.label = PhoneLabel(read.types, groupLabel);
     phone.source = read.property;
   }
 }
 
-void CardValues::AddOther(std::string_view name, std::string_view value) {
+void CardValues::AddOther(std::string_view property, std::string_view value) {
   if (otherCount == others.size()) others.emplace_back();
   Other& other = others[otherCount++];
-  other.name.assign(name);
+  other.name.assign(property);
   other.value.assign(value);
 }
 

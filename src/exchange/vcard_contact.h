@@ -26,7 +26,6 @@ struct CardValues {
     std::string value;  // the phone text handed to the phone field
     std::string group;  // "ITEM1" of item1.TEL, upper case
     VCardTypes types;
-    std::string label;  // what a comment field keeping it names it
     std::size_t property = 0;  // its place among the card's properties
   };
   struct Address {
@@ -62,7 +61,7 @@ struct CardValues {
   std::vector<Other> others;         // the first otherCount of them
   std::size_t otherCount = 0;
   long line = 0;
-  void AddOther(std::string_view name, std::string_view value);
+  void AddOther(std::string_view property, std::string_view value);
 };
 
 // The card as a contact, its texts views into the card: N's components past its five (a second
@@ -70,8 +69,9 @@ struct CardValues {
 // X-ABLabel first adds its
 // types to the group's phones and addresses ("item1.X-ABLabel:Work Fax" types item1.TEL), and
 // names a phone kept in a comment field. An address's street lines are its street, extended
-// address and post office box, each without its leading blanks; its source, and a phone's, is
-// its place among the card's properties.
+// address and post office box, each without its leading blanks; its country ("USA" of
+// "ADR:;;1 Main;Miami;FL;33101;USA") is among the values no field takes, as "ADR country"; its
+// source, and a phone's, is its place among the card's properties.
 void ReadContact(CardValues& card, Contact& contact);
 
 }  // namespace orbeck

@@ -214,9 +214,14 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
         property == Property::agent || property == Property::file) {
       continue;
     }
-    const ContentParameters parameters = ParametersOf(parsed.parameters);
+    const ContentParameters& parameters = parameters_.Of(parsed.parameters);
+    // Most values need no conversion: the file is in code page 437, or the value in ASCII.
+    const bool converted = parameters.quotedPrintable ||
+                           !ExchangeText::PassesUnconverted(parsed.value, file.codeset());
     auto toRecordText = [&](std::string& value) {
-      ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
+      if (converted) {
+        ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
+      }
     };
     // Only an escape (\n) or a quoted-printable value gives a value a line break: a logical
     // line holds none. The note's are looked for whatever the contact says.
@@ -232,7 +237,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
     auto components = [&](StructuredValue& into) {
       into.Assign(parsed.value);
       mayBreak(into.escaped);
-      for (std::size_t i = 0; i < into.count; ++i) toRecordText(into.parts[i]);
+      if (converted) into.ConvertEach(toRecordText);
     };
     switch (property) {
       case Property::n:
@@ -281,9 +286,9 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
       case Property::org: {
         components(org_);
         for (std::size_t i = 0; i < org_.count; ++i) {
-          if (IsBlankText(org_.parts[i])) continue;
+          if (IsBlankText(org_[i])) continue;
           if (!card.organisation.empty()) card.organisation += ", ";
-          card.organisation += org_.parts[i];
+          card.organisation += org_[i];
         }
         break;
       }

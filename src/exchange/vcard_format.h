@@ -94,6 +94,7 @@ class VCardRecordReader {
   bool lineBreaks_ = false;  // a value of card_ other than the note may hold a line break
   std::string value_;  // a value converted to code page 437
   StructuredValue org_;  // the components of an ORG
+  ParametersMemo parameters_;
   std::vector<CharsetConverter> converters_;
   Contact contact_;  // drawn from card_
   bool keeping_ = false;

@@ -22,16 +22,24 @@ constexpr std::array<NameByte, 256> kNameBytes = [] {
   return kinds;
 }();
 
+// Where c first stands in text, or npos: a search of a few bytes, looked at in a loop without
+// the call string_view::find makes.
+std::size_t ShortFind(std::string_view text, char c) {
+  const auto at = std::find(text.begin(), text.end(), c);
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
+}
+
 }  // namespace
 
 ContentLine ParseContentLine(std::string_view line, std::string& name) {
   ContentLine parsed;
   // The name runs to the first ';' or ':', the parameters to the first ':' outside quotes. The
   // name is looked at in one pass, which also finds its last dot and any lower-case letter.
+  const std::size_t size = line.size();
   std::size_t i = 0;
   std::size_t afterDot = 0;
   bool hasLower = false;
-  for (; i < line.size(); ++i) {
+  for (; i < size; ++i) {
     const NameByte kind = kNameBytes[static_cast<unsigned char>(line[i])];
     if (kind == NameByte::other) continue;
     if (kind == NameByte::end) break;
@@ -41,29 +49,37 @@ ContentLine ParseContentLine(std::string_view line, std::string& name) {
       hasLower = true;
     }
   }
-  auto scanTo = [&line](std::size_t at, auto stops) {
-    while (at < line.size() && !stops(line[at])) ++at;
+  auto scanTo = [&line, size](std::size_t at, auto stops) {
+    while (at < size && !stops(line[at])) ++at;
     return at;
   };
   bool quotedName = false;
-  while (i < line.size() && line[i] == '"') {  // a quoted name, seldom seen
+  while (i < size && line[i] == '"') {  // a quoted name, seldom seen
     quotedName = true;
     i = scanTo(scanTo(i + 1, [](char c) { return c == '"'; }) + 1,
                [](char c) { return c == ':' || c == ';' || c == '"'; });
   }
-  const std::size_t nameEnd = std::min(i, line.size());  // past the end after an open quote
-  while (i < line.size() && line[i] != ':') {
-    i = scanTo(i, [](char c) { return c == ':' || c == '"'; });
-    if (i < line.size() && line[i] == '"') i = scanTo(i + 1, [](char c) { return c == '"'; }) + 1;
+  const std::size_t nameEnd = std::min(i, size);  // past the end after an open quote
+  if (i < size && line[i] == ';') {
+    // Most parameters hold no quote: they then end at the first ':'.
+    const std::size_t colon = std::min(size, line.find(':', i));
+    if (line.substr(i, colon - i).find('"') == std::string_view::npos) {
+      i = colon;
+    } else {
+      while (i < size && line[i] != ':') {
+        i = scanTo(i, [](char c) { return c == ':' || c == '"'; });
+        if (i < size && line[i] == '"') i = scanTo(i + 1, [](char c) { return c == '"'; }) + 1;
+      }
+      i = std::min(i, size);
+    }
   }
-  i = std::min(i, line.size());
-  parsed.value = i < line.size() ? line.substr(i + 1) : std::string_view();
-  parsed.parameters = line.substr(nameEnd, i - nameEnd);
+  parsed.value = i < size ? std::string_view(line.data() + i + 1, size - i - 1) : std::string_view();
+  parsed.parameters = std::string_view(line.data() + nameEnd, i - nameEnd);
   // The name is every character before the parameters or value but the quotes, from after
   // the last dot on, upper case: most often the line's own characters, else a copy.
   if (!quotedName && !hasLower) {
-    parsed.name = line.substr(afterDot, nameEnd - afterDot);
-    parsed.group = line.substr(0, afterDot == 0 ? 0 : afterDot - 1);
+    parsed.name = std::string_view(line.data() + afterDot, nameEnd - afterDot);
+    parsed.group = std::string_view(line.data(), afterDot == 0 ? 0 : afterDot - 1);
     return parsed;
   }
   std::string_view written = line.substr(0, nameEnd);
@@ -83,27 +99,38 @@ bool SameWordInAnyCase(std::string_view text, std::string_view upper) {
 }
 
 void AddType(VCardTypes& types, std::string_view word) {
-  types.home = types.home || SameWordInAnyCase(word, "HOME");
-  types.work = types.work || SameWordInAnyCase(word, "WORK");
-  types.fax = types.fax || SameWordInAnyCase(word, "FAX");
-  types.pager = types.pager || SameWordInAnyCase(word, "PAGER");
-  types.cell = types.cell || SameWordInAnyCase(word, "CELL");
-  types.voice = types.voice || SameWordInAnyCase(word, "VOICE");
-  if (SameWordInAnyCase(word, "PREF")) types.preference = 1;
+  // Looked for among the words of its length only: a line's types are read on every card.
+  switch (word.size()) {
+    case 3:
+      types.fax = types.fax || SameWordInAnyCase(word, "FAX");
+      break;
+    case 4:
+      types.home = types.home || SameWordInAnyCase(word, "HOME");
+      types.work = types.work || SameWordInAnyCase(word, "WORK");
+      types.cell = types.cell || SameWordInAnyCase(word, "CELL");
+      if (SameWordInAnyCase(word, "PREF")) types.preference = 1;
+      break;
+    case 5:
+      types.pager = types.pager || SameWordInAnyCase(word, "PAGER");
+      types.voice = types.voice || SameWordInAnyCase(word, "VOICE");
+      break;
+    default:
+      break;
+  }
 }
 
 ContentParameters ParametersOf(std::string_view parameters) {
   ContentParameters read;
   auto eachOf = [](std::string_view list, auto take) {  // the items of a comma-separated list
     for (;;) {
-      const auto comma = list.find(',');
+      const auto comma = ShortFind(list, ',');
+      if (comma == std::string_view::npos) return take(list);
       take(list.substr(0, comma));
-      if (comma == std::string_view::npos) return;
       list.remove_prefix(comma + 1);
     }
   };
   auto takeParam = [&read, &eachOf](std::string_view param) {  // one parameter, unquoted
-    const auto equals = param.find('=');
+    const auto equals = ShortFind(param, '=');
     if (equals == std::string_view::npos) {
       if (SameWordInAnyCase(param, "QUOTED-PRINTABLE")) read.quotedPrintable = true;
       eachOf(param, [&read](std::string_view word) { AddType(read.types, word); });
@@ -125,10 +152,10 @@ ContentParameters ParametersOf(std::string_view parameters) {
   };
   if (parameters.empty()) return read;
   parameters.remove_prefix(1);  // the ';' before the first
-  if (parameters.find('"') == std::string_view::npos) {
+  if (ShortFind(parameters, '"') == std::string_view::npos) {
     // Most often no quotes: the parameters are the runs between the ';', taken as they stand.
     for (;;) {
-      const auto semicolon = parameters.find(';');
+      const auto semicolon = ShortFind(parameters, ';');
       takeParam(parameters.substr(0, semicolon));
       if (semicolon == std::string_view::npos) return read;
       parameters.remove_prefix(semicolon + 1);
@@ -148,6 +175,18 @@ ContentParameters ParametersOf(std::string_view parameters) {
   }
   takeParam(param);
   return read;
+}
+
+const ContentParameters& ParametersMemo::Of(std::string_view parameters) {
+  if (parameters.empty()) return none_;
+  for (const Read& kept : read_) {
+    if (kept.parameters == parameters) return kept.read;
+  }
+  Read& replaced = read_[next_];
+  next_ = (next_ + 1) % read_.size();
+  replaced.parameters.assign(parameters);
+  replaced.read = ParametersOf(parameters);
+  return replaced.read;
 }
 
 bool IsQuotedPrintable(std::string_view line) {
@@ -210,27 +249,27 @@ std::optional<std::string_view> AppendUnescaped(std::string_view value, std::str
 
 void StructuredValue::Assign(std::string_view value) {
   count = 0;
-  // Most values hold no escape: their components are then the runs between the ';', each
-  // found with one search.
   escaped = value.find('\\') != std::string_view::npos;
-  for (std::optional<std::string_view> rest = value; rest; ++count) {
-    if (count == parts.size()) parts.emplace_back();
-    if (escaped) {
-      parts[count].clear();
-      rest = AppendUnescaped(*rest, parts[count], ';');
-      continue;
+  if (escaped) {
+    text_.clear();
+    for (std::optional<std::string_view> rest = value; rest;) {
+      rest = AppendUnescaped(*rest, text_, ';');
+      End();
     }
-    const std::size_t separator = rest->find(';');
-    parts[count].assign(rest->substr(0, separator));
-    rest = separator == std::string_view::npos ? std::nullopt : std::optional(rest->substr(separator + 1));
+    return;
   }
+  // Most values hold no escape: their components are then the runs between the ';', the
+  // value copied once.
+  text_.assign(value);
+  for (auto at = std::find(value.begin(), value.end(), ';'); at != value.end();
+       at = std::find(at + 1, value.end(), ';')) {
+    if (count == ends_.size()) ends_.emplace_back();
+    ends_[count++] = static_cast<std::size_t>(at - value.begin());
+  }
+  End();
 }
 
-std::string_view StructuredValue::operator[](std::size_t i) const {
-  return i < count ? std::string_view(parts[i]) : std::string_view();
-}
-
-bool Unescape(std::string_view value, std::string& out) {
+bool UnescapeAny(std::string_view value, std::string& out) {
   out.clear();
   AppendUnescaped(value, out);
   return out.size() != value.size();  // each escape's two characters are one
@@ -247,16 +286,19 @@ bool ContentLineReader::Next(TextReader& file, std::string_view& line, long& lin
     rawStart_ = sourceAt_;
     if (!ReadPhysical(file, line)) return false;
   }
+  rawEnd_ = sourceAt_;
   // A line that starts with a blank or tab continues the one before (folding), and so does
   // the line after one of a quoted-printable value that ends in '=' (a soft line break: the
   // '=' goes, the next line is taken whole). Both are rare, so a line is copied only when
   // another continues it.
-  auto folded = [&file] { return file.PeekCharacter() == ' ' || file.PeekCharacter() == '\t'; };
+  auto folded = [&file] {
+    const int next = file.PeekCharacter();
+    return next == ' ' || next == '\t';
+  };
   auto softBreak = [](std::string_view physical, std::string_view logical) {
     return !physical.empty() && physical.back() == '=' && IsQuotedPrintable(logical);
   };
   bool soft = softBreak(line, line);
-  rawEnd_ = sourceAt_;
   if (!soft && !folded()) return true;
   joined_.assign(line);
   for (;;) {
@@ -281,16 +323,11 @@ void ContentLineReader::ReadAhead(TextReader& file) {
   havePending_ = ReadPhysical(file, pending_);
 }
 
-bool ContentLineReader::ReadPhysical(TextReader& file, std::string_view& line) {
-  if (!file.ReadLine(line)) return false;
-  if (keepingBytes_) {
-    // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
-    std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
-    if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    sourceAt_ = end;
-  }
-  return true;
+void ContentLineReader::FindRawEnd() {
+  // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
+  std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
+  if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+  sourceAt_ = end;
 }
-
 
 }  // namespace orbeck

@@ -5,15 +5,16 @@
 // escapes and a structured value's components; quoted-printable values; and the logical lines
 // of a file, folded lines and quoted-printable soft line breaks joined.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace orbeck {
+#include "platform/files/text_reader.h"
 
-class TextReader;
+namespace orbeck {
 
 // A content line as its name (upper case, group removed) and its value, a view into the line.
 // "item1.TEL;TYPE=home,voice:+1 305" is TEL with "+1 305"; quoted parameter values may hold ':'
@@ -59,6 +60,22 @@ struct ContentParameters {
 // and CHARSET.
 ContentParameters ParametersOf(std::string_view parameters);
 
+// ParametersOf the texts met last, kept: a file's lines repeat a few parameters (";TYPE=HOME",
+// ";TYPE=WORK") from card to card, each then read once.
+class ParametersMemo {
+ public:
+  const ContentParameters& Of(std::string_view parameters);
+
+ private:
+  struct Read {
+    std::string parameters;  // empty: no text read yet
+    ContentParameters read;
+  };
+  std::array<Read, 4> read_;
+  std::size_t next_ = 0;  // the one the next text not kept replaces
+  ContentParameters none_;  // of a line without parameters
+};
+
 // Whether a logical line's parameters, before its value, say QUOTED-PRINTABLE, in any case.
 bool IsQuotedPrintable(std::string_view line);
 
@@ -73,18 +90,56 @@ void DecodeQuotedPrintable(std::string& value);
 std::optional<std::string_view> AppendUnescaped(std::string_view value, std::string& out,
                                                 std::optional<char> separator = std::nullopt);
 
-// A text value with its escapes resolved, into out; whether it held an escape.
-bool Unescape(std::string_view value, std::string& out);
+// A text value with its escapes resolved, into out; whether it held an escape. Most hold none,
+// and are copied as they stand.
+bool UnescapeAny(std::string_view value, std::string& out);
+inline bool Unescape(std::string_view value, std::string& out) {
+  if (value.find('\\') != std::string_view::npos) return UnescapeAny(value, out);
+  out.assign(value);
+  return false;
+}
 
-// A structured value (N, ADR) split at each unescaped ';', escapes resolved; the strings of its
-// components are kept from value to value, so that a card needs no allocation.
+// A structured value (N, ADR) split at each unescaped ';', escapes resolved. Its components are
+// kept one after another in one string, from value to value, so that a card needs no
+// allocation.
 struct StructuredValue {
   void Assign(std::string_view value);
-  std::string_view operator[](std::size_t i) const;  // empty past the last
-  std::vector<std::string> parts;  // the first count of them
+  std::string_view operator[](std::size_t i) const {  // empty past the last
+    if (i >= count) return {};
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
+    return std::string_view(text_).substr(start, ends_[i] - start);
+  }
+  // Replaces each component, in order, by what convert(std::string& component) makes of it.
+  template <typename Convert>
+  void ConvertEach(Convert convert);
   std::size_t count = 0;
   bool escaped = false;  // the value held an escape
+
+ private:
+  void End() {  // ends the component text_ holds last
+    if (count == ends_.size()) ends_.emplace_back();
+    ends_[count++] = text_.size();
+    text_ += ';';
+  }
+  std::string text_;  // each component followed by a ';' that is no part of it
+  std::vector<std::size_t> ends_;  // where each component ends in text_: the first count
 };
+
+template <typename Convert>
+void StructuredValue::ConvertEach(Convert convert) {
+  std::string converted;
+  std::string part;
+  std::size_t start = 0;  // of the component in text_
+  for (std::size_t i = 0; i < count; ++i) {
+    part.assign(text_, start, ends_[i] - start);
+    start = ends_[i] + 1;
+    convert(part);
+    converted += part;
+    ends_[i] = converted.size();
+    converted += ';';
+  }
+  text_.swap(converted);
+}
 
 // Reads a vCard file's logical lines: a line that starts with a blank or tab continues the one
 // before (folding), and so does the line after one of a quoted-printable value that ends in
@@ -109,7 +164,12 @@ class ContentLineReader {
 
  private:
   // Reads one line of the file, and finds where it ends in source_.
-  bool ReadPhysical(TextReader& file, std::string_view& line);
+  bool ReadPhysical(TextReader& file, std::string_view& line) {
+    if (!file.ReadLine(line)) return false;
+    if (keepingBytes_) FindRawEnd();
+    return true;
+  }
+  void FindRawEnd();
 
   std::string_view pending_;  // the line ReadAhead read
   long pendingLine_ = 0;

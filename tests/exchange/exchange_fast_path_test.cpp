@@ -15,6 +15,7 @@
 #include "exchange/csv_record_reader.h"
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
+#include "exchange/vcard_syntax.h"
 #include "exchange/field_text.h"
 #include "platform/files/text_reader.h"
 #include "platform/text/codeset.h"
@@ -161,6 +162,29 @@ TEST(ExchangeFastPath, ContactsSaidToHoldNoLineBreakAreStoredAsAnyOther) {
   VCardRecordReader vcards;
   auto cardContact = [](const VCardRecordReader& r) { return r.CardContact(); };
   EXPECT_EQ(CheckContactsStoredAsWhenLookedAt(cardFile, vcards, cardContact), 4);
+}
+
+// A line's parameters are read once for the few texts a file repeats: what is kept of a text
+// is what reading it again gives, however the texts come and go (more of them than are kept).
+TEST(ExchangeFastPath, ParametersKeptAreTheParametersReadAgain) {
+  const std::vector<std::string_view> texts = {
+      ";TYPE=HOME", ";TYPE=WORK", ";TYPE=home,voice;PREF=2", ";HOME;VOICE;QUOTED-PRINTABLE",
+      ";TYPE=\"work,fax\"", ";CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE", ";TYPE=CELL",
+      ";type=pager;pref=1", ";TYPE=HOME;TYPE=pref", "", ";VALUE=uri;TYPE=\"voice,home\";PREF=1"};
+  auto shown = [](const ContentParameters& read) {
+    const VCardTypes& t = read.types;
+    return std::to_string(t.home) + std::to_string(t.work) + std::to_string(t.fax) +
+           std::to_string(t.pager) + std::to_string(t.cell) + std::to_string(t.voice) + " " +
+           std::to_string(t.preference) + " " + std::to_string(read.quotedPrintable) + " " +
+           read.charset;
+  };
+  ParametersMemo memo;
+  std::minstd_rand next(77);
+  for (int i = 0; i < 2000; ++i) {
+    // Runs of a few texts, as a file's cards repeat them, now and then another.
+    const std::string_view text = texts[i % 7 == 0 ? next() % texts.size() : next() % 3];
+    ASSERT_EQ(shown(memo.Of(text)), shown(ParametersOf(text))) << text;
+  }
 }
 
 // The list command's line: each field converted by iconv to the locale's codeset, on a terminal

@@ -204,6 +204,7 @@ TEST_F(ExchangeImportTest, VCardsGiveOneRecordPerCard) {
         "Work|Ann|Lee|Q|1 Main|Miami|FL|331011234|3055550101|3055550100|first, line|second"},
        ImportStop::none,
        {"line 1: a value cut to its field's width (2 times)",
+        "line 1: values left out: ADR country (2 times)",
         "line 1: a phone with no free field left out (2 times)"}},
       {"folded lines, groups, 2.1 and 4.0 forms, FN alone", ExchangeFormat::vcf,
        "begin:vcard\nversion:4.0\nFN:Bo van\n  Day\nitem1.TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-"
@@ -309,8 +310,8 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        {"|Chidi|Okafor||1420 Seagrape Dr Unit 2|Naples|FL|34102|3055550114|3055550111|"
         "Met at the fair|Call after 5 not before"},
        ImportStop::none,
-       {"line 1: values left out: EMAIL", "line 1: a second address left out",
-        "line 1: a phone with no free field left out"}},
+       {"line 1: values left out: EMAIL, ADR country (3 times)",
+        "line 1: a second address left out", "line 1: a phone with no free field left out"}},
       // A 4.0 card: tel: URIs, PREF=1 among the home numbers, an extended address.
       {"a 4.0 card", ExchangeFormat::vcf,
        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dana Whitfield\r\nN:Whitfield;Dana;;;\r\n"
@@ -320,7 +321,9 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "ADR;TYPE=home;PREF=1:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\nEND:VCARD\r\n",
        {"|Dana|Whitfield||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550122|3055550123|"
         "Home Phone: +1-305-555-0121|"},
-       ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
+       ImportStop::none,
+       {"line 1: values left out: ADR country",
+        "line 1: a phone with no free field kept in a comment field"}},
       // A tel: URI's extension: the number in its field, the extension in a comment.
       {"a 4.0 work phone with an extension", ExchangeFormat::vcf,
        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\n"
@@ -348,7 +351,8 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        {"Family,Friends|Ana|N\xA3\xA4" "ez|Q|1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
         "3055550148|line one|line two"},
        ImportStop::none,
-       {"line 1: a second address left out", "line 1: a phone with no free field left out (2 times)"}},
+       {"line 1: values left out: ADR country", "line 1: a second address left out",
+        "line 1: a phone with no free field left out (2 times)"}},
       {"khard's 4.0", ExchangeFormat::vcf,
        "BEGIN:VCARD\r\nVERSION:4.0\r\nADR;TYPE=home:;Apt 4B;1420 Seagrape Dr;Naples;FL;34102;USA\r\n"
        "FN:Ana Lee\r\nN:Lee;Ana;;;\r\nTEL;TYPE=fax,home;VALUE=uri:tel:305-555-0149\r\n"
@@ -356,7 +360,9 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        "TEL;PREF=1;TYPE=home;VALUE=uri:tel:305-555-0147\r\nEND:VCARD\r\n",
        {"|Ana|Lee||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|3055550146|"
         "Home Fax: 305-555-0149|"},
-       ImportStop::none, {"line 1: a phone with no free field kept in a comment field"}},
+       ImportStop::none,
+       {"line 1: values left out: ADR country",
+        "line 1: a phone with no free field kept in a comment field"}},
       // The console address book writes cards with no VERSION, N of two components, bare types.
       {"abook's export", ExchangeFormat::vcf,
        "BEGIN:VCARD\r\nFN:Ana Mar\xC3\xAD" "a N\xC3\xBA\xC3\xB1" "ez\r\nN:N\xC3\xBA\xC3\xB1" "ez;Ana Mar\xC3\xAD" "a\r\n"
@@ -366,7 +372,7 @@ TEST_F(ExchangeImportTest, ForeignVCardsGiveTheRecordsTheirWritersMeant) {
        {"|Ana Mar\xA1" "a|N\xA3\xA4" "ez||1420 Seagrape Dr Apt 4B|Naples|FL|34102|3055550147|"
         "3055550148|Mobile: 305-555-0150|Fax: 305-555-0149"},
        ImportStop::none,
-       {"line 1: values left out: EMAIL, NICKNAME (2 times)",
+       {"line 1: values left out: EMAIL, NICKNAME, ADR country (3 times)",
         "line 1: a phone with no free field kept in a comment field (2 times)"}},
       {"an extended address with no room beside the street", ExchangeFormat::vcf,
        "BEGIN:VCARD\nN:Lee;Ann\nADR;TYPE=home:PO Box 12;Suite 1200;1420 Seagrape Drive NW;Naples;FL;;\n"

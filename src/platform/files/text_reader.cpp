@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text/codeset.h"
@@ -30,6 +32,29 @@ constexpr TextReader::Stops StopsAt(std::string_view more) {
 }
 constexpr TextReader::Stops kLineEnds = StopsAt("");
 constexpr TextReader::Stops kQuotedEnds = StopsAt("\"");
+
+// The first CR, LF or zero byte at or after at, before end, which must hold one. Eight bytes
+// are looked at a step: a word in which no byte is below 14 holds none of the three (a word's
+// lowest byte below 14 is the lowest bit of (x - 0x0E..) & ~x & 0x80..); a tab or other
+// control character below 14 is stepped over.
+const char* LineEndFrom(const char* at, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  while (end - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t below14 = (word - 14 * kOnes) & ~word & kHighs;
+    if (below14 == 0) {
+      at += 8;
+      continue;
+    }
+    const char* const candidate = at + std::countr_zero(below14) / 8;
+    if (*candidate == '\r' || *candidate == '\n' || *candidate == '\0') return candidate;
+    at = candidate + 1;
+  }
+  while (*at != '\r' && *at != '\n' && *at != '\0') ++at;
+  return at;
+}
 
 UniqueFd OpenForReading(const std::string& name) {
   // Non-blocking, so that a FIFO or device of that name is refused below instead of waiting
@@ -491,12 +516,11 @@ int TextReader::TakeRun(std::string& text, const Stops& stops) {
 }
 
 bool TextReader::TakeLineInChunk(std::string_view& line) {
-  // The line's end found with strcspn, which takes many bytes a step: it stops at a CR, a LF or
-  // a zero byte, and buffer_, a std::string, ends in a zero byte too. The character after the
-  // line end must be in the chunk and not a zero byte: peeking at it then reads no further
-  // chunk, and the view stays valid.
+  // The line's end is the first CR, LF or zero byte, and buffer_, a std::string, ends in a zero
+  // byte too. The character after the line end must be in the chunk and not a zero byte:
+  // peeking at it then reads no further chunk, and the view stays valid.
   const char* const start = buffer_.data() + pos_;
-  const char* const end = start + std::strcspn(start, "\r\n");
+  const char* const end = LineEndFrom(start, buffer_.data() + buffer_.size() + 1);
   if (*end == '\0') return false;  // a zero byte in the line, or a line the next chunk ends
   if (end == start && *end == '\n' && last_ == '\r') return false;  // the LF of a CR LF
   const char* const next = end[0] == '\r' && end[1] == '\n' ? end + 2 : end + 1;
@@ -508,7 +532,7 @@ bool TextReader::TakeLineInChunk(std::string_view& line) {
   return true;
 }
 
-bool TextReader::ReadLine(std::string_view& line) {
+bool TextReader::ReadLineCopied(std::string_view& line) {
   if (Peek() == kEnd) return false;
   if (TakeLineInChunk(line)) return true;
   lineCopy_.clear();

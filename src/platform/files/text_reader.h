@@ -138,7 +138,7 @@ class TextReader {
   // kMaxKeptLength; false when no line is left. The line is valid until the next read from the
   // reader (AtEnd and PeekCharacter leave it valid): most lines are views into the chunk, the
   // others (a line at the chunk's end, one with a zero byte in or after it) a copy.
-  bool ReadLine(std::string_view& line);
+  bool ReadLine(std::string_view& line) { return TakeLineInChunk(line) || ReadLineCopied(line); }
 
   // The next character, zero bytes skipped, or -1 at the end of the file; nothing is consumed.
   int PeekCharacter() { return Peek(); }
@@ -201,6 +201,9 @@ class TextReader {
   // is not a zero byte after its line end, as a view into the chunk; false, with nothing read,
   // for any other.
   bool TakeLineInChunk(std::string_view& line);
+  // ReadLine for any other line: past zero bytes and into the next chunk, a copy where the
+  // line is not wholly in one chunk.
+  bool ReadLineCopied(std::string_view& line);
   // Appends the characters up to the next one of stops to text, as far as kMaxKeptLength
   // allows, zero bytes dropped; then consumes that stop and returns it, or kEnd at the end of
   // the file. Every stops table holds the line ends, so none is in the run.

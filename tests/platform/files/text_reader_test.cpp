@@ -241,14 +241,19 @@ TEST(TextReaderLines, EndAtCrLfLfOrCrAloneWithZeroBytesDropped) {
 
 // Most lines are handed back as views into the chunk; a line with a zero byte is read by the
 // copying path. Both give the same: the text is read as it is and once more with a zero byte
-// before every line end, which leaves every line to the copying path.
+// before every line end, which leaves every line to the copying path. The texts hold the
+// control characters the chunk's search of line ends steps over (a tab, 1, 11, 12), the byte
+// after them (14) and bytes above 127, in lines longer than its steps of eight bytes.
 TEST(TextReaderLines, LinesTakenInTheChunkAreTheSameAsLinesCopied) {
-  const std::string alphabet = "ab \t\r\n\n\r\n\x82\0"s;
+  const std::string alphabet = "ab \t\x01\x0b\x0c\x0e\r\n\n\r\n\x82\x8d\xff\0"s;
   std::minstd_rand next(4321);
-  for (int sample = 0; sample < 2000; ++sample) {
+  for (int sample = 0; sample < 4000; ++sample) {
     std::string text;
-    const std::size_t length = next() % 80;
-    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    const std::size_t length = next() % 160;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly letters, so that many lines are longer than eight bytes.
+      text += next() % 6 != 0 ? 'c' : alphabet[next() % alphabet.size()];
+    }
     ASSERT_EQ(LinesOf(text), LinesOf(WithZeroBytesBefore(text, "\r\n"))) << Shown(text);
   }
 }
