@@ -55,7 +55,9 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
-  std::optional<KeptCard> kept;  // the card whole, to be written back: read when first wanted
+  // The card whole, to be written back: read when first wanted (on the heap: most cards are
+  // never written back, and a run holds a ParsedCard for every card it reads).
+  std::unique_ptr<KeptCard> kept;
 };
 
 // A file is a card of the folder when it holds one card, which can be kept whole to be written
@@ -263,32 +265,46 @@ void MakeWrites(const LockedFolder& folder, BookFile& book, int& totalRecords,
 
 // The status once the changes whose done flag is set are made: each of their pairs in place
 // of the one it replaces. A change not done keeps the pair it would replace, unless a change
-// done took that pair's card.
-SyncStatus StatusAfter(const SyncStatus& status, const std::vector<SyncChange>& changes,
+// done took that pair's card. The pairs are moved out of status and changes.
+SyncStatus StatusAfter(SyncStatus status, std::vector<SyncChange> changes,
                        const std::vector<bool>& done) {
   std::vector<bool> replaced(status.pairs.size(), false);
   std::vector<bool> kept(status.pairs.size(), false);
-  std::unordered_set<std::string> cardsTaken;
-  SyncStatus after{status.book, status.generation + 1, {}};
+  std::unordered_set<std::string> cardsTaken;  // wanted only beside a change not done
+  const bool allDone = std::find(done.begin(), done.end(), false) == done.end();
+  std::vector<SyncPair> made;
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    const SyncChange& change = changes[i];
+    SyncChange& change = changes[i];
     if (change.from) replaced[*change.from] = true;
     if (!done[i]) {
       if (change.from) kept[*change.from] = true;
       continue;
     }
     if (!change.to) continue;
-    if (change.to->HasCard()) cardsTaken.insert(change.to->file);
-    after.pairs.push_back(*change.to);
+    if (!allDone && change.to->HasCard()) cardsTaken.insert(change.to->file);
+    made.push_back(std::move(*change.to));
   }
+  std::vector<SyncPair> left;  // the status's pairs that stay
+  left.reserve(status.pairs.size());
   for (std::size_t p = 0; p < status.pairs.size(); ++p) {
-    const SyncPair& pair = status.pairs[p];
+    SyncPair& pair = status.pairs[p];
     if (!replaced[p] || (kept[p] && !(pair.HasCard() && cardsTaken.contains(pair.file)))) {
-      after.pairs.push_back(pair);
+      left.push_back(std::move(pair));
     }
   }
-  std::stable_sort(after.pairs.begin(), after.pairs.end(),
-                   [](const SyncPair& a, const SyncPair& b) { return a.place < b.place; });
+  // In the order of their places, of one place the changes' pairs first, each in its order:
+  // the two merged, each in that order first (the status's pairs are, as it is written).
+  auto byPlace = [](const SyncPair& a, const SyncPair& b) { return a.place < b.place; };
+  for (std::vector<SyncPair>* pairs : {&made, &left}) {
+    if (!std::is_sorted(pairs->begin(), pairs->end(), byPlace)) {
+      std::stable_sort(pairs->begin(), pairs->end(), byPlace);
+    }
+  }
+  SyncStatus after{std::move(status.book), status.generation + 1, {}};
+  after.pairs.reserve(made.size() + left.size());
+  std::merge(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()),
+             std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()),
+             std::back_inserter(after.pairs), byPlace);
   return after;
 }
 
@@ -307,12 +323,27 @@ void WriteJournal(const LockedFolder& folder, const SyncJournal& journal) {
   batch.Commit();
 }
 
+// Whether a run killed part way through the changes needs their journal to be finished as
+// the whole run would end. Without one a status of no pairs is as a first sync's: a change
+// that only appends the record of a card of the folder leaves the next run that card, which
+// it pairs with the record appended, whose content the card gives (a first sync pairs a card
+// with a record that holds its content before it takes in any card, so no card is taken in
+// twice); a change that writes a card or writes over a record needs the journal.
+bool NeedsJournal(const SyncStatus& status, const std::vector<SyncChange>& changes) {
+  if (!status.pairs.empty()) return true;
+  return std::any_of(changes.begin(), changes.end(), [](const SyncChange& change) {
+    return !change.cards.empty() ||
+           std::any_of(change.records.begin(), change.records.end(),
+                       [](const RecordWrite& record) { return record.before.has_value(); });
+  });
+}
+
 // Finishes what a killed run left: each write of its journal whose target still holds what
 // it held before is made (one that holds its result is done already), and each change all of
 // whose writes are then done goes into the status. A change one of whose targets another
 // program changed since makes none of its writes. Returns the status written.
 SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& totalRecords,
-                           const SyncStatus& status, const SyncJournal& journal) {
+                           SyncStatus status, SyncJournal journal) {
   if (journal.generation != status.generation) {  // the status of its result was written
     FolderBatch batch(folder);
     batch.Remove(std::string(kSyncJournalName));
@@ -381,7 +412,7 @@ SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& tota
     records.insert(records.end(), recordsOf[i].begin(), recordsOf[i].end());
   }
   MakeWrites(folder, book, totalRecords, cards, records);
-  const SyncStatus after = StatusAfter(status, changes, done);
+  SyncStatus after = StatusAfter(std::move(status), std::move(journal.changes), done);
   WriteStatus(folder, after, true);
   return after;
 }
@@ -442,7 +473,8 @@ class Planner {
 
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
-  std::vector<std::optional<ParsedCard>> parsed_;  // of each of folder_.cards, once read
+  // Of each of folder_.cards, once read; most are never read, so each is on the heap.
+  std::vector<std::unique_ptr<ParsedCard>> parsed_;
   // The UIDs and file names a new card must not take: those of the status's cards and of the
   // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
   // none new needs none.
@@ -462,8 +494,8 @@ FolderCard* Planner::CardNamed(const std::string& name) {
 }
 
 ParsedCard& Planner::Parsed(FolderCard& card) {
-  std::optional<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
-  if (!parsed) parsed = ParseCard(card.bytes, text_);
+  std::unique_ptr<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
+  if (!parsed) parsed = std::make_unique<ParsedCard>(ParseCard(card.bytes, text_));
   return *parsed;
 }
 
@@ -477,7 +509,7 @@ std::optional<std::string> Planner::Rewritten(FolderCard& card, const AddressRec
       problem = "cannot be kept as it stands to be written back";
       return std::nullopt;
     }
-    parsed.kept = std::move(kept.front());
+    parsed.kept = std::make_unique<KeptCard>(std::move(kept.front()));
   }
   std::string out;
   if (!AppendKeptCard(out, *parsed.kept, was, record, text_)) {
@@ -927,7 +959,7 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
                                 "to finish it");
       return result;
     }
-    status = FinishKilledRun(folder, book, totalRecords, status, *journal);
+    status = FinishKilledRun(folder, book, totalRecords, std::move(status), std::move(*journal));
     folder.ReadNames();  // the finished run's cards are in place now
   }
   FolderContents contents = ReadFolder(folder, result.messages);
@@ -949,11 +981,13 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
   std::vector<AddressRecord> records(static_cast<std::size_t>(totalRecords));
   if (totalRecords > 0) book.ReadBlock(1, records);
   const ExchangeText text;
-  std::vector<SyncChange> changes =
-      Planner(status, records, contents, folder, text, result).Plan();
+  SyncJournal journal{status.generation,
+                      Planner(status, records, contents, folder, text, result).Plan()};
+  std::vector<SyncChange>& changes = journal.changes;
   if (options.dryRun || (changes.empty() && !newStatus)) return result;
 
-  WriteJournal(folder, SyncJournal{status.generation, changes});
+  const bool journaled = NeedsJournal(status, changes);
+  if (journaled) WriteJournal(folder, journal);
   std::vector<const CardWrite*> cards;
   std::vector<const RecordWrite*> writes;
   for (const SyncChange& change : changes) {
@@ -961,7 +995,8 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
     for (const RecordWrite& record : change.records) writes.push_back(&record);
   }
   MakeWrites(folder, book, totalRecords, cards, writes);
-  WriteStatus(folder, StatusAfter(status, changes, std::vector<bool>(changes.size(), true)), true);
+  const std::vector<bool> done(changes.size(), true);
+  WriteStatus(folder, StatusAfter(std::move(status), std::move(changes), done), journaled);
   return result;
 }
 

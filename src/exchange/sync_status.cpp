@@ -16,15 +16,20 @@ constexpr std::size_t kBlankRun = 4;
 constexpr std::size_t kLongestRun = 255;
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, std::uint64_t value) {
-  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+// Appends "<size>-<16 hex digits>"; nothing for no fingerprint.
+void AppendFingerprint(std::string& out, const std::optional<Fingerprint>& fingerprint) {
+  if (!fingerprint) return;
+  char text[40];
+  char* end = std::to_chars(text, text + 20, fingerprint->size).ptr;
+  *end++ = '-';
+  for (int shift = 60; shift >= 0; shift -= 4) *end++ = kHex[(fingerprint->hash >> shift) & 0xF];
+  out.append(text, end);
 }
 
-std::string FingerprintText(const std::optional<Fingerprint>& fingerprint) {
-  if (!fingerprint) return {};
-  std::string text = std::to_string(fingerprint->size) + "-";
-  AppendHex(text, fingerprint->hash);
-  return text;
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 template <typename Number>
@@ -49,40 +54,67 @@ std::optional<std::optional<Fingerprint>> FingerprintFrom(std::string_view text)
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10); }
 
-// Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
-// escapes.
-bool AppendUnescaped(std::string& out, std::string_view item) {
+// The length of the text an item holds; nothing for an item that is not escaped as
+// EscapeStatusText escapes.
+std::optional<std::size_t> UnescapedSize(std::string_view item) {
+  std::size_t size = 0;
   for (std::size_t at = 0; at < item.size();) {
-    const std::size_t escape = std::min(item.find('%', at), item.size());
-    for (std::size_t i = at; i < escape; ++i) {
-      const auto byte = static_cast<unsigned char>(item[i]);
-      if (byte < 32 || byte >= 127) return false;
+    const auto byte = static_cast<unsigned char>(item[at]);
+    if (byte != '%') {
+      if (byte < 32 || byte >= 127) return std::nullopt;
+      ++size;
+      ++at;
+      continue;
     }
-    out.append(item.data() + at, escape - at);
-    if (escape == item.size()) break;
-    const bool run = escape + 1 < item.size() && item[escape + 1] == '_';
-    const std::size_t digits = escape + (run ? 2 : 1);
+    const bool run = at + 1 < item.size() && item[at + 1] == '_';
+    const std::size_t digits = at + (run ? 2 : 1);
     if (digits + 2 > item.size() || !IsHexDigit(item[digits]) || !IsHexDigit(item[digits + 1])) {
-      return false;
+      return std::nullopt;
     }
     const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
+    if (run && value < kBlankRun) return std::nullopt;
+    size += run ? value : 1;
+    at = digits + 2;
+  }
+  return size;
+}
+
+// Writes the text of an item UnescapedSize takes to to, which has room for it.
+void Unescape(std::string_view item, char* to) {
+  for (std::size_t at = 0; at < item.size();) {
+    if (item[at] != '%') {
+      *to++ = item[at++];
+      continue;
+    }
+    const bool run = item[at + 1] == '_';
+    const std::size_t digits = at + (run ? 2 : 1);
+    const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
     if (run) {
-      if (value < kBlankRun) return false;
-      out.append(value, ' ');
+      std::memset(to, ' ', value);
+      to += value;
     } else {
-      out += static_cast<char>(value);
+      *to++ = static_cast<char>(value);
     }
     at = digits + 2;
   }
+}
+
+// Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
+// escapes.
+bool AppendUnescaped(std::string& out, std::string_view item) {
+  const std::optional<std::size_t> size = UnescapedSize(item);
+  if (!size) return false;
+  const std::size_t start = out.size();
+  out.resize(start + *size);
+  Unescape(item, out.data() + start);
   return true;
 }
 
-// The record an item holds, unescaped through scratch.
-std::optional<AddressRecord> RecordFrom(std::string_view item, std::string& scratch) {
-  scratch.clear();
-  if (!AppendUnescaped(scratch, item) || scratch.size() != kRecordSize) return std::nullopt;
+// The record an item holds.
+std::optional<AddressRecord> RecordFrom(std::string_view item) {
+  if (UnescapedSize(item) != kRecordSize) return std::nullopt;
   AddressRecord record;
-  std::memcpy(record.bytes.data(), scratch.data(), kRecordSize);
+  Unescape(item, record.bytes.data());
   return record;
 }
 
@@ -91,6 +123,10 @@ std::string_view BytesOfRecord(const AddressRecord& record) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
+  // Three bytes at most for each: room made once, then cut to what was written.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* to = out.data() + start;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -98,21 +134,24 @@ void AppendEscaped(std::string& out, std::string_view text) {
       std::size_t run = 1;
       while (run < kLongestRun && i + run < text.size() && text[i + run] == ' ') ++run;
       if (run >= kBlankRun) {
-        out += "%_";
-        out += kHex[run >> 4];
-        out += kHex[run & 0xF];
+        *to++ = '%';
+        *to++ = '_';
+        *to++ = kHex[run >> 4];
+        *to++ = kHex[run & 0xF];
       } else {
-        out.append(run, ' ');
+        std::memset(to, ' ', run);
+        to += run;
       }
       i += run - 1;
     } else if (byte < 32 || byte >= 127 || c == '%') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      *to++ = '%';
+      *to++ = kHex[byte >> 4];
+      *to++ = kHex[byte & 0xF];
     } else {
-      out += c;
+      *to++ = c;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // Appends the items, each escaped, tab-separated, and the line's end.
@@ -131,9 +170,9 @@ void AppendPairItems(std::string& out, const SyncPair& pair) {
   out += '\t';
   AppendEscaped(out, pair.uid);
   out += '\t';
-  out += FingerprintText(pair.card);
+  AppendFingerprint(out, pair.card);
   out += '\t';
-  out += std::to_string(pair.place);
+  AppendNumber(out, pair.place);
   out += '\t';
   AppendEscaped(out, BytesOfRecord(pair.record));
 }
@@ -167,13 +206,13 @@ std::optional<std::string> Unescaped(std::string_view item) {
 }
 
 // The pair of five items: file, UID, card fingerprint, place, record.
-std::optional<SyncPair> PairFrom(std::span<const std::string_view> items, std::string& scratch) {
+std::optional<SyncPair> PairFrom(std::span<const std::string_view> items) {
   if (items.size() != 5) return std::nullopt;
-  const auto file = Unescaped(items[0]);
-  const auto uid = Unescaped(items[1]);
+  auto file = Unescaped(items[0]);
+  auto uid = Unescaped(items[1]);
   const auto card = FingerprintFrom(items[2]);
   const auto place = NumberOf<int>(items[3]);
-  const auto record = RecordFrom(items[4], scratch);
+  const auto record = RecordFrom(items[4]);
   if (!file || !uid || !card || !place || !record || file->empty() != !card->has_value()) {
     return std::nullopt;
   }
@@ -248,14 +287,18 @@ std::string JournalText(const SyncJournal& journal) {
   AppendLine(out, "generation", {std::to_string(journal.generation)});
   for (const SyncChange& change : journal.changes) {
     out += "change\t";
-    out += change.from ? std::to_string(*change.from) : "-";
+    if (change.from) {
+      AppendNumber(out, *change.from);
+    } else {
+      out += '-';
+    }
     if (change.to) AppendPairItems(out, *change.to);
     out += '\n';
     for (const CardWrite& card : change.cards) {
       out += "card\t";
       AppendEscaped(out, card.file);
       out += '\t';
-      out += FingerprintText(card.before);
+      AppendFingerprint(out, card.before);
       if (card.after) {
         out += '\t';
         AppendEscaped(out, *card.after);
@@ -264,9 +307,9 @@ std::string JournalText(const SyncJournal& journal) {
     }
     for (const RecordWrite& record : change.records) {
       out += "record\t";
-      out += std::to_string(record.number);
+      AppendNumber(out, record.number);
       out += '\t';
-      out += FingerprintText(record.before);
+      AppendFingerprint(out, record.before);
       out += '\t';
       AppendEscaped(out, BytesOfRecord(record.after));
       out += '\n';
@@ -279,7 +322,6 @@ std::string JournalText(const SyncJournal& journal) {
 std::optional<SyncStatus> ParseStatus(std::string_view text) {
   SyncStatus status;
   status.pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  std::string scratch;
   auto book = [&](std::span<const std::string_view> items) {
     if (items.size() != 2 || items[0] != "book") return false;
     auto name = Unescaped(items[1]);
@@ -289,7 +331,7 @@ std::optional<SyncStatus> ParseStatus(std::string_view text) {
   const auto generation =
       ParseText(text, kStatusHeader, 2, book, [&](std::span<const std::string_view> items) {
         if (items[0] != "pair") return false;
-        auto pair = PairFrom(items.subspan(1), scratch);
+        auto pair = PairFrom(items.subspan(1));
         if (pair) status.pairs.push_back(std::move(*pair));
         return pair.has_value();
       });
@@ -300,7 +342,6 @@ std::optional<SyncStatus> ParseStatus(std::string_view text) {
 
 std::optional<SyncJournal> ParseJournal(std::string_view text) {
   SyncJournal journal;
-  std::string scratch;
   auto none = [](std::span<const std::string_view>) { return false; };
   const auto generation = ParseText(text, kJournalHeader, 1, none,
                                     [&](std::span<const std::string_view> items) {
@@ -312,7 +353,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
         change.from = *from;
       }
       if (items.size() == 7) {
-        change.to = PairFrom(items.subspan(2), scratch);
+        change.to = PairFrom(items.subspan(2));
         if (!change.to) return false;
       }
       return true;
@@ -333,7 +374,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
     if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
       const auto number = NumberOf<int>(items[1]);
       const auto before = FingerprintFrom(items[2]);
-      const auto after = RecordFrom(items[3], scratch);
+      const auto after = RecordFrom(items[3]);
       if (!number || !before || !after) return false;
       journal.changes.back().records.push_back({*number, *before, *after});
       return true;
