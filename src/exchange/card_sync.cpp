@@ -113,10 +113,48 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
 
 struct FolderCard {
   std::string name;
-  std::string_view bytes;  // in FolderContents::bytes
+  std::string_view bytes;  // in FolderContents::bytes; empty for a settled card (SettledCards)
   Fingerprint fingerprint;
   bool known = false;  // a pair of the status names it
 };
+
+// A card the run will not look into when it holds the bytes the status knew: the card of a
+// pair whose record stands unchanged at its place, a pair the run passes over. A file or place
+// two pairs name is none.
+struct SettledCard {
+  std::string_view name;
+  Fingerprint fingerprint;
+};
+
+// The settled cards of the status for the book's records, by name.
+std::vector<SettledCard> SettledCards(const SyncStatus& status,
+                                      const std::vector<AddressRecord>& records) {
+  std::vector<int> pairsAt(records.size(), 0);  // the pairs of each place
+  for (const SyncPair& pair : status.pairs) {
+    if (pair.place >= 1 && static_cast<std::size_t>(pair.place) <= records.size()) {
+      ++pairsAt[static_cast<std::size_t>(pair.place - 1)];
+    }
+  }
+  std::vector<SettledCard> settled;
+  for (const SyncPair& pair : status.pairs) {
+    if (!pair.HasCard() || pair.place < 1 || static_cast<std::size_t>(pair.place) > records.size()) {
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(pair.place - 1);
+    if (pairsAt[at] == 1 && records[at] == pair.record) settled.push_back({pair.file, *pair.card});
+  }
+  auto byName = [](const SettledCard& a, const SettledCard& b) { return a.name < b.name; };
+  std::sort(settled.begin(), settled.end(), byName);
+  // A file two pairs name is looked into.
+  std::vector<SettledCard> once;
+  once.reserve(settled.size());
+  for (std::size_t i = 0; i < settled.size(); ++i) {
+    const bool twice = (i > 0 && settled[i - 1].name == settled[i].name) ||
+                       (i + 1 < settled.size() && settled[i + 1].name == settled[i].name);
+    if (!twice) once.push_back(settled[i]);
+  }
+  return once;
+}
 
 struct FolderContents {
   const std::vector<std::string>* names = nullptr;  // every entry, sorted (LockedFolder::List)
@@ -128,7 +166,10 @@ struct FolderContents {
   }
 };
 
-FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& messages) {
+// Reads every card of the folder and its fingerprint; of a settled card (by name) that holds
+// the bytes the status knew, the bytes are not kept.
+FolderContents ReadFolder(const LockedFolder& folder, const std::vector<SettledCard>& settled,
+                          std::vector<std::string>& messages) {
   FolderContents contents;
   contents.names = &folder.List();
   contents.cards.reserve(contents.names->size());
@@ -138,8 +179,10 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
   // stay valid as the contents move; room for a kilobyte a file, which costs no memory until
   // it is written, so that the cards are seldom copied as they are read.
   contents.bytes.reserve((contents.names->size() + 64) * 1024);
+  auto nextSettled = settled.begin();
   for (const std::string& name : *contents.names) {
     if (FormatOfFileName(name) != ExchangeFormat::vcf) continue;
+    const std::size_t start = contents.bytes.size();
     try {
       switch (folder.ReadAppending(name, contents.bytes)) {
         case LockedFolder::ReadOutcome::missing:
@@ -156,14 +199,19 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
       contents.leftAlone.insert(name);
       continue;
     }
-    contents.cards.push_back(FolderCard{name, {}, {}, false});
+    const Fingerprint fingerprint =
+        FingerprintOf(std::string_view(contents.bytes).substr(start));
+    while (nextSettled != settled.end() && nextSettled->name < name) ++nextSettled;
+    if (nextSettled != settled.end() && nextSettled->name == name &&
+        nextSettled->fingerprint == fingerprint) {
+      contents.bytes.resize(start);
+    }
+    contents.cards.push_back(FolderCard{name, {}, fingerprint, false});
     ends.push_back(contents.bytes.size());
   }
   std::size_t start = 0;
   for (std::size_t c = 0; c < contents.cards.size(); ++c) {
-    FolderCard& card = contents.cards[c];
-    card.bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
-    card.fingerprint = FingerprintOf(card.bytes);
+    contents.cards[c].bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
     start = ends[c];
   }
   return contents;
@@ -794,7 +842,7 @@ void Planner::TakeNewCards() {
     if (!recordPaired_[r]) byContent[CardContentKey(CardTextsOf(records_[r]))].push_back(r);
   }
   std::vector<bool> taken(cards.size(), false);
-  for (std::size_t c = 0; c < cards.size(); ++c) {
+  for (std::size_t c = 0; c < cards.size() && !byContent.empty(); ++c) {
     FolderCard& card = *cards[c];
     const ParsedCard& parsed = Parsed(card);
     auto found = byContent.find(CardContentKey(CardTextsOf(parsed.record)));
@@ -962,7 +1010,12 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
     status = FinishKilledRun(folder, book, totalRecords, std::move(status), std::move(*journal));
     folder.ReadNames();  // the finished run's cards are in place now
   }
-  FolderContents contents = ReadFolder(folder, result.messages);
+  std::vector<AddressRecord> records(static_cast<std::size_t>(totalRecords));
+  if (totalRecords > 0) book.ReadBlock(1, records);
+  // The pairs of another book's status tell nothing of this book's records (see below).
+  const std::vector<SettledCard> settled =
+      status.book == bookName ? SettledCards(status, records) : std::vector<SettledCard>();
+  FolderContents contents = ReadFolder(folder, settled, result.messages);
   if (auto refusal = Refusal(status, bookName, contents, totalRecords, dir)) {
     if (!options.force) {
       result.refused = true;
@@ -978,8 +1031,6 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
   }
   const bool newStatus = status.generation == 0;
 
-  std::vector<AddressRecord> records(static_cast<std::size_t>(totalRecords));
-  if (totalRecords > 0) book.ReadBlock(1, records);
   const ExchangeText text;
   SyncJournal journal{status.generation,
                       Planner(status, records, contents, folder, text, result).Plan()};

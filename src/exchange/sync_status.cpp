@@ -1,8 +1,10 @@
 #include "exchange/sync_status.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace orbeck {
@@ -54,67 +56,75 @@ std::optional<std::optional<Fingerprint>> FingerprintFrom(std::string_view text)
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10); }
 
-// The length of the text an item holds; nothing for an item that is not escaped as
-// EscapeStatusText escapes.
-std::optional<std::size_t> UnescapedSize(std::string_view item) {
+// Whether every byte of text stands for itself in an item: none below 32, none from 127 up.
+// Eight bytes at a time: a byte's high bit is set in below32 when the byte is below 32, and in
+// from127 when it is 127 or more (a borrow or carry across bytes comes only from such a byte).
+bool AllPlain(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t below32 = (x - kOnes * 32) & ~x;
+    const std::uint64_t from127 = (x + kOnes) | x;
+    if (((below32 | from127) & kHighs) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 32 || byte >= 127) return false;
+  }
+  return true;
+}
+
+// Writes the text an item holds to to (none: only counts it), room bytes at most; its length,
+// or nothing for an item that is not escaped as EscapeStatusText escapes or that holds more.
+std::optional<std::size_t> UnescapeInto(std::string_view item, char* to, std::size_t room) {
   std::size_t size = 0;
-  for (std::size_t at = 0; at < item.size();) {
-    const auto byte = static_cast<unsigned char>(item[at]);
-    if (byte != '%') {
-      if (byte < 32 || byte >= 127) return std::nullopt;
-      ++size;
-      ++at;
-      continue;
-    }
-    const bool run = at + 1 < item.size() && item[at + 1] == '_';
-    const std::size_t digits = at + (run ? 2 : 1);
+  for (std::size_t at = 0; at <= item.size();) {
+    const std::size_t escape = std::min(item.find('%', at), item.size());
+    const std::string_view plain = item.substr(at, escape - at);
+    if (!AllPlain(plain) || plain.size() > room - size) return std::nullopt;
+    if (to != nullptr) std::memcpy(to + size, plain.data(), plain.size());
+    size += plain.size();
+    if (escape == item.size()) break;
+    const bool run = escape + 1 < item.size() && item[escape + 1] == '_';
+    const std::size_t digits = escape + (run ? 2 : 1);
     if (digits + 2 > item.size() || !IsHexDigit(item[digits]) || !IsHexDigit(item[digits + 1])) {
       return std::nullopt;
     }
     const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
-    if (run && value < kBlankRun) return std::nullopt;
-    size += run ? value : 1;
+    const std::size_t length = run ? value : 1;
+    if ((run && value < kBlankRun) || length > room - size) return std::nullopt;
+    if (to != nullptr) {
+      if (run) {
+        std::memset(to + size, ' ', length);
+      } else {
+        to[size] = static_cast<char>(value);
+      }
+    }
+    size += length;
     at = digits + 2;
   }
   return size;
 }
 
-// Writes the text of an item UnescapedSize takes to to, which has room for it.
-void Unescape(std::string_view item, char* to) {
-  for (std::size_t at = 0; at < item.size();) {
-    if (item[at] != '%') {
-      *to++ = item[at++];
-      continue;
-    }
-    const bool run = item[at + 1] == '_';
-    const std::size_t digits = at + (run ? 2 : 1);
-    const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
-    if (run) {
-      std::memset(to, ' ', value);
-      to += value;
-    } else {
-      *to++ = static_cast<char>(value);
-    }
-    at = digits + 2;
-  }
-}
-
 // Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
 // escapes.
 bool AppendUnescaped(std::string& out, std::string_view item) {
-  const std::optional<std::size_t> size = UnescapedSize(item);
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  const std::optional<std::size_t> size = UnescapeInto(item, nullptr, kAny);
   if (!size) return false;
   const std::size_t start = out.size();
   out.resize(start + *size);
-  Unescape(item, out.data() + start);
+  UnescapeInto(item, out.data() + start, *size);
   return true;
 }
 
 // The record an item holds.
 std::optional<AddressRecord> RecordFrom(std::string_view item) {
-  if (UnescapedSize(item) != kRecordSize) return std::nullopt;
   AddressRecord record;
-  Unescape(item, record.bytes.data());
+  if (UnescapeInto(item, record.bytes.data(), kRecordSize) != kRecordSize) return std::nullopt;
   return record;
 }
 
@@ -122,17 +132,34 @@ std::string_view BytesOfRecord(const AddressRecord& record) {
   return std::string_view(record.bytes.data(), record.bytes.size());
 }
 
+// The number of blanks text holds from at on, most at most; eight bytes compared at a time.
+std::size_t BlanksAt(std::string_view text, std::size_t at, std::size_t most) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  const std::size_t end = std::min(text.size(), at + most);
+  std::size_t i = at;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    if (const std::uint64_t differ = x ^ kBlanks; differ != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                   : std::countl_zero(differ);
+      return i - at + static_cast<std::size_t>(bits / 8);
+    }
+  }
+  while (i < end && text[i] == ' ') ++i;
+  return i - at;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
   // Three bytes at most for each: room made once, then cut to what was written.
   const std::size_t start = out.size();
   out.resize(start + 3 * text.size());
   char* to = out.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (c == ' ') {
-      std::size_t run = 1;
-      while (run < kLongestRun && i + run < text.size() && text[i + run] == ' ') ++run;
+      const std::size_t run = BlanksAt(text, i, kLongestRun);
       if (run >= kBlankRun) {
         *to++ = '%';
         *to++ = '_';
@@ -142,14 +169,17 @@ void AppendEscaped(std::string& out, std::string_view text) {
         std::memset(to, ' ', run);
         to += run;
       }
-      i += run - 1;
-    } else if (byte < 32 || byte >= 127 || c == '%') {
+      i += run;
+      continue;
+    }
+    if (byte < 32 || byte >= 127 || c == '%') {
       *to++ = '%';
       *to++ = kHex[byte >> 4];
       *to++ = kHex[byte & 0xF];
     } else {
       *to++ = c;
     }
+    ++i;
   }
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
