@@ -230,6 +230,11 @@ bool ForEachLine(std::string_view text, Each each) {
 }
 
 std::optional<std::string> Unescaped(std::string_view item) {
+  // Most items (a file name, a UID) hold no escape: taken as they stand.
+  if (item.find('%') == std::string_view::npos) {
+    if (!AllPlain(item)) return std::nullopt;
+    return std::string(item);
+  }
   std::string out;
   if (!AppendUnescaped(out, item)) return std::nullopt;
   return out;
