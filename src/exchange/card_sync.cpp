@@ -311,11 +311,37 @@ void MakeWrites(const LockedFolder& folder, BookFile& book, int& totalRecords,
   book.Flush();
 }
 
+// StatusAfter of most runs, a few pairs changed where they stand: when every change is done
+// and gives the pair it replaces (one pair a change) a new one of the same place, and the
+// status's places rise,
+// each new pair takes the place of the old in the status, which is then taken as it is.
+// Nothing (status as it was) for other changes.
+std::optional<SyncStatus> StatusChangedInPlace(SyncStatus& status, std::vector<SyncChange>& changes,
+                                               const std::vector<bool>& done) {
+  std::vector<SyncPair>& pairs = status.pairs;
+  std::vector<bool> replaced(pairs.size(), false);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const SyncChange& change = changes[i];
+    if (!done[i] || !change.from || !change.to || *change.from >= pairs.size() ||
+        replaced[*change.from] || change.to->place != pairs[*change.from].place) {
+      return std::nullopt;
+    }
+    replaced[*change.from] = true;
+  }
+  auto before = [](const SyncPair& a, const SyncPair& b) { return a.place >= b.place; };
+  if (std::adjacent_find(pairs.begin(), pairs.end(), before) != pairs.end()) return std::nullopt;
+  for (SyncChange& change : changes) pairs[*change.from] = std::move(*change.to);
+  return SyncStatus{std::move(status.book), status.generation + 1, std::move(pairs)};
+}
+
 // The status once the changes whose done flag is set are made: each of their pairs in place
 // of the one it replaces. A change not done keeps the pair it would replace, unless a change
 // done took that pair's card. The pairs are moved out of status and changes.
 SyncStatus StatusAfter(SyncStatus status, std::vector<SyncChange> changes,
                        const std::vector<bool>& done) {
+  if (std::optional<SyncStatus> after = StatusChangedInPlace(status, changes, done)) {
+    return std::move(*after);
+  }
   std::vector<bool> replaced(status.pairs.size(), false);
   std::vector<bool> kept(status.pairs.size(), false);
   std::unordered_set<std::string> cardsTaken;  // wanted only beside a change not done

@@ -301,7 +301,13 @@ std::optional<std::string> UnescapeStatusText(std::string_view item) { return Un
 
 std::string StatusText(const SyncStatus& status) {
   std::string out;
-  out.reserve(64 + status.pairs.size() * 200);
+  // Room for the longest text the pairs can make, so that it is never copied as it grows: the
+  // pages of the room not written to cost nothing.
+  std::size_t room = 64 + 3 * status.book.size();
+  for (const SyncPair& pair : status.pairs) {
+    room += 64 + 3 * (pair.file.size() + pair.uid.size() + kRecordSize);
+  }
+  out.reserve(room);
   out += kStatusHeader;
   out += '\n';
   AppendLine(out, "book", {status.book});
