@@ -547,8 +547,11 @@ class Planner {
 
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
-  // Of each of folder_.cards, once read; most are never read, so each is on the heap.
-  std::vector<std::unique_ptr<ParsedCard>> parsed_;
+  // Of each of folder_.cards, once read (in parsedCards_); most are never read.
+  std::vector<ParsedCard*> parsed_;
+  // Room for a ParsedCard of every card made at the start, so that none moves: a card's takes
+  // memory only once it is read.
+  std::vector<ParsedCard> parsedCards_;
   // The UIDs and file names a new card must not take: those of the status's cards and of the
   // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
   // none new needs none.
@@ -568,8 +571,8 @@ FolderCard* Planner::CardNamed(const std::string& name) {
 }
 
 ParsedCard& Planner::Parsed(FolderCard& card) {
-  std::unique_ptr<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
-  if (!parsed) parsed = std::make_unique<ParsedCard>(ParseCard(card.bytes, text_));
+  ParsedCard*& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
+  if (parsed == nullptr) parsed = &parsedCards_.emplace_back(ParseCard(card.bytes, text_));
   return *parsed;
 }
 
@@ -961,7 +964,8 @@ void Planner::TakeNewRecords() {
 std::vector<SyncChange> Planner::Plan() {
   recordOfPair_.assign(status_.pairs.size(), std::nullopt);
   recordPaired_.assign(records_.size(), false);
-  parsed_.resize(folder_.cards.size());
+  parsed_.assign(folder_.cards.size(), nullptr);
+  parsedCards_.reserve(folder_.cards.size());
   PairUnchangedRecords();
   PairChangedRecords();
   for (std::size_t p = 0; p < status_.pairs.size(); ++p) DecidePair(p);
