@@ -24,10 +24,6 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-char UpperAsciiLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::string FormatZip(std::string_view zip) {

@@ -161,6 +161,9 @@ inline char* WriteFormattedPhone(std::string_view phone, char* out) {
 // upper-cased.
 std::string TrimTrailingBlanks(std::string_view text);
 std::string UpperAscii(std::string_view text);
+constexpr char UpperAsciiLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The form of a stored name or category that the search and the category selection compare
 // with what the user typed: upper-cased, with trailing blanks removed, and with the zero bytes

@@ -55,7 +55,9 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
-  std::optional<KeptCard> kept;  // the card whole, to be written back: read when first wanted
+  // The card whole, to be written back: read when first wanted (on the heap: most cards are
+  // never written back, and a run holds a ParsedCard for every card it reads).
+  std::unique_ptr<KeptCard> kept;
 };
 
 // A file is a card of the folder when it holds one card, which can be kept whole to be written
@@ -111,10 +113,48 @@ std::string NewCard(const AddressRecord& record, const std::string& uid, const E
 
 struct FolderCard {
   std::string name;
-  std::string_view bytes;  // in FolderContents::bytes
+  std::string_view bytes;  // in FolderContents::bytes; empty for a settled card (SettledCards)
   Fingerprint fingerprint;
   bool known = false;  // a pair of the status names it
 };
+
+// A card the run will not look into when it holds the bytes the status knew: the card of a
+// pair whose record stands unchanged at its place, a pair the run passes over. A file or place
+// two pairs name is none.
+struct SettledCard {
+  std::string_view name;
+  Fingerprint fingerprint;
+};
+
+// The settled cards of the status for the book's records, by name.
+std::vector<SettledCard> SettledCards(const SyncStatus& status,
+                                      const std::vector<AddressRecord>& records) {
+  std::vector<int> pairsAt(records.size(), 0);  // the pairs of each place
+  for (const SyncPair& pair : status.pairs) {
+    if (pair.place >= 1 && static_cast<std::size_t>(pair.place) <= records.size()) {
+      ++pairsAt[static_cast<std::size_t>(pair.place - 1)];
+    }
+  }
+  std::vector<SettledCard> settled;
+  for (const SyncPair& pair : status.pairs) {
+    if (!pair.HasCard() || pair.place < 1 || static_cast<std::size_t>(pair.place) > records.size()) {
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(pair.place - 1);
+    if (pairsAt[at] == 1 && records[at] == pair.record) settled.push_back({pair.file, *pair.card});
+  }
+  auto byName = [](const SettledCard& a, const SettledCard& b) { return a.name < b.name; };
+  std::sort(settled.begin(), settled.end(), byName);
+  // A file two pairs name is looked into.
+  std::vector<SettledCard> once;
+  once.reserve(settled.size());
+  for (std::size_t i = 0; i < settled.size(); ++i) {
+    const bool twice = (i > 0 && settled[i - 1].name == settled[i].name) ||
+                       (i + 1 < settled.size() && settled[i + 1].name == settled[i].name);
+    if (!twice) once.push_back(settled[i]);
+  }
+  return once;
+}
 
 struct FolderContents {
   const std::vector<std::string>* names = nullptr;  // every entry, sorted (LockedFolder::List)
@@ -126,7 +166,10 @@ struct FolderContents {
   }
 };
 
-FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& messages) {
+// Reads every card of the folder and its fingerprint; of a settled card (by name) that holds
+// the bytes the status knew, the bytes are not kept.
+FolderContents ReadFolder(const LockedFolder& folder, const std::vector<SettledCard>& settled,
+                          std::vector<std::string>& messages) {
   FolderContents contents;
   contents.names = &folder.List();
   contents.cards.reserve(contents.names->size());
@@ -136,8 +179,10 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
   // stay valid as the contents move; room for a kilobyte a file, which costs no memory until
   // it is written, so that the cards are seldom copied as they are read.
   contents.bytes.reserve((contents.names->size() + 64) * 1024);
+  auto nextSettled = settled.begin();
   for (const std::string& name : *contents.names) {
     if (FormatOfFileName(name) != ExchangeFormat::vcf) continue;
+    const std::size_t start = contents.bytes.size();
     try {
       switch (folder.ReadAppending(name, contents.bytes)) {
         case LockedFolder::ReadOutcome::missing:
@@ -154,14 +199,19 @@ FolderContents ReadFolder(const LockedFolder& folder, std::vector<std::string>& 
       contents.leftAlone.insert(name);
       continue;
     }
-    contents.cards.push_back(FolderCard{name, {}, {}, false});
+    const Fingerprint fingerprint =
+        FingerprintOf(std::string_view(contents.bytes).substr(start));
+    while (nextSettled != settled.end() && nextSettled->name < name) ++nextSettled;
+    if (nextSettled != settled.end() && nextSettled->name == name &&
+        nextSettled->fingerprint == fingerprint) {
+      contents.bytes.resize(start);
+    }
+    contents.cards.push_back(FolderCard{name, {}, fingerprint, false});
     ends.push_back(contents.bytes.size());
   }
   std::size_t start = 0;
   for (std::size_t c = 0; c < contents.cards.size(); ++c) {
-    FolderCard& card = contents.cards[c];
-    card.bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
-    card.fingerprint = FingerprintOf(card.bytes);
+    contents.cards[c].bytes = std::string_view(contents.bytes).substr(start, ends[c] - start);
     start = ends[c];
   }
   return contents;
@@ -261,34 +311,74 @@ void MakeWrites(const LockedFolder& folder, BookFile& book, int& totalRecords,
   book.Flush();
 }
 
-// The status once the changes whose done flag is set are made: each of their pairs in place
-// of the one it replaces. A change not done keeps the pair it would replace, unless a change
-// done took that pair's card.
-SyncStatus StatusAfter(const SyncStatus& status, const std::vector<SyncChange>& changes,
-                       const std::vector<bool>& done) {
-  std::vector<bool> replaced(status.pairs.size(), false);
-  std::vector<bool> kept(status.pairs.size(), false);
-  std::unordered_set<std::string> cardsTaken;
-  SyncStatus after{status.book, status.generation + 1, {}};
+// StatusAfter of most runs, a few pairs changed where they stand: when every change is done
+// and gives the pair it replaces (one pair a change) a new one of the same place, and the
+// status's places rise,
+// each new pair takes the place of the old in the status, which is then taken as it is.
+// Nothing (status as it was) for other changes.
+std::optional<SyncStatus> StatusChangedInPlace(SyncStatus& status, std::vector<SyncChange>& changes,
+                                               const std::vector<bool>& done) {
+  std::vector<SyncPair>& pairs = status.pairs;
+  std::vector<bool> replaced(pairs.size(), false);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& change = changes[i];
+    if (!done[i] || !change.from || !change.to || *change.from >= pairs.size() ||
+        replaced[*change.from] || change.to->place != pairs[*change.from].place) {
+      return std::nullopt;
+    }
+    replaced[*change.from] = true;
+  }
+  auto before = [](const SyncPair& a, const SyncPair& b) { return a.place >= b.place; };
+  if (std::adjacent_find(pairs.begin(), pairs.end(), before) != pairs.end()) return std::nullopt;
+  for (SyncChange& change : changes) pairs[*change.from] = std::move(*change.to);
+  return SyncStatus{std::move(status.book), status.generation + 1, std::move(pairs)};
+}
+
+// The status once the changes whose done flag is set are made: each of their pairs in place
+// of the one it replaces. A change not done keeps the pair it would replace, unless a change
+// done took that pair's card. The pairs are moved out of status and changes.
+SyncStatus StatusAfter(SyncStatus status, std::vector<SyncChange> changes,
+                       const std::vector<bool>& done) {
+  if (std::optional<SyncStatus> after = StatusChangedInPlace(status, changes, done)) {
+    return std::move(*after);
+  }
+  std::vector<bool> replaced(status.pairs.size(), false);
+  std::vector<bool> kept(status.pairs.size(), false);
+  std::unordered_set<std::string> cardsTaken;  // wanted only beside a change not done
+  const bool allDone = std::find(done.begin(), done.end(), false) == done.end();
+  std::vector<SyncPair> made;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SyncChange& change = changes[i];
     if (change.from) replaced[*change.from] = true;
     if (!done[i]) {
       if (change.from) kept[*change.from] = true;
       continue;
     }
     if (!change.to) continue;
-    if (change.to->HasCard()) cardsTaken.insert(change.to->file);
-    after.pairs.push_back(*change.to);
+    if (!allDone && change.to->HasCard()) cardsTaken.insert(change.to->file);
+    made.push_back(std::move(*change.to));
   }
+  std::vector<SyncPair> left;  // the status's pairs that stay
+  left.reserve(status.pairs.size());
   for (std::size_t p = 0; p < status.pairs.size(); ++p) {
-    const SyncPair& pair = status.pairs[p];
+    SyncPair& pair = status.pairs[p];
     if (!replaced[p] || (kept[p] && !(pair.HasCard() && cardsTaken.contains(pair.file)))) {
-      after.pairs.push_back(pair);
+      left.push_back(std::move(pair));
     }
   }
-  std::stable_sort(after.pairs.begin(), after.pairs.end(),
-                   [](const SyncPair& a, const SyncPair& b) { return a.place < b.place; });
+  // In the order of their places, of one place the changes' pairs first, each in its order:
+  // the two merged, each in that order first (the status's pairs are, as it is written).
+  auto byPlace = [](const SyncPair& a, const SyncPair& b) { return a.place < b.place; };
+  for (std::vector<SyncPair>* pairs : {&made, &left}) {
+    if (!std::is_sorted(pairs->begin(), pairs->end(), byPlace)) {
+      std::stable_sort(pairs->begin(), pairs->end(), byPlace);
+    }
+  }
+  SyncStatus after{std::move(status.book), status.generation + 1, {}};
+  after.pairs.reserve(made.size() + left.size());
+  std::merge(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()),
+             std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()),
+             std::back_inserter(after.pairs), byPlace);
   return after;
 }
 
@@ -307,12 +397,27 @@ void WriteJournal(const LockedFolder& folder, const SyncJournal& journal) {
   batch.Commit();
 }
 
+// Whether a run killed part way through the changes needs their journal to be finished as
+// the whole run would end. Without one a status of no pairs is as a first sync's: a change
+// that only appends the record of a card of the folder leaves the next run that card, which
+// it pairs with the record appended, whose content the card gives (a first sync pairs a card
+// with a record that holds its content before it takes in any card, so no card is taken in
+// twice); a change that writes a card or writes over a record needs the journal.
+bool NeedsJournal(const SyncStatus& status, const std::vector<SyncChange>& changes) {
+  if (!status.pairs.empty()) return true;
+  return std::any_of(changes.begin(), changes.end(), [](const SyncChange& change) {
+    return !change.cards.empty() ||
+           std::any_of(change.records.begin(), change.records.end(),
+                       [](const RecordWrite& record) { return record.before.has_value(); });
+  });
+}
+
 // Finishes what a killed run left: each write of its journal whose target still holds what
 // it held before is made (one that holds its result is done already), and each change all of
 // whose writes are then done goes into the status. A change one of whose targets another
 // program changed since makes none of its writes. Returns the status written.
 SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& totalRecords,
-                           const SyncStatus& status, const SyncJournal& journal) {
+                           SyncStatus status, SyncJournal journal) {
   if (journal.generation != status.generation) {  // the status of its result was written
     FolderBatch batch(folder);
     batch.Remove(std::string(kSyncJournalName));
@@ -381,7 +486,7 @@ SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& tota
     records.insert(records.end(), recordsOf[i].begin(), recordsOf[i].end());
   }
   MakeWrites(folder, book, totalRecords, cards, records);
-  const SyncStatus after = StatusAfter(status, changes, done);
+  SyncStatus after = StatusAfter(std::move(status), std::move(journal.changes), done);
   WriteStatus(folder, after, true);
   return after;
 }
@@ -442,7 +547,11 @@ class Planner {
 
   std::vector<std::optional<std::size_t>> recordOfPair_;  // index into records_
   std::vector<bool> recordPaired_;
-  std::vector<std::optional<ParsedCard>> parsed_;  // of each of folder_.cards, once read
+  // Of each of folder_.cards, once read (in parsedCards_); most are never read.
+  std::vector<ParsedCard*> parsed_;
+  // Room for a ParsedCard of every card made at the start, so that none moves: a card's takes
+  // memory only once it is read.
+  std::vector<ParsedCard> parsedCards_;
   // The UIDs and file names a new card must not take: those of the status's cards and of the
   // folder's cards new to it. Gathered when first wanted: a run that makes no card and finds
   // none new needs none.
@@ -462,8 +571,8 @@ FolderCard* Planner::CardNamed(const std::string& name) {
 }
 
 ParsedCard& Planner::Parsed(FolderCard& card) {
-  std::optional<ParsedCard>& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
-  if (!parsed) parsed = ParseCard(card.bytes, text_);
+  ParsedCard*& parsed = parsed_[static_cast<std::size_t>(&card - folder_.cards.data())];
+  if (parsed == nullptr) parsed = &parsedCards_.emplace_back(ParseCard(card.bytes, text_));
   return *parsed;
 }
 
@@ -477,7 +586,7 @@ std::optional<std::string> Planner::Rewritten(FolderCard& card, const AddressRec
       problem = "cannot be kept as it stands to be written back";
       return std::nullopt;
     }
-    parsed.kept = std::move(kept.front());
+    parsed.kept = std::make_unique<KeptCard>(std::move(kept.front()));
   }
   std::string out;
   if (!AppendKeptCard(out, *parsed.kept, was, record, text_)) {
@@ -762,7 +871,7 @@ void Planner::TakeNewCards() {
     if (!recordPaired_[r]) byContent[CardContentKey(CardTextsOf(records_[r]))].push_back(r);
   }
   std::vector<bool> taken(cards.size(), false);
-  for (std::size_t c = 0; c < cards.size(); ++c) {
+  for (std::size_t c = 0; c < cards.size() && !byContent.empty(); ++c) {
     FolderCard& card = *cards[c];
     const ParsedCard& parsed = Parsed(card);
     auto found = byContent.find(CardContentKey(CardTextsOf(parsed.record)));
@@ -855,7 +964,8 @@ void Planner::TakeNewRecords() {
 std::vector<SyncChange> Planner::Plan() {
   recordOfPair_.assign(status_.pairs.size(), std::nullopt);
   recordPaired_.assign(records_.size(), false);
-  parsed_.resize(folder_.cards.size());
+  parsed_.assign(folder_.cards.size(), nullptr);
+  parsedCards_.reserve(folder_.cards.size());
   PairUnchangedRecords();
   PairChangedRecords();
   for (std::size_t p = 0; p < status_.pairs.size(); ++p) DecidePair(p);
@@ -927,10 +1037,15 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
                                 "to finish it");
       return result;
     }
-    status = FinishKilledRun(folder, book, totalRecords, status, *journal);
+    status = FinishKilledRun(folder, book, totalRecords, std::move(status), std::move(*journal));
     folder.ReadNames();  // the finished run's cards are in place now
   }
-  FolderContents contents = ReadFolder(folder, result.messages);
+  std::vector<AddressRecord> records(static_cast<std::size_t>(totalRecords));
+  if (totalRecords > 0) book.ReadBlock(1, records);
+  // The pairs of another book's status tell nothing of this book's records (see below).
+  const std::vector<SettledCard> settled =
+      status.book == bookName ? SettledCards(status, records) : std::vector<SettledCard>();
+  FolderContents contents = ReadFolder(folder, settled, result.messages);
   if (auto refusal = Refusal(status, bookName, contents, totalRecords, dir)) {
     if (!options.force) {
       result.refused = true;
@@ -946,14 +1061,14 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
   }
   const bool newStatus = status.generation == 0;
 
-  std::vector<AddressRecord> records(static_cast<std::size_t>(totalRecords));
-  if (totalRecords > 0) book.ReadBlock(1, records);
   const ExchangeText text;
-  std::vector<SyncChange> changes =
-      Planner(status, records, contents, folder, text, result).Plan();
+  SyncJournal journal{status.generation,
+                      Planner(status, records, contents, folder, text, result).Plan()};
+  std::vector<SyncChange>& changes = journal.changes;
   if (options.dryRun || (changes.empty() && !newStatus)) return result;
 
-  WriteJournal(folder, SyncJournal{status.generation, changes});
+  const bool journaled = NeedsJournal(status, changes);
+  if (journaled) WriteJournal(folder, journal);
   std::vector<const CardWrite*> cards;
   std::vector<const RecordWrite*> writes;
   for (const SyncChange& change : changes) {
@@ -961,7 +1076,8 @@ CardSyncResult SyncCardFolder(BookFile& book, int totalRecords, const std::strin
     for (const RecordWrite& record : change.records) writes.push_back(&record);
   }
   MakeWrites(folder, book, totalRecords, cards, writes);
-  WriteStatus(folder, StatusAfter(status, changes, std::vector<bool>(changes.size(), true)), true);
+  const std::vector<bool> done(changes.size(), true);
+  WriteStatus(folder, StatusAfter(std::move(status), std::move(changes), done), journaled);
   return result;
 }
 

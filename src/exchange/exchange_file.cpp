@@ -1,5 +1,7 @@
 #include "exchange/exchange_file.h"
 
+#include <algorithm>
+
 #include "core/book_file.h"
 #include "exchange/csv_format.h"
 #include "exchange/csv_record_reader.h"
@@ -191,9 +193,11 @@ static_assert(
     "FormatRow finds a format's row at its place: a row each, in the order of ExchangeFormat");
 
 std::optional<ExchangeFormat> FormatOfName(std::string_view name) {
-  const std::string upper = UpperAscii(name);
+  // Compared letter by letter, nothing copied: a folder's every file name is asked.
   for (const ExchangeFormatRow& row : kExchangeFormats) {
-    if (upper == UpperAscii(row.name)) return row.format;
+    if (std::ranges::equal(name, row.name, {}, UpperAsciiLetter, UpperAsciiLetter)) {
+      return row.format;
+    }
   }
   return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #include "exchange/sync_status.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace orbeck {
@@ -16,15 +18,20 @@ constexpr std::size_t kBlankRun = 4;
 constexpr std::size_t kLongestRun = 255;
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, std::uint64_t value) {
-  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+// Appends "<size>-<16 hex digits>"; nothing for no fingerprint.
+void AppendFingerprint(std::string& out, const std::optional<Fingerprint>& fingerprint) {
+  if (!fingerprint) return;
+  char text[40];
+  char* end = std::to_chars(text, text + 20, fingerprint->size).ptr;
+  *end++ = '-';
+  for (int shift = 60; shift >= 0; shift -= 4) *end++ = kHex[(fingerprint->hash >> shift) & 0xF];
+  out.append(text, end);
 }
 
-std::string FingerprintText(const std::optional<Fingerprint>& fingerprint) {
-  if (!fingerprint) return {};
-  std::string text = std::to_string(fingerprint->size) + "-";
-  AppendHex(text, fingerprint->hash);
-  return text;
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 template <typename Number>
@@ -49,40 +56,75 @@ std::optional<std::optional<Fingerprint>> FingerprintFrom(std::string_view text)
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10); }
 
-// Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
-// escapes.
-bool AppendUnescaped(std::string& out, std::string_view item) {
-  for (std::size_t at = 0; at < item.size();) {
-    const std::size_t escape = std::min(item.find('%', at), item.size());
-    for (std::size_t i = at; i < escape; ++i) {
-      const auto byte = static_cast<unsigned char>(item[i]);
-      if (byte < 32 || byte >= 127) return false;
-    }
-    out.append(item.data() + at, escape - at);
-    if (escape == item.size()) break;
-    const bool run = escape + 1 < item.size() && item[escape + 1] == '_';
-    const std::size_t digits = escape + (run ? 2 : 1);
-    if (digits + 2 > item.size() || !IsHexDigit(item[digits]) || !IsHexDigit(item[digits + 1])) {
-      return false;
-    }
-    const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
-    if (run) {
-      if (value < kBlankRun) return false;
-      out.append(value, ' ');
-    } else {
-      out += static_cast<char>(value);
-    }
-    at = digits + 2;
+// Whether every byte of text stands for itself in an item: none below 32, none from 127 up.
+// Eight bytes at a time: a byte's high bit is set in below32 when the byte is below 32, and in
+// from127 when it is 127 or more (a borrow or carry across bytes comes only from such a byte).
+bool AllPlain(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t below32 = (x - kOnes * 32) & ~x;
+    const std::uint64_t from127 = (x + kOnes) | x;
+    if (((below32 | from127) & kHighs) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 32 || byte >= 127) return false;
   }
   return true;
 }
 
-// The record an item holds, unescaped through scratch.
-std::optional<AddressRecord> RecordFrom(std::string_view item, std::string& scratch) {
-  scratch.clear();
-  if (!AppendUnescaped(scratch, item) || scratch.size() != kRecordSize) return std::nullopt;
+// Writes the text an item holds to to (none: only counts it), room bytes at most; its length,
+// or nothing for an item that is not escaped as EscapeStatusText escapes or that holds more.
+std::optional<std::size_t> UnescapeInto(std::string_view item, char* to, std::size_t room) {
+  std::size_t size = 0;
+  for (std::size_t at = 0; at <= item.size();) {
+    const std::size_t escape = std::min(item.find('%', at), item.size());
+    const std::string_view plain = item.substr(at, escape - at);
+    if (!AllPlain(plain) || plain.size() > room - size) return std::nullopt;
+    if (to != nullptr) std::memcpy(to + size, plain.data(), plain.size());
+    size += plain.size();
+    if (escape == item.size()) break;
+    const bool run = escape + 1 < item.size() && item[escape + 1] == '_';
+    const std::size_t digits = escape + (run ? 2 : 1);
+    if (digits + 2 > item.size() || !IsHexDigit(item[digits]) || !IsHexDigit(item[digits + 1])) {
+      return std::nullopt;
+    }
+    const unsigned value = HexValue(item[digits]) * 16 + HexValue(item[digits + 1]);
+    const std::size_t length = run ? value : 1;
+    if ((run && value < kBlankRun) || length > room - size) return std::nullopt;
+    if (to != nullptr) {
+      if (run) {
+        std::memset(to + size, ' ', length);
+      } else {
+        to[size] = static_cast<char>(value);
+      }
+    }
+    size += length;
+    at = digits + 2;
+  }
+  return size;
+}
+
+// Appends the text an item holds; false for an item that is not escaped as EscapeStatusText
+// escapes.
+bool AppendUnescaped(std::string& out, std::string_view item) {
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  const std::optional<std::size_t> size = UnescapeInto(item, nullptr, kAny);
+  if (!size) return false;
+  const std::size_t start = out.size();
+  out.resize(start + *size);
+  UnescapeInto(item, out.data() + start, *size);
+  return true;
+}
+
+// The record an item holds.
+std::optional<AddressRecord> RecordFrom(std::string_view item) {
   AddressRecord record;
-  std::memcpy(record.bytes.data(), scratch.data(), kRecordSize);
+  if (UnescapeInto(item, record.bytes.data(), kRecordSize) != kRecordSize) return std::nullopt;
   return record;
 }
 
@@ -90,29 +132,56 @@ std::string_view BytesOfRecord(const AddressRecord& record) {
   return std::string_view(record.bytes.data(), record.bytes.size());
 }
 
+// The number of blanks text holds from at on, most at most; eight bytes compared at a time.
+std::size_t BlanksAt(std::string_view text, std::size_t at, std::size_t most) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  const std::size_t end = std::min(text.size(), at + most);
+  std::size_t i = at;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    if (const std::uint64_t differ = x ^ kBlanks; differ != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                   : std::countl_zero(differ);
+      return i - at + static_cast<std::size_t>(bits / 8);
+    }
+  }
+  while (i < end && text[i] == ' ') ++i;
+  return i - at;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Three bytes at most for each: room made once, then cut to what was written.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* to = out.data() + start;
+  for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (c == ' ') {
-      std::size_t run = 1;
-      while (run < kLongestRun && i + run < text.size() && text[i + run] == ' ') ++run;
+      const std::size_t run = BlanksAt(text, i, kLongestRun);
       if (run >= kBlankRun) {
-        out += "%_";
-        out += kHex[run >> 4];
-        out += kHex[run & 0xF];
+        *to++ = '%';
+        *to++ = '_';
+        *to++ = kHex[run >> 4];
+        *to++ = kHex[run & 0xF];
       } else {
-        out.append(run, ' ');
+        std::memset(to, ' ', run);
+        to += run;
       }
-      i += run - 1;
-    } else if (byte < 32 || byte >= 127 || c == '%') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
+      i += run;
+      continue;
     }
+    if (byte < 32 || byte >= 127 || c == '%') {
+      *to++ = '%';
+      *to++ = kHex[byte >> 4];
+      *to++ = kHex[byte & 0xF];
+    } else {
+      *to++ = c;
+    }
+    ++i;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // Appends the items, each escaped, tab-separated, and the line's end.
@@ -131,9 +200,9 @@ void AppendPairItems(std::string& out, const SyncPair& pair) {
   out += '\t';
   AppendEscaped(out, pair.uid);
   out += '\t';
-  out += FingerprintText(pair.card);
+  AppendFingerprint(out, pair.card);
   out += '\t';
-  out += std::to_string(pair.place);
+  AppendNumber(out, pair.place);
   out += '\t';
   AppendEscaped(out, BytesOfRecord(pair.record));
 }
@@ -161,19 +230,24 @@ bool ForEachLine(std::string_view text, Each each) {
 }
 
 std::optional<std::string> Unescaped(std::string_view item) {
+  // Most items (a file name, a UID) hold no escape: taken as they stand.
+  if (item.find('%') == std::string_view::npos) {
+    if (!AllPlain(item)) return std::nullopt;
+    return std::string(item);
+  }
   std::string out;
   if (!AppendUnescaped(out, item)) return std::nullopt;
   return out;
 }
 
 // The pair of five items: file, UID, card fingerprint, place, record.
-std::optional<SyncPair> PairFrom(std::span<const std::string_view> items, std::string& scratch) {
+std::optional<SyncPair> PairFrom(std::span<const std::string_view> items) {
   if (items.size() != 5) return std::nullopt;
-  const auto file = Unescaped(items[0]);
-  const auto uid = Unescaped(items[1]);
+  auto file = Unescaped(items[0]);
+  auto uid = Unescaped(items[1]);
   const auto card = FingerprintFrom(items[2]);
   const auto place = NumberOf<int>(items[3]);
-  const auto record = RecordFrom(items[4], scratch);
+  const auto record = RecordFrom(items[4]);
   if (!file || !uid || !card || !place || !record || file->empty() != !card->has_value()) {
     return std::nullopt;
   }
@@ -227,7 +301,13 @@ std::optional<std::string> UnescapeStatusText(std::string_view item) { return Un
 
 std::string StatusText(const SyncStatus& status) {
   std::string out;
-  out.reserve(64 + status.pairs.size() * 200);
+  // Room for the longest text the pairs can make, so that it is never copied as it grows: the
+  // pages of the room not written to cost nothing.
+  std::size_t room = 64 + 3 * status.book.size();
+  for (const SyncPair& pair : status.pairs) {
+    room += 64 + 3 * (pair.file.size() + pair.uid.size() + kRecordSize);
+  }
+  out.reserve(room);
   out += kStatusHeader;
   out += '\n';
   AppendLine(out, "book", {status.book});
@@ -248,14 +328,18 @@ std::string JournalText(const SyncJournal& journal) {
   AppendLine(out, "generation", {std::to_string(journal.generation)});
   for (const SyncChange& change : journal.changes) {
     out += "change\t";
-    out += change.from ? std::to_string(*change.from) : "-";
+    if (change.from) {
+      AppendNumber(out, *change.from);
+    } else {
+      out += '-';
+    }
     if (change.to) AppendPairItems(out, *change.to);
     out += '\n';
     for (const CardWrite& card : change.cards) {
       out += "card\t";
       AppendEscaped(out, card.file);
       out += '\t';
-      out += FingerprintText(card.before);
+      AppendFingerprint(out, card.before);
       if (card.after) {
         out += '\t';
         AppendEscaped(out, *card.after);
@@ -264,9 +348,9 @@ std::string JournalText(const SyncJournal& journal) {
     }
     for (const RecordWrite& record : change.records) {
       out += "record\t";
-      out += std::to_string(record.number);
+      AppendNumber(out, record.number);
       out += '\t';
-      out += FingerprintText(record.before);
+      AppendFingerprint(out, record.before);
       out += '\t';
       AppendEscaped(out, BytesOfRecord(record.after));
       out += '\n';
@@ -279,7 +363,6 @@ std::string JournalText(const SyncJournal& journal) {
 std::optional<SyncStatus> ParseStatus(std::string_view text) {
   SyncStatus status;
   status.pairs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  std::string scratch;
   auto book = [&](std::span<const std::string_view> items) {
     if (items.size() != 2 || items[0] != "book") return false;
     auto name = Unescaped(items[1]);
@@ -289,7 +372,7 @@ std::optional<SyncStatus> ParseStatus(std::string_view text) {
   const auto generation =
       ParseText(text, kStatusHeader, 2, book, [&](std::span<const std::string_view> items) {
         if (items[0] != "pair") return false;
-        auto pair = PairFrom(items.subspan(1), scratch);
+        auto pair = PairFrom(items.subspan(1));
         if (pair) status.pairs.push_back(std::move(*pair));
         return pair.has_value();
       });
@@ -300,7 +383,6 @@ std::optional<SyncStatus> ParseStatus(std::string_view text) {
 
 std::optional<SyncJournal> ParseJournal(std::string_view text) {
   SyncJournal journal;
-  std::string scratch;
   auto none = [](std::span<const std::string_view>) { return false; };
   const auto generation = ParseText(text, kJournalHeader, 1, none,
                                     [&](std::span<const std::string_view> items) {
@@ -312,7 +394,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
         change.from = *from;
       }
       if (items.size() == 7) {
-        change.to = PairFrom(items.subspan(2), scratch);
+        change.to = PairFrom(items.subspan(2));
         if (!change.to) return false;
       }
       return true;
@@ -333,7 +415,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
     if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
       const auto number = NumberOf<int>(items[1]);
       const auto before = FingerprintFrom(items[2]);
-      const auto after = RecordFrom(items[3], scratch);
+      const auto after = RecordFrom(items[3]);
       if (!number || !before || !after) return false;
       journal.changes.back().records.push_back({*number, *before, *after});
       return true;

@@ -67,6 +67,19 @@ const std::string kPhoneMade =
     "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-made-1\r\nFN:Di Ray\r\nN:Ray;Di;;;\r\n"
     "TEL;TYPE=cell:+1 813 555 0199\r\nEMAIL:di@example.org\r\nEND:VCARD\r\n";
 
+// What a folder holds, every file, hidden ones too, but the lock and the status (whose
+// generation counts the runs).
+Files FolderState(const std::string& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name == ".orbeck.lock" || name == ".orbeck-sync.status") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
 class CardSyncTest : public test::InTempDir {
  protected:
   void SetUp() override {
@@ -117,6 +130,63 @@ class CardSyncTest : public test::InTempDir {
     ASSERT_NE(at, std::string::npos) << from << " in " << bytes;
     WriteFile("cards/" + name, bytes.replace(at, from.size(), to));
   }
+
+  // Syncs the book and the folder as they stand, whole (checkWhole looks at what it did), then
+  // from the same start killed at moments spread over the whole run's time and run again:
+  // each ends as the whole run did, the same book, the same cards, no temporary file, nothing
+  // left for a further sync to do.
+  void ExpectKilledRunsEndAsTheWholeRun(
+      const std::function<void(const CardSyncResult&)>& checkWhole) {
+    const std::string bookBefore = ReadFile("BOOK.ORK");
+    const Files folderBefore = [] {
+      Files files;
+      for (const auto& entry : std::filesystem::directory_iterator("cards")) {
+        files[entry.path().filename()] = ReadFile(entry.path());
+      }
+      return files;
+    }();
+    auto restore = [&] {
+      std::filesystem::remove_all("cards");
+      std::filesystem::create_directory("cards");
+      for (const auto& [name, bytes] : folderBefore) WriteFile("cards/" + name, bytes);
+      WriteFile("BOOK.ORK", bookBefore);
+    };
+    // The uninterrupted run, and how long it takes: the kills are spread over that time.
+    const auto start = std::chrono::steady_clock::now();
+    const CardSyncResult whole = Sync();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start).count();
+    checkWhole(whole);
+    if (HasFatalFailure()) return;
+    const std::string bookAfter = ReadFile("BOOK.ORK");
+    const Files folderAfter = FolderState("cards");
+    // A forked run starts sooner than the one timed: the kills are spread over most of its time.
+    constexpr int kKills = 60;
+    for (int kill = 0; kill < kKills; ++kill) {
+      const auto delay = took * 3 * kill / (4 * kKills);
+      SCOPED_TRACE("killed after " + std::to_string(delay) + " us");
+      restore();
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        try {
+          Sync();
+        } catch (...) {
+        }
+        ::_exit(0);
+      }
+      ::usleep(static_cast<useconds_t>(delay));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      Sync();
+      EXPECT_EQ(ReadFile("BOOK.ORK"), bookAfter);
+      EXPECT_EQ(FolderState("cards"), folderAfter);
+      EXPECT_EQ(Sync().counts, CardSyncCounts{});
+      if (HasFailure()) break;
+    }
+  }
+
   static std::vector<std::string> Summaries(const Records& records) {
     std::vector<std::string> summaries;
     for (const AddressRecord& record : records) summaries.push_back(Summary(record));
@@ -644,19 +714,6 @@ TEST_F(CardSyncTest, AJournalOfAStatusWrittenAlreadyIsDropped) {
   EXPECT_EQ(Book().size(), 3u);
 }
 
-// What a folder holds, every file, hidden ones too, but the lock and the status (whose
-// generation counts the runs).
-Files FolderState(const std::string& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename();
-    if (name == ".orbeck.lock" || name == ".orbeck-sync.status") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
 // Killed at any moment and run again, a sync ends as an uninterrupted one does: the same book,
 // the same cards, no temporary file, nothing left for a further sync to do.
 TEST_F(CardSyncTest, KilledAtAnyMomentAndRunAgainItEndsAsAnUninterruptedRun) {
@@ -689,54 +746,35 @@ TEST_F(CardSyncTest, KilledAtAnyMomentAndRunAgainItEndsAsAnUninterruptedRun) {
     }
     ++n;
   }
-  const std::string bookBefore = ReadFile("BOOK.ORK");
-  const Files folderBefore = [] {
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator("cards")) {
-      files[entry.path().filename()] = ReadFile(entry.path());
-    }
-    return files;
-  }();
-  auto restore = [&] {
-    std::filesystem::remove_all("cards");
-    std::filesystem::create_directory("cards");
-    for (const auto& [name, bytes] : folderBefore) WriteFile("cards/" + name, bytes);
-    WriteFile("BOOK.ORK", bookBefore);
-  };
-  // The uninterrupted run, and how long it takes: the kills are spread over that time.
-  const auto start = std::chrono::steady_clock::now();
-  const CardSyncResult whole = Sync();
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start).count();
-  ASSERT_GT(whole.counts.conflicts, 0);
-  ASSERT_GT(whole.counts.recordsMarked, 0);
-  const std::string bookAfter = ReadFile("BOOK.ORK");
-  const Files folderAfter = FolderState("cards");
-  // A forked run starts sooner than the one timed: the kills are spread over most of its time.
-  constexpr int kKills = 60;
-  for (int kill = 0; kill < kKills; ++kill) {
-    const auto delay = took * 3 * kill / (4 * kKills);
-    SCOPED_TRACE("killed after " + std::to_string(delay) + " us");
-    restore();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      try {
-        Sync();
-      } catch (...) {
-      }
-      ::_exit(0);
-    }
-    ::usleep(static_cast<useconds_t>(delay));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Sync();
-    EXPECT_EQ(ReadFile("BOOK.ORK"), bookAfter);
-    EXPECT_EQ(FolderState("cards"), folderAfter);
-    EXPECT_EQ(Sync().counts, CardSyncCounts{});
-    if (HasFailure()) break;
+  ExpectKilledRunsEndAsTheWholeRun([](const CardSyncResult& whole) {
+    ASSERT_GT(whole.counts.conflicts, 0);
+    ASSERT_GT(whole.counts.recordsMarked, 0);
+  });
+}
+
+// The same for a first sync of another program's cards into a book that holds some of them
+// already: the records of the cards are appended.
+TEST_F(CardSyncTest, KilledAtAnyMomentAFirstSyncOfAFoldersCardsEndsAsAnUninterruptedRun) {
+  Records book;
+  for (int i = 0; i < 300; ++i) {
+    book.push_back(Person("First" + std::to_string(i), "Last" + std::to_string(i % 97), "Miami",
+                          std::to_string(3055550000 + i)));
   }
+  WriteBook(book);
+  std::filesystem::create_directory("made");
+  Sync({}, "BOOK.ORK", "made");
+  int n = 0;
+  for (auto [name, bytes] : Cards("made")) {  // under UIDs of another program
+    const auto uid = bytes.find("\r\nUID:") + 2;
+    const std::string other = "other-" + std::to_string(n++);
+    bytes.replace(uid, bytes.find("\r\n", uid) - uid, "UID:" + other);
+    WriteFile("cards/" + other + ".vcf", bytes);
+  }
+  book.resize(20);
+  WriteBook(book);
+  ExpectKilledRunsEndAsTheWholeRun([](const CardSyncResult& whole) {
+    ASSERT_EQ(whole.counts, (CardSyncCounts{0, 0, 280, 0, 0, 0}));
+  });
 }
 
 }  // namespace
