@@ -25,6 +25,7 @@
 #include "platform/files/locked_folder.h"
 #include "platform/files/text_reader.h"
 #include "platform/files/unique_fd.h"
+#include "platform/text/codeset.h"
 
 namespace orbeck {
 namespace {
@@ -85,9 +86,13 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
       return card;
     }
     // A kept card's lines are the file's bytes, which in a UTF-16 file are not the lines read.
+    // A Windows-1252 card is kept as its text in UTF-8, the code set of the lines written back
+    // into it: kept as it stands, its own lines beside those would read as another code set.
     ImportLog keptLog;
     std::vector<KeptCard> kept;
-    if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
+    if (file.codeset() == TextCodeset::windows1252) {
+      kept = ReadKeptCards(CodesetConverter("UTF-8", "WINDOWS-1252").Convert(bytes), text, keptLog);
+    } else if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
       kept = ReadKeptCards(bytes, text, keptLog);
     }
     if (kept.size() != 1) {
@@ -194,6 +199,12 @@ FileState StateOf(const LockedFolder& folder, const std::string& name) {
   return {false, std::nullopt};
 }
 
+// The failure of a status or journal file that is not as this ORBECK writes it.
+PlatformFailure DamagedFile(const LockedFolder& folder, std::string_view name) {
+  return PlatformFailure("Path/File access error: " + folder.PathOf(name) +
+                         " (damaged: not written by this ORBECK; remove it to sync anew)");
+}
+
 // Reads the status or journal file, or nothing when there is none (an empty one is a run's
 // first file, made empty with its mode before its bytes were written). A file that is there
 // but is not one fails.
@@ -210,10 +221,7 @@ std::optional<Parsed> ReadOwnFile(const LockedFolder& folder, std::string_view n
   }
   if (bytes.empty()) return std::nullopt;
   std::optional<Parsed> parsed = parse(bytes);
-  if (!parsed) {
-    throw PlatformFailure("Path/File access error: " + folder.PathOf(name) +
-                          " (damaged: not written by this ORBECK; remove it to sync anew)");
-  }
+  if (!parsed) throw DamagedFile(folder, name);
   return parsed;
 }
 
@@ -324,6 +332,12 @@ SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& tota
     return status;
   }
   const std::vector<SyncChange>& changes = journal.changes;
+  // A journal of this status replaces its pairs only.
+  for (const SyncChange& change : changes) {
+    if (change.from && *change.from >= status.pairs.size()) {
+      throw DamagedFile(folder, kSyncJournalName);
+    }
+  }
   std::vector<bool> done(changes.size(), true);
   std::vector<const CardWrite*> cards;
   std::vector<const RecordWrite*> records;

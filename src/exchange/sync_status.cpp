@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "exchange/exchange_file.h"
+
 namespace orbeck {
 namespace {
 
@@ -39,6 +41,23 @@ std::optional<std::optional<Fingerprint>> FingerprintFrom(std::string_view text)
   const auto hash = NumberOf<std::uint64_t>(text.substr(dash + 1), 16);
   if (!size || !hash) return std::nullopt;
   return std::optional(Fingerprint{*size, *hash});
+}
+
+// A record's number or place: 1 or more.
+std::optional<int> RecordNumberFrom(std::string_view text) {
+  const auto number = NumberOf<int>(text);
+  return number && *number >= 1 ? number : std::nullopt;
+}
+
+// The name of a card file in the folder: a .vcf name without a '/' or zero byte, so that a
+// damaged file cannot name one outside the folder (or the book).
+std::optional<std::string> CardFileFrom(std::string_view item) {
+  std::optional<std::string> name = UnescapeStatusText(item);
+  if (!name || name->find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+      FormatOfFileName(*name) != ExchangeFormat::vcf) {
+    return std::nullopt;
+  }
+  return name;
 }
 
 std::optional<AddressRecord> RecordFrom(std::string_view item) {
@@ -100,10 +119,10 @@ std::optional<std::vector<std::vector<std::string_view>>> LinesOf(std::string_vi
 std::optional<SyncPair> PairFrom(std::span<const std::string_view> items) {
   if (items.size() != 5) return std::nullopt;
   SyncPair pair;
-  const auto file = UnescapeStatusText(items[0]);
+  const auto file = items[0].empty() ? std::optional<std::string>("") : CardFileFrom(items[0]);
   const auto uid = UnescapeStatusText(items[1]);
   const auto card = FingerprintFrom(items[2]);
-  const auto place = NumberOf<int>(items[3]);
+  const auto place = RecordNumberFrom(items[3]);
   const auto record = RecordFrom(items[4]);
   if (!file || !uid || !card || !place || !record || file->empty() != !card->has_value()) {
     return std::nullopt;
@@ -262,7 +281,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
       }
     } else if (items[0] == "card" && (items.size() == 3 || items.size() == 4) &&
                !journal.changes.empty()) {
-      const auto file = UnescapeStatusText(items[1]);
+      const auto file = CardFileFrom(items[1]);
       const auto before = FingerprintFrom(items[2]);
       std::optional<std::string> after;
       if (items.size() == 4) {
@@ -272,7 +291,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
       if (!file || !before) return std::nullopt;
       journal.changes.back().cards.push_back({*file, *before, after});
     } else if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
-      const auto number = NumberOf<int>(items[1]);
+      const auto number = RecordNumberFrom(items[1]);
       const auto before = FingerprintFrom(items[2]);
       const auto after = RecordFrom(items[3]);
       if (!number || !before || !after) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "exchange/exchange_file.h"
 #include "exchange/import_report.h"
 #include "platform/files/text_reader.h"
 
@@ -315,7 +316,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
 
 std::vector<KeptCard> ReadKeptCards(std::string_view cards, const ExchangeText& text,
                                     ImportLog& log) {
-  TextReader file{std::string(cards)};
+  TextReader file{std::string(cards), CodesetRuleOf(ExchangeFormat::vcf)};
   VCardRecordReader reader;
   reader.KeepCards(cards);
   std::vector<KeptCard> kept;

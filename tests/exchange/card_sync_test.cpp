@@ -22,6 +22,7 @@
 #include "exchange/import_report.h"
 #include "exchange/sync_status.h"
 #include "exchange/vcard_format.h"
+#include "platform/failure.h"
 #include "platform/files/text_reader.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
@@ -544,6 +545,55 @@ TEST_F(CardSyncTest, AnEditInOrbeckKeepsWhatThePhoneAddedToTheCard) {
   EXPECT_EQ(afterPhone.find("0112"), std::string::npos) << afterPhone;
   EXPECT_NE(afterPhone.find("EMAIL;TYPE=work:ann@work.example\r\n"), std::string::npos);
   EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
+// A Windows-1252 card rewritten after an edit in ORBECK is UTF-8 throughout: its own lines
+// beside the new ones would read as another code set, the names turned to mojibake.
+TEST_F(CardSyncTest, AWindows1252CardIsRewrittenInUtf8) {
+  const std::string phoneCard =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:phone-made-8\r\nN:M\xfcller;J\xfcrgen\r\n"
+      "NOTE:Stra\xdf" "e\r\nX-PHONE:G\xe4rten\r\nEND:VCARD\r\n";
+  WriteBook({});
+  WriteFile("cards/phone-made-8.vcf", phoneCard);
+  ASSERT_EQ(Sync().counts, (CardSyncCounts{0, 0, 1, 0, 0, 0}));
+  Records book = Book();
+  ASSERT_EQ(book.size(), 1u);
+  book[0].Store(Field::city, "K\x94ln");  // code page 437's \xf6
+  WriteBook(book);
+  EXPECT_EQ(Sync().counts, (CardSyncCounts{1, 0, 0, 0, 0, 0}));
+  const std::string card = ReadFile("cards/phone-made-8.vcf");
+  EXPECT_NE(card.find("N:M\xc3\xbcller;J\xc3\xbcrgen\r\n"), std::string::npos) << card;
+  EXPECT_NE(card.find("X-PHONE:G\xc3\xa4rten\r\n"), std::string::npos) << card;
+  EXPECT_NE(card.find(";K\xc3\xb6ln;"), std::string::npos) << card;
+  EXPECT_EQ(Summary(RecordOfCard(card)), Summary(book[0]));
+  EXPECT_EQ(Sync().counts, CardSyncCounts{});
+  EXPECT_EQ(Summary(Book()[0]), Summary(book[0]));
+}
+
+// A journal of the status whose change names a pair the status lacks, or whose card write
+// names a file outside the folder, is damaged: the sync fails, naming it, and writes nothing.
+TEST_F(CardSyncTest, ADamagedJournalFailsTheSyncAndWritesNothing) {
+  WriteBook(kThree);
+  Sync();
+  const std::optional<SyncStatus> known = ParseStatus(ReadFile("cards/.orbeck-sync.status"));
+  ASSERT_TRUE(known);
+  const std::string bookBytes = ReadFile("BOOK.ORK");
+  SyncJournal pastTheStatus{known->generation, {}};
+  pastTheStatus.changes.push_back({known->pairs.size(), std::nullopt, {}, {}});
+  SyncJournal outside{known->generation, {}};
+  outside.changes.push_back(
+      {std::nullopt, std::nullopt, {{"../BOOK.ORK", FingerprintOf(bookBytes), std::nullopt}}, {}});
+  for (const SyncJournal& journal : {pastTheStatus, outside}) {
+    WriteFile("cards/.orbeck-sync.journal", JournalText(journal));
+    try {
+      Sync();
+      ADD_FAILURE() << "no failure";
+    } catch (const PlatformFailure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(".orbeck-sync.journal (damaged"), std::string::npos)
+          << failure.what();
+    }
+    EXPECT_EQ(ReadFile("BOOK.ORK"), bookBytes);
+  }
 }
 
 // A run killed after its journal, then the phone's change to a card the run was to rewrite:

@@ -1,19 +1,26 @@
 // A card kept whole and written back, as the two-way sync rewrites a card file:
 // - every card read with card keeping on is a run of the file's bytes, and written back with
 //   its own record (no field changed) gives those bytes unchanged;
-// - written back with one of its record's fields changed, it is one whole card again, read
-//   once more with card keeping on, whose record holds the changed fields as the new record
-//   does (ChangedCardFields finds no difference).
+// - written back with one of its record's fields changed (a card of UTF-8 text, as the sync
+//   keeps every card), it is one whole card again, read
+//   once more with card keeping on, whose record holds the changed fields as the card the
+//   export writes of the new record reads back (a line break or control byte of a field comes
+//   back from a card as the reader takes it, whichever card it is in). The comments aside:
+//   the reader adds to them what the card's other properties hold that no field can (a TEL
+//   that is no phone number), which stay as they were.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_file.h"
 #include "exchange/field_text.h"
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
 #include "exchange/vcard_kept_card.h"
+#include "exchange/vcard_writer.h"
 #include "fuzz_support.h"
+#include "platform/files/text_reader.h"
 
 namespace {
 
@@ -52,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(at != std::string_view::npos);
     searchFrom = at + bytes.size();
   }
-  if (cards.empty()) return 0;
+  // The sync keeps a Windows-1252 card as its text in UTF-8, in which its lines are written back.
+  TextReader codeset{std::string(file), CodesetRuleOf(ExchangeFormat::vcf)};
+  for (std::string_view line; codeset.ReadLine(line);) {
+  }
+  if (cards.empty() || codeset.codeset() == TextCodeset::windows1252) return 0;
 
   const KeptCard& card = cards.front();
   AddressRecord changed = card.record;
@@ -64,8 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ImportLog againLog;
   const std::vector<KeptCard> again = ReadKeptCards(written, text, againLog);
   FUZZ_CHECK(again.size() == 1 && againLog.leftOut() == 0);
-  const std::vector<CardField> differ = ChangedCardFields(again.front().record, changed);
+  std::string exported;
+  VCardWriter(text).Append(exported, changed);
+  ImportLog exportedLog;
+  const std::vector<KeptCard> expected = ReadKeptCards(exported, text, exportedLog);
+  FUZZ_CHECK(expected.size() == 1);
+  const std::vector<CardField> differ =
+      ChangedCardFields(again.front().record, expected.front().record);
   for (CardField cardField : replaced) {
+    if (cardField == CardField::comments) continue;
     FUZZ_CHECK(std::find(differ.begin(), differ.end(), cardField) == differ.end());
   }
   return 0;
