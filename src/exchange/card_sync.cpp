@@ -25,7 +25,6 @@
 #include "platform/files/locked_folder.h"
 #include "platform/files/text_reader.h"
 #include "platform/files/unique_fd.h"
-#include "platform/text/codeset.h"
 
 namespace orbeck {
 namespace {
@@ -86,12 +85,13 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
       return card;
     }
     // A kept card's lines are the file's bytes, which in a UTF-16 file are not the lines read.
-    // A Windows-1252 card is kept as its text in UTF-8, the code set of the lines written back
-    // into it: kept as it stands, its own lines beside those would read as another code set.
+    // A Windows-1252 card, or a UTF-8 one with stray bytes, is kept as its text in UTF-8, the
+    // code set of the lines written back into it: kept as it stands, its own lines beside those
+    // could read as another code set.
     ImportLog keptLog;
     std::vector<KeptCard> kept;
-    if (file.codeset() == TextCodeset::windows1252) {
-      kept = ReadKeptCards(CodesetConverter("UTF-8", "WINDOWS-1252").Convert(bytes), text, keptLog);
+    if (file.codeset() == TextCodeset::windows1252 || file.codesetFinding().strayLineCount > 0) {
+      kept = ReadKeptCards(text.FileTextInUtf8(bytes, file.codeset()), text, keptLog);
     } else if (!bytes.starts_with("\xff\xfe") && !bytes.starts_with("\xfe\xff")) {
       kept = ReadKeptCards(bytes, text, keptLog);
     }

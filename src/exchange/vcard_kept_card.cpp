@@ -47,8 +47,9 @@ std::optional<std::string_view> ComponentsFrom(std::string_view value, std::size
   return value.substr(std::min(at, value.size()));
 }
 
-// The parameters but ENCODING, CHARSET and VALUE, and 2.1's bare encodings: those of a value
-// written as 3.0 text.
+// The parameters but ENCODING, CHARSET and VALUE, 2.1's bare encodings, and any other that
+// holds QUOTED-PRINTABLE (which makes the reader join a line ending in '=' to the next): those
+// of a value written as 3.0 text.
 std::string TextParameters(std::string_view parameters) {
   std::string kept;
   std::size_t from = 1;  // past the ';' before the first
@@ -61,7 +62,7 @@ std::string TextParameters(std::string_view parameters) {
     const std::string_view name = param.substr(0, param.find('='));
     const bool encoding = SameWordInAnyCase(name, "ENCODING") || SameWordInAnyCase(name, "CHARSET") ||
                           SameWordInAnyCase(name, "VALUE") ||
-                          SameWordInAnyCase(param, "QUOTED-PRINTABLE") ||
+                          UpperAscii(param).find("QUOTED-PRINTABLE") != std::string::npos ||
                           SameWordInAnyCase(param, "BASE64") || SameWordInAnyCase(param, "8BIT");
     if (!encoding && !param.empty()) {
       kept += ';';
@@ -172,7 +173,9 @@ void CardWriteBack::AppendLine(Own own, const CardProperty* old) {
       if (old != nullptr) {
         if (const auto rest = ComponentsFrom(old->value, 3)) {  // the prefix and suffix
           line.pop_back();
-          line += *rest;
+          // Not the components after them, which the reader adds to the family name.
+          const auto after = ComponentsFrom(*rest, 2);
+          line += after ? rest->substr(0, rest->size() - after->size() - 1) : *rest;
         }
       }
       break;

@@ -1,13 +1,17 @@
 // A card kept whole and written back, as the two-way sync rewrites a card file:
-// - every card read with card keeping on is a run of the file's bytes, and written back with
-//   its own record (no field changed) gives those bytes unchanged;
-// - written back with one of its record's fields changed (a card of UTF-8 text, as the sync
-//   keeps every card), it is one whole card again, read
+// - every card read with card keeping on is a run of the file's bytes from its BEGIN line to its
+//   END line, each of its BEGIN and END properties the bytes of its own line (they hold its
+//   name); written back with its own record (no field changed) it gives
+//   those bytes unchanged;
+// - written back with one of its record's fields changed (as its UTF-8 text, as the sync keeps
+//   every card), it is one whole card again, read
 //   once more with card keeping on, whose record holds the changed fields as the card the
 //   export writes of the new record reads back (a line break or control byte of a field comes
 //   back from a card as the reader takes it, whichever card it is in). The comments aside:
 //   the reader adds to them what the card's other properties hold that no field can (a TEL
-//   that is no phone number), which stay as they were.
+//   that is no phone number), which stay as they were; and a field made blank, whose property
+//   goes, and whose place another property of the card may then take (a third TEL); and names
+//   without a first or last name, which the reader takes from FN (a middle initial alone).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -18,6 +22,7 @@
 #include "exchange/import_report.h"
 #include "exchange/vcard_format.h"
 #include "exchange/vcard_kept_card.h"
+#include "exchange/vcard_syntax.h"
 #include "exchange/vcard_writer.h"
 #include "fuzz_support.h"
 #include "platform/files/text_reader.h"
@@ -25,6 +30,14 @@
 namespace {
 
 using namespace orbeck;
+
+// Whether the property's bytes hold its name, in any letter case, zero bytes dropped as the
+// reader drops them: its own line's bytes.
+bool HoldsItsName(const CardProperty& property) {
+  std::string bytes = UpperAscii(property.bytes);
+  std::erase(bytes, '\0');
+  return bytes.find(property.name) != std::string::npos;
+}
 
 std::string BytesOf(const KeptCard& card) {
   std::string bytes;
@@ -51,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t searchFrom = 0;
   for (const KeptCard& card : cards) {
     FUZZ_CHECK(ChangedCardFields(card.record, card.record).empty());
+    FUZZ_CHECK(card.properties.size() >= 2 && card.properties.front().name == "BEGIN" &&
+               card.properties.back().name == "END");
+    for (const CardProperty& property : card.properties) {
+      if (property.name == "BEGIN" || property.name == "END") FUZZ_CHECK(HoldsItsName(property));
+    }
     const std::string bytes = BytesOf(card);
     std::string written;
     AppendKeptCard(written, card, card.record, {}, text);
@@ -59,13 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(at != std::string_view::npos);
     searchFrom = at + bytes.size();
   }
-  // The sync keeps a Windows-1252 card as its text in UTF-8, in which its lines are written back.
+  if (cards.empty()) return 0;
+
+  // The sync keeps a Windows-1252 card, or a UTF-8 one with stray bytes, as its text in UTF-8,
+  // in which lines are written back into it.
   TextReader codeset{std::string(file), CodesetRuleOf(ExchangeFormat::vcf)};
   for (std::string_view line; codeset.ReadLine(line);) {
   }
-  if (cards.empty() || codeset.codeset() == TextCodeset::windows1252) return 0;
-
-  const KeptCard& card = cards.front();
+  std::vector<KeptCard> inUtf8;
+  if (codeset.codeset() == TextCodeset::windows1252 || codeset.codesetFinding().strayLineCount > 0) {
+    inUtf8 = ReadKeptCards(text.FileTextInUtf8(file, codeset.codeset()), text, log);
+    if (inUtf8.empty()) return 0;
+  }
+  const KeptCard& card = inUtf8.empty() ? cards.front() : inUtf8.front();
   AddressRecord changed = card.record;
   changed.Store(field, value);
   const std::vector<CardField> replaced = ChangedCardFields(card.record, changed);
@@ -82,8 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(expected.size() == 1);
   const std::vector<CardField> differ =
       ChangedCardFields(again.front().record, expected.front().record);
+  AddressRecord blank;
+  blank.bytes.fill(' ');
+  const std::vector<CardField> held = ChangedCardFields(blank, expected.front().record);
   for (CardField cardField : replaced) {
-    if (cardField == CardField::comments) continue;
+    const bool middleInitialAlone = changed.TrimmedLength(Field::firstName) == 0 &&
+                                    changed.TrimmedLength(Field::lastName) == 0;
+    if (cardField == CardField::comments ||
+        (cardField == CardField::names && middleInitialAlone) ||
+        std::find(held.begin(), held.end(), cardField) == held.end()) {
+      continue;
+    }
     FUZZ_CHECK(std::find(differ.begin(), differ.end(), cardField) == differ.end());
   }
   return 0;
