@@ -47,9 +47,10 @@ std::optional<std::string_view> ComponentsFrom(std::string_view value, std::size
   return value.substr(std::min(at, value.size()));
 }
 
-// The parameters but ENCODING, CHARSET and VALUE, 2.1's bare encodings, and any other that
-// holds QUOTED-PRINTABLE (which makes the reader join a line ending in '=' to the next): those
-// of a value written as 3.0 text.
+// The parameters but ENCODING, CHARSET and VALUE, 2.1's bare encodings, any other that holds
+// QUOTED-PRINTABLE (which makes the reader join a line ending in '=' to the next), and one whose
+// quote is not closed (which would take in the ':' before the value): those of a value written
+// as 3.0 text.
 std::string TextParameters(std::string_view parameters) {
   std::string kept;
   std::size_t from = 1;  // past the ';' before the first
@@ -64,7 +65,8 @@ std::string TextParameters(std::string_view parameters) {
                           SameWordInAnyCase(name, "VALUE") ||
                           UpperAscii(param).find("QUOTED-PRINTABLE") != std::string::npos ||
                           SameWordInAnyCase(param, "BASE64") || SameWordInAnyCase(param, "8BIT");
-    if (!encoding && !param.empty()) {
+    const bool openQuote = std::count(param.begin(), param.end(), '"') % 2 != 0;
+    if (!encoding && !openQuote && !param.empty()) {
       kept += ';';
       kept += param;
     }

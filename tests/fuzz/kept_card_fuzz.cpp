@@ -31,12 +31,18 @@ namespace {
 
 using namespace orbeck;
 
-// Whether the property's bytes hold its name, in any letter case, zero bytes dropped as the
-// reader drops them: its own line's bytes.
+// Whether the property's bytes hold its name, in any letter case, its ASCII letters looked at
+// alone (the reader drops zero bytes, and takes the other bytes of a name in the file's code
+// set): its own line's bytes.
 bool HoldsItsName(const CardProperty& property) {
-  std::string bytes = UpperAscii(property.bytes);
-  std::erase(bytes, '\0');
-  return bytes.find(property.name) != std::string::npos;
+  auto letters = [](std::string_view text) {
+    std::string kept;
+    for (char c : text) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) kept += c;
+    }
+    return UpperAscii(kept);
+  };
+  return letters(property.bytes).find(letters(property.name)) != std::string::npos;
 }
 
 std::string BytesOf(const KeptCard& card) {
