@@ -55,6 +55,10 @@ struct ParsedCard {
   std::string uid;
   bool keepsUid = false;  // ORBECK's own card whose content still gives its UID
   std::vector<std::string> notes;  // what the record cannot hold of it
+  // A UTF-8 card with stray bytes is kept as its text in UTF-8, the code set of the lines
+  // written back into it: kept as it stands, the next read could take the whole card for
+  // Windows-1252. (A Windows-1252 card is kept in it, its new lines written in it too.)
+  bool keptInUtf8 = false;
   // The card whole, to be written back: read when first wanted (on the heap: most cards are
   // never written back, and a run holds a ParsedCard for every card it reads).
   std::unique_ptr<KeptCard> kept;
@@ -86,6 +90,8 @@ ParsedCard ParseCard(std::string_view bytes, const ExchangeText& text) {
       card.problem = "holds more than one card";
       return card;
     }
+    card.keptInUtf8 =
+        file.codeset() == TextCodeset::utf8 && file.codesetFinding().strayLineCount > 0;
     if (file.codesetFinding().utf16) {
       card.problem = "cannot be kept as it stands to be written back (a UTF-16 file)";
       return card;
@@ -240,6 +246,12 @@ FileState StateOf(const LockedFolder& folder, const std::string& name) {
   return {false, std::nullopt};
 }
 
+// The failure of a status or journal file that is not as this ORBECK writes it.
+PlatformFailure DamagedFile(const LockedFolder& folder, std::string_view name) {
+  return PlatformFailure("Path/File access error: " + folder.PathOf(name) +
+                         " (damaged: not written by this ORBECK; remove it to sync anew)");
+}
+
 // Reads the status or journal file, or nothing when there is none (an empty one is a run's
 // first file, made empty with its mode before its bytes were written). A file that is there
 // but is not one fails.
@@ -256,10 +268,7 @@ std::optional<Parsed> ReadOwnFile(const LockedFolder& folder, std::string_view n
   }
   if (bytes.empty()) return std::nullopt;
   std::optional<Parsed> parsed = parse(bytes);
-  if (!parsed) {
-    throw PlatformFailure("Path/File access error: " + folder.PathOf(name) +
-                          " (damaged: not written by this ORBECK; remove it to sync anew)");
-  }
+  if (!parsed) throw DamagedFile(folder, name);
   return parsed;
 }
 
@@ -425,6 +434,12 @@ SyncStatus FinishKilledRun(const LockedFolder& folder, BookFile& book, int& tota
     return status;
   }
   const std::vector<SyncChange>& changes = journal.changes;
+  // A journal of this status replaces its pairs only.
+  for (const SyncChange& change : changes) {
+    if (change.from && *change.from >= status.pairs.size()) {
+      throw DamagedFile(folder, kSyncJournalName);
+    }
+  }
   std::vector<bool> done(changes.size(), true);
   std::vector<const CardWrite*> cards;
   std::vector<const RecordWrite*> records;
@@ -581,7 +596,10 @@ std::optional<std::string> Planner::Rewritten(FolderCard& card, const AddressRec
   ParsedCard& parsed = Parsed(card);
   if (!parsed.kept) {
     ImportLog log;
-    std::vector<KeptCard> kept = ReadKeptCards(card.bytes, text_, log);
+    std::vector<KeptCard> kept =
+        parsed.keptInUtf8
+            ? ReadKeptCards(text_.FileTextInUtf8(card.bytes, TextCodeset::utf8), text_, log)
+            : ReadKeptCards(card.bytes, text_, log);
     if (kept.size() != 1) {
       problem = "cannot be kept as it stands to be written back";
       return std::nullopt;

@@ -291,23 +291,24 @@ std::string ExchangeText::FromUtf8(std::string_view utf8, ImportLog& log, long l
 std::string_view ExchangeText::FromOther(std::string_view item, TextCodeset fileCodeset,
                                          std::string& converted, ImportLog& log,
                                          long line) const {
-  if (fileCodeset == TextCodeset::windows1252) {
-    converted = FromUtf8(windows1252ToUtf8_.Convert(item), log, line);
-    return converted;
-  }
-  if (IsValidUtf8(item)) {
+  if (fileCodeset != TextCodeset::windows1252 && IsValidUtf8(item)) {
     converted = FromUtf8(item, log, line);
     return converted;
   }
+  converted = FromUtf8(FileTextInUtf8(item, fileCodeset), log, line);
+  return converted;
+}
+
+std::string ExchangeText::FileTextInUtf8(std::string_view text, TextCodeset fileCodeset) const {
+  if (fileCodeset == TextCodeset::windows1252) return windows1252ToUtf8_.Convert(text);
   // Each byte that begins no UTF-8 character is the Windows-1252 character of that byte.
   std::string repaired;
-  for (std::size_t i = 0; i < item.size();) {
-    const std::size_t length = Utf8SequenceLength(item.substr(i));
-    repaired += length == 0 ? windows1252ToUtf8_.Convert(item.substr(i, 1)) : item.substr(i, length);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text.substr(i));
+    repaired += length == 0 ? windows1252ToUtf8_.Convert(text.substr(i, 1)) : text.substr(i, length);
     i += length == 0 ? 1 : length;
   }
-  converted = FromUtf8(repaired, log, line);
-  return converted;
+  return repaired;
 }
 
 }  // namespace orbeck

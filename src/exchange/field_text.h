@@ -196,6 +196,9 @@ class ExchangeText {
   static bool PassesUnconverted(std::string_view item, TextCodeset fileCodeset) {
     return fileCodeset == TextCodeset::cp437 || IsAscii(item);
   }
+  // Text of a UTF-8 or Windows-1252 file in UTF-8, as FromFile reads it: a Windows-1252 text
+  // converted, each byte of a UTF-8 text that begins no UTF-8 character taken as Windows-1252.
+  std::string FileTextInUtf8(std::string_view text, TextCodeset fileCodeset) const;
 
  private:
   std::string_view FromOther(std::string_view item, TextCodeset fileCodeset,

@@ -7,6 +7,8 @@
 #include <limits>
 #include <span>
 
+#include "exchange/exchange_file.h"
+
 namespace orbeck {
 namespace {
 
@@ -240,13 +242,30 @@ std::optional<std::string> Unescaped(std::string_view item) {
   return out;
 }
 
+// A record's number or place: 1 or more.
+std::optional<int> RecordNumberFrom(std::string_view text) {
+  const auto number = NumberOf<int>(text);
+  return number && *number >= 1 ? number : std::nullopt;
+}
+
+// The name of a card file in the folder: a .vcf name without a '/' or zero byte, so that a
+// damaged file cannot name one outside the folder (or the book).
+std::optional<std::string> CardFileFrom(std::string_view item) {
+  std::optional<std::string> name = Unescaped(item);
+  if (!name || name->find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+      FormatOfFileName(*name) != ExchangeFormat::vcf) {
+    return std::nullopt;
+  }
+  return name;
+}
+
 // The pair of five items: file, UID, card fingerprint, place, record.
 std::optional<SyncPair> PairFrom(std::span<const std::string_view> items) {
   if (items.size() != 5) return std::nullopt;
-  auto file = Unescaped(items[0]);
+  auto file = items[0].empty() ? std::optional<std::string>("") : CardFileFrom(items[0]);
   auto uid = Unescaped(items[1]);
   const auto card = FingerprintFrom(items[2]);
-  const auto place = NumberOf<int>(items[3]);
+  const auto place = RecordNumberFrom(items[3]);
   const auto record = RecordFrom(items[4]);
   if (!file || !uid || !card || !place || !record || file->empty() != !card->has_value()) {
     return std::nullopt;
@@ -401,7 +420,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
     }
     if (items[0] == "card" && (items.size() == 3 || items.size() == 4) &&
         !journal.changes.empty()) {
-      const auto file = Unescaped(items[1]);
+      const auto file = CardFileFrom(items[1]);
       const auto before = FingerprintFrom(items[2]);
       std::optional<std::string> after;
       if (items.size() == 4) {
@@ -413,7 +432,7 @@ std::optional<SyncJournal> ParseJournal(std::string_view text) {
       return true;
     }
     if (items[0] == "record" && items.size() == 4 && !journal.changes.empty()) {
-      const auto number = NumberOf<int>(items[1]);
+      const auto number = RecordNumberFrom(items[1]);
       const auto before = FingerprintFrom(items[2]);
       const auto after = RecordFrom(items[3]);
       if (!number || !before || !after) return false;

@@ -115,7 +115,8 @@ std::optional<std::string> UnescapeStatusText(std::string_view item);
 
 std::string StatusText(const SyncStatus& status);
 std::string JournalText(const SyncJournal& journal);
-// The status or journal a text holds; nothing for a text that is not one, or is cut short.
+// The status or journal a text holds; nothing for a text that is not one, is cut short, or
+// names a card file that is no .vcf file of the folder (a name with a '/') or a record below 1.
 std::optional<SyncStatus> ParseStatus(std::string_view text);
 std::optional<SyncJournal> ParseJournal(std::string_view text);
 

@@ -74,8 +74,10 @@ bool WordAt(std::string_view text, std::size_t at, std::size_t size) {
   return (at == 0 || bound(text[at - 1])) && (at + size == text.size() || bound(text[at + size]));
 }
 
-// The parameters but ENCODING, CHARSET and VALUE, and 2.1's bare encodings: those of a value
-// written as 3.0 text.
+// The parameters but ENCODING, CHARSET and VALUE, 2.1's bare encodings, any other that holds
+// QUOTED-PRINTABLE (which makes the reader join a line ending in '=' to the next), and one whose
+// quote is not closed (which would take in the ':' before the value): those of a value written
+// as 3.0 text.
 std::string TextParameters(std::string_view parameters) {
   std::string kept;
   std::size_t from = 1;  // past the ';' before the first
@@ -88,9 +90,10 @@ std::string TextParameters(std::string_view parameters) {
     const std::string_view name = param.substr(0, param.find('='));
     const bool encoding = SameWordInAnyCase(name, "ENCODING") || SameWordInAnyCase(name, "CHARSET") ||
                           SameWordInAnyCase(name, "VALUE") ||
-                          SameWordInAnyCase(param, "QUOTED-PRINTABLE") ||
+                          UpperAscii(param).find("QUOTED-PRINTABLE") != std::string::npos ||
                           SameWordInAnyCase(param, "BASE64") || SameWordInAnyCase(param, "8BIT");
-    if (!encoding && !param.empty()) {
+    const bool openQuote = std::count(param.begin(), param.end(), '"') % 2 != 0;
+    if (!encoding && !openQuote && !param.empty()) {
       kept += ';';
       kept += param;
     }
@@ -268,7 +271,11 @@ std::string CardWriteBack::ValueOf(Own own, const CardProperty* old) {
     const std::array<bool, 3> take = {!plain || Changed(Field::lastName),
                                       !plain || Changed(Field::firstName),
                                       !plain || Changed(Field::middleInitial)};
-    return MergedComponents(value, old->value, take);
+    // Not the components after the suffix, which the reader adds to the family name.
+    std::string_view name = old->value;
+    const std::vector<std::string_view> parts = ComponentsOf(name);
+    if (parts.size() > 5) name = name.substr(0, static_cast<std::size_t>(parts[5].data() - name.data()) - 1);
+    return MergedComponents(value, name, take);
   }
   if (own == Own::adr) {
     const bool street = !plain || Changed(Field::address);

@@ -324,9 +324,13 @@ void ContentLineReader::ReadAhead(TextReader& file) {
 }
 
 void ContentLineReader::FindRawEnd() {
-  // The line runs to the next CR or LF in source_; CR LF ends it as one line end.
+  // The line runs to the next CR or LF in source_; CR LF ends it as one line end, as it does
+  // with zero bytes between them, which the reader drops.
   std::size_t end = std::min(source_.size(), source_.find_first_of("\r\n", sourceAt_));
-  if (end < source_.size()) end += source_.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+  if (end < source_.size() && source_[end++] == '\r') {
+    const std::size_t next = source_.find_first_not_of('\0', end);
+    if (next < source_.size() && source_[next] == '\n') end = next + 1;
+  }
   sourceAt_ = end;
 }
 

@@ -22,6 +22,7 @@
 #include "exchange/import_report.h"
 #include "exchange/sync_status.h"
 #include "exchange/vcard_format.h"
+#include "platform/failure.h"
 #include "platform/files/text_reader.h"
 #include "support/book_builder.h"
 #include "support/book_test.h"
@@ -662,6 +663,32 @@ TEST_F(CardSyncTest, ACardInWindows1252StaysInIt) {
   expected.replace(expected.find("K\xf6ln"), 4, "D\xfcren");
   EXPECT_EQ(ReadFile("cards/w.vcf"), expected);
   EXPECT_EQ(Sync().counts, CardSyncCounts{});
+}
+
+// A journal of the status whose change names a pair the status lacks, or whose card write
+// names a file outside the folder, is damaged: the sync fails, naming it, and writes nothing.
+TEST_F(CardSyncTest, ADamagedJournalFailsTheSyncAndWritesNothing) {
+  WriteBook(kThree);
+  Sync();
+  const std::optional<SyncStatus> known = ParseStatus(ReadFile("cards/.orbeck-sync.status"));
+  ASSERT_TRUE(known);
+  const std::string bookBytes = ReadFile("BOOK.ORK");
+  SyncJournal pastTheStatus{known->generation, {}};
+  pastTheStatus.changes.push_back({known->pairs.size(), std::nullopt, {}, {}});
+  SyncJournal outside{known->generation, {}};
+  outside.changes.push_back(
+      {std::nullopt, std::nullopt, {{"../BOOK.ORK", FingerprintOf(bookBytes), std::nullopt}}, {}});
+  for (const SyncJournal& journal : {pastTheStatus, outside}) {
+    WriteFile("cards/.orbeck-sync.journal", JournalText(journal));
+    try {
+      Sync();
+      ADD_FAILURE() << "no failure";
+    } catch (const PlatformFailure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(".orbeck-sync.journal (damaged"), std::string::npos)
+          << failure.what();
+    }
+    EXPECT_EQ(ReadFile("BOOK.ORK"), bookBytes);
+  }
 }
 
 // A run killed after its journal, then the phone's change to a card the run was to rewrite:
