@@ -9,16 +9,19 @@
 #include "platform/files/text_reader.h"
 
 namespace orbeck {
-namespace {
 
 // The properties a card is read from, and the two that bound it. Every line's name is looked
 // up once, by its length and then the few names of that length.
 // VERSION, PRODID and REV tell of the file, not of the person: no value of the person's is left
 // out with them.
-enum class Property {
+enum class VCardRecordReader::Property : unsigned char {
   other, begin, end, agent, n, fn, adr, tel, categories, note, uid, label, org, email, kind,
   showAs, file
 };
+
+namespace {
+
+using Property = VCardRecordReader::Property;
 
 Property PropertyOf(std::string_view name) {
   switch (name.size()) {
@@ -151,6 +154,111 @@ void VCardRecordReader::ToRecordText(std::string& value, bool quotedPrintable,
   if (converted.data() != value.data()) value.assign(converted);
 }
 
+void VCardRecordReader::TakeValue(const ContentLine& parsed, Property property, std::size_t at,
+                                  TextCodeset fileCodeset, const ExchangeText& text,
+                                  ImportLog& log) {
+  CardValues& card = card_;
+  const ContentParameters& parameters = parameters_.Of(parsed.parameters);
+  // Most values need no conversion: the file is in code page 437, or the value in ASCII.
+  const bool converted = parameters.quotedPrintable ||
+                         !ExchangeText::PassesUnconverted(parsed.value, fileCodeset);
+  auto toRecordText = [&](std::string& value) {
+    if (converted) {
+      ToRecordText(value, parameters.quotedPrintable, parameters.charset, fileCodeset, text, log);
+    }
+  };
+  // Only an escape (\n) or a quoted-printable value gives a value a line break: a logical
+  // line holds none. The note's are looked for whatever the contact says.
+  auto mayBreak = [&](bool escaped) {
+    if (property != Property::note) {
+      lineBreaks_ = lineBreaks_ || escaped || parameters.quotedPrintable;
+    }
+  };
+  auto unescaped = [&](std::string& value) {
+    mayBreak(Unescape(parsed.value, value));
+    toRecordText(value);
+  };
+  auto components = [&](StructuredValue& into) {
+    into.Assign(parsed.value);
+    mayBreak(into.escaped);
+    if (converted) into.ConvertEach(toRecordText);
+  };
+  switch (property) {
+    case Property::n:
+      card.hasName = true;
+      components(card.name);
+      break;
+    case Property::fn:
+      unescaped(card.formattedName);
+      break;
+    case Property::adr: {
+      if (card.addressCount == card.addresses.size()) card.addresses.emplace_back();
+      CardValues::Address& address = card.addresses[card.addressCount++];
+      address.property = at;
+      components(address.parts);
+      address.group = UpperAscii(parsed.group);
+      address.types = parameters.types;
+      break;
+    }
+    case Property::tel: {
+      if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
+      CardValues::Phone& phone = card.phones[card.phoneCount++];
+      phone.property = at;
+      unescaped(phone.value);
+      phone.value = VCardPhoneText(phone.value);
+      phone.group = UpperAscii(parsed.group);
+      phone.types = parameters.types;
+      break;
+    }
+    case Property::categories:
+      unescaped(card.categories);
+      break;
+    case Property::note:
+      unescaped(card.note);
+      break;
+    case Property::uid:
+      card.uid.assign(parsed.value);
+      break;
+    case Property::label:
+      if (parsed.group.empty()) break;
+      {
+        CardValues::Label& label = card.labels.emplace_back();
+        label.group = UpperAscii(parsed.group);
+        unescaped(label.text);
+      }
+      break;
+    case Property::org: {
+      components(org_);
+      for (std::size_t i = 0; i < org_.count; ++i) {
+        if (IsBlankText(org_[i])) continue;
+        if (!card.organisation.empty()) card.organisation += ", ";
+        card.organisation += org_[i];
+      }
+      break;
+    }
+    case Property::email:
+      if (card.email.empty()) {
+        unescaped(card.email);
+      } else if (!IsBlankText(parsed.value)) {
+        card.AddOther(parsed.name, parsed.value);
+      }
+      break;
+    case Property::kind:
+      card.company = card.company || SameWordInAnyCase(parsed.value, "ORG") ||
+                     SameWordInAnyCase(parsed.value, "ORGANIZATION");
+      break;
+    case Property::showAs:
+      card.company = card.company || SameWordInAnyCase(parsed.value, "COMPANY");
+      break;
+    case Property::other:
+    case Property::begin:
+    case Property::end:
+    case Property::agent:
+    case Property::file:
+      break;
+  }
+}
+
 bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log) {
   std::string_view line;
   long lineNumber = 0;
@@ -214,105 +322,7 @@ bool VCardRecordReader::ReadCard(TextReader& file, const ExchangeText& text, Imp
         property == Property::agent || property == Property::file) {
       continue;
     }
-    const ContentParameters& parameters = parameters_.Of(parsed.parameters);
-    // Most values need no conversion: the file is in code page 437, or the value in ASCII.
-    const bool converted = parameters.quotedPrintable ||
-                           !ExchangeText::PassesUnconverted(parsed.value, file.codeset());
-    auto toRecordText = [&](std::string& value) {
-      if (converted) {
-        ToRecordText(value, parameters.quotedPrintable, parameters.charset, file.codeset(), text, log);
-      }
-    };
-    // Only an escape (\n) or a quoted-printable value gives a value a line break: a logical
-    // line holds none. The note's are looked for whatever the contact says.
-    auto mayBreak = [&](bool escaped) {
-      if (property != Property::note) {
-        lineBreaks_ = lineBreaks_ || escaped || parameters.quotedPrintable;
-      }
-    };
-    auto unescaped = [&](std::string& value) {
-      mayBreak(Unescape(parsed.value, value));
-      toRecordText(value);
-    };
-    auto components = [&](StructuredValue& into) {
-      into.Assign(parsed.value);
-      mayBreak(into.escaped);
-      if (converted) into.ConvertEach(toRecordText);
-    };
-    switch (property) {
-      case Property::n:
-        card.hasName = true;
-        components(card.name);
-        break;
-      case Property::fn:
-        unescaped(card.formattedName);
-        break;
-      case Property::adr: {
-        if (card.addressCount == card.addresses.size()) card.addresses.emplace_back();
-        CardValues::Address& address = card.addresses[card.addressCount++];
-        address.property = at;
-        components(address.parts);
-        address.group = UpperAscii(parsed.group);
-        address.types = parameters.types;
-        break;
-      }
-      case Property::tel: {
-        if (card.phoneCount == card.phones.size()) card.phones.emplace_back();
-        CardValues::Phone& phone = card.phones[card.phoneCount++];
-        phone.property = at;
-        unescaped(phone.value);
-        phone.value = VCardPhoneText(phone.value);
-        phone.group = UpperAscii(parsed.group);
-        phone.types = parameters.types;
-        break;
-      }
-      case Property::categories:
-        unescaped(card.categories);
-        break;
-      case Property::note:
-        unescaped(card.note);
-        break;
-      case Property::uid:
-        card.uid.assign(parsed.value);
-        break;
-      case Property::label:
-        if (parsed.group.empty()) break;
-        {
-          CardValues::Label& label = card.labels.emplace_back();
-          label.group = UpperAscii(parsed.group);
-          unescaped(label.text);
-        }
-        break;
-      case Property::org: {
-        components(org_);
-        for (std::size_t i = 0; i < org_.count; ++i) {
-          if (IsBlankText(org_[i])) continue;
-          if (!card.organisation.empty()) card.organisation += ", ";
-          card.organisation += org_[i];
-        }
-        break;
-      }
-      case Property::email:
-        if (card.email.empty()) {
-          unescaped(card.email);
-        } else if (!IsBlankText(parsed.value)) {
-          card.AddOther(parsed.name, parsed.value);
-        }
-        break;
-      case Property::kind:
-        card.company = card.company || SameWordInAnyCase(parsed.value, "ORG") ||
-                       SameWordInAnyCase(parsed.value, "ORGANIZATION");
-        break;
-      case Property::showAs:
-        card.company = card.company || SameWordInAnyCase(parsed.value, "COMPANY");
-        break;
-      case Property::other:
-      case Property::begin:
-      case Property::end:
-      case Property::agent:
-      case Property::file:
-        break;
-    }
+    TakeValue(parsed, property, at, file.codeset(), text, log);
   }
 
   lines_.ReadAhead(file);

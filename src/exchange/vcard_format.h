@@ -45,6 +45,9 @@ class TextReader;
 // 2.1's card inside the card, skipped.
 class VCardRecordReader {
  public:
+  // The properties a card is read from (vcard_format.cpp).
+  enum class Property : unsigned char;
+
   // Reads the next card whole; false at the end of the file (a damaged card left out before it,
   // on log) or when the import must stop (log says why: a file without a card).
   bool Next(TextReader& file, const ExchangeText& text, AddressRecord& record, ImportLog& log);
@@ -68,6 +71,9 @@ class VCardRecordReader {
   // Reads the next card, its values into card_ in code page 437: false at the end of the file
   // or when the import must stop.
   bool ReadCard(TextReader& file, const ExchangeText& text, ImportLog& log);
+  // Takes the value of a line of the card (its at-th) that a field may hold into card_.
+  void TakeValue(const ContentLine& parsed, Property property, std::size_t at,
+                 TextCodeset fileCodeset, const ExchangeText& text, ImportLog& log);
   // A value of the file, its escapes resolved, in code page 437: a quoted-printable one decoded
   // and converted from its CHARSET, any other from the file's code set.
   void ToRecordText(std::string& value, bool quotedPrintable, std::string_view charset,
